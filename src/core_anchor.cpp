@@ -1,0 +1,2 @@
+// Keeps the core library non-empty while its folders fill up.
+namespace kovra { void coreAnchor() {} }

@@ -1,0 +1,21 @@
+#pragma once
+// Precompiled for every non-widget target: the Qt headers nearly every file uses.
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
