@@ -1,0 +1,63 @@
+#pragma once
+// Documents kept in one SQLite database: the server's authoritative store
+// and, on the device, the cache's copy of what the server sent.
+//
+// Synchronous and single-threaded: the owner calls it from one thread.
+// Queries are served by indexes the store creates itself the first time a
+// query shape needs them (like composite indexes of a hosted database, but
+// automatic), and keeps up to date on every later write. Every multi-row
+// change runs inside a SAVEPOINT, so callers may wrap several calls in one
+// transaction of their own on connection().
+#include "platform/backend/query_spec.h"
+#include "platform/backend/write_op.h"
+
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+namespace kovra::backend {
+
+struct DocumentChange
+{
+    ResourcePath path;
+    std::optional<Document> before; // nullopt: did not exist
+    std::optional<Document> after;  // nullopt: deleted
+};
+
+class DocumentStore
+{
+public:
+    ~DocumentStore();
+
+    // Opens (creating when needed) a store in its own file, WAL, busy timeout 5000 ms.
+    static Result<std::unique_ptr<DocumentStore>> open(const QString &file);
+    // Uses tables named <prefix>... in a connection owned by the caller.
+    static Result<std::unique_ptr<DocumentStore>> attach(sqlite3 *db, const QString &tablePrefix);
+
+    sqlite3 *connection() const;
+
+    Result<std::optional<Document>> get(const ResourcePath &path);
+    Result<QList<Document>> getMany(const QList<ResourcePath> &paths); // missing ones left out
+    Result<QList<Document>> query(const QuerySpec &q);                 // validates first
+    Result<qint64> count(const QuerySpec &q);                          // honours the limit
+
+    // Applies the writes atomically in order (each sees the previous ones);
+    // all or nothing. "failed-precondition", "not-found", "invalid-argument"
+    // as applyWrite says; "data-loss" if a stored document is corrupt.
+    Result<QList<DocumentChange>> commit(const QList<WriteOp> &writes, const ApplyContext &ctx);
+
+    // Stores whole documents as given and removes the listed ones, atomically.
+    Result<QList<DocumentChange>> put(const QList<Document> &upserts, const QList<ResourcePath> &deletes);
+
+    // Called synchronously after each successful commit or put, with its changes.
+    int addObserver(std::function<void(const QList<DocumentChange> &)> observer);
+    void removeObserver(int token);
+
+private:
+    struct Impl;
+    explicit DocumentStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace kovra::backend

@@ -1,0 +1,46 @@
+#pragma once
+// How to reach the backend: the connection options of the hosted project, or
+// the embedded backend. These are configuration, never built into the code:
+// environment variables first, then <AppDataLocation>/backend.ini (section
+// [backend]), then defaults.
+//
+//   variable                 ini key           default
+//   KOVRA_BACKEND_MODE       mode              "embedded" (or "hosted")
+//   KOVRA_PROJECT_ID         projectId         "kovra-local"
+//   KOVRA_API_KEY            apiKey            ""
+//   KOVRA_APP_ID             appId             ""
+//   KOVRA_STORAGE_BUCKET     storageBucket     ""
+//   KOVRA_FUNCTIONS_REGION   functionsRegion   "europe-west1"
+//   KOVRA_FUNCTIONS_URL      functionsUrl      "" (derived, see functionsUrl())
+#include <QString>
+
+namespace kovra {
+
+struct BackendConfig
+{
+    static constexpr auto EmbeddedMode = "embedded";
+    static constexpr auto HostedMode = "hosted";
+
+    QString mode = QString::fromLatin1(EmbeddedMode);
+    QString projectId = QStringLiteral("kovra-local");
+    QString apiKey;
+    QString appId;
+    QString storageBucket;
+    QString functionsRegion = QStringLiteral("europe-west1");
+    // Empty means derived from the region and the project.
+    QString functionsBaseUrl;
+
+    // Reads the environment and the ini file; the API key is masked in every
+    // later log line. An unknown mode falls back to "embedded" with a log line.
+    static BackendConfig load();
+    static QString iniPath();
+
+    bool isHosted() const { return mode == QLatin1String(HostedMode); }
+
+    // functionsBaseUrl, or "https://<region>-<projectId>.cloudfunctions.net".
+    QString functionsUrl() const;
+    // functionsUrl() + "/" + name.
+    QString functionUrl(const QString &name) const;
+};
+
+} // namespace kovra
