@@ -5,17 +5,46 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace kovra::test {
 
-// Runs the event loop until the task finishes and returns its result.
+// Runs the event loop until the task finishes and returns its result; an
+// exception thrown by the task is rethrown here.
 template <typename T>
 T await(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> result;
+    std::exception_ptr error;
+    auto wrapper = [](QCoro::Task<T> t, std::optional<T> &r, std::exception_ptr &e) -> QCoro::Task<void> {
+        try {
+            r.emplace(co_await std::move(t));
+        } catch (...) {
+            e = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper(std::move(task), result, error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void await(QCoro::Task<void> &&task) { QCoro::waitFor(std::move(task)); }
+
+inline void await(QCoro::Task<void> &&task)
+{
+    std::exception_ptr error;
+    auto wrapper = [](QCoro::Task<void> t, std::exception_ptr &e) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
 
 // Processes events until the condition holds or the time runs out; returns
 // whether it held.

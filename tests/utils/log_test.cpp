@@ -46,3 +46,20 @@ TEST(Log, RegisteredSecretsNeverReachASinkOrTheFile)
 }
 
 } // namespace
+
+#include "support/test_support.h"
+#include <stdexcept>
+#include <QCoroTimer>
+
+namespace {
+QCoro::Task<int> failingTask()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::runtime_error("échec voulu");
+}
+
+TEST(TestSupport, AwaitRethrowsTheTaskFailure)
+{
+    EXPECT_THROW(kovra::test::await(failingTask()), std::runtime_error);
+}
+} // namespace

@@ -1,0 +1,132 @@
+#include "utils/app_config.h"
+#include "utils/app_folders.h"
+#include "utils/log.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kovra::BackendConfig;
+
+const char *const variables[] = {"KOVRA_BACKEND_MODE",    "KOVRA_PROJECT_ID",       "KOVRA_API_KEY",
+                                 "KOVRA_APP_ID",          "KOVRA_STORAGE_BUCKET",   "KOVRA_FUNCTIONS_REGION",
+                                 "KOVRA_FUNCTIONS_URL"};
+
+class BackendConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *v : variables) {
+            saved_.append({v, qgetenv(v), qEnvironmentVariableIsSet(v)});
+            qunsetenv(v);
+        }
+        kovra::AppFolders::setRootForTests(dir_.path());
+    }
+    void TearDown() override
+    {
+        for (const auto &s : saved_) {
+            if (s.wasSet)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+        kovra::AppFolders::setRootForTests(QString());
+    }
+    void writeIni(const QMap<QString, QString> &values)
+    {
+        QSettings ini(BackendConfig::iniPath(), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("backend"));
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            ini.setValue(it.key(), it.value());
+        ini.endGroup();
+        ini.sync();
+    }
+
+private:
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> saved_;
+    QTemporaryDir dir_;
+};
+
+TEST_F(BackendConfigTest, DefaultsWithoutFileOrEnvironment)
+{
+    const BackendConfig c = BackendConfig::load();
+    EXPECT_EQ(c.mode, QStringLiteral("embedded"));
+    EXPECT_FALSE(c.isHosted());
+    EXPECT_EQ(c.projectId, QStringLiteral("kovra-local"));
+    EXPECT_TRUE(c.apiKey.isEmpty());
+    EXPECT_TRUE(c.appId.isEmpty());
+    EXPECT_TRUE(c.storageBucket.isEmpty());
+    EXPECT_EQ(c.functionsRegion, QStringLiteral("europe-west1"));
+    EXPECT_EQ(c.functionUrl(QStringLiteral("creerFacture")),
+              QStringLiteral("https://europe-west1-kovra-local.cloudfunctions.net/creerFacture"));
+}
+
+TEST_F(BackendConfigTest, EnvironmentBeatsFileWhichBeatsDefaults)
+{
+    writeIni({{QStringLiteral("mode"), QStringLiteral("hosted")},
+              {QStringLiteral("projectId"), QStringLiteral("projet-fichier")},
+              {QStringLiteral("apiKey"), QStringLiteral("cle-fichier-123")},
+              {QStringLiteral("appId"), QStringLiteral("app-fichier")},
+              {QStringLiteral("storageBucket"), QStringLiteral("seau-fichier")},
+              {QStringLiteral("functionsRegion"), QStringLiteral("us-central1")}});
+    qputenv("KOVRA_PROJECT_ID", "projet-env");
+    qputenv("KOVRA_STORAGE_BUCKET", "seau-env");
+    qputenv("KOVRA_APP_ID", ""); // empty: the file's value stays
+
+    const BackendConfig c = BackendConfig::load();
+    EXPECT_TRUE(c.isHosted());
+    EXPECT_EQ(c.projectId, QStringLiteral("projet-env"));
+    EXPECT_EQ(c.apiKey, QStringLiteral("cle-fichier-123"));
+    EXPECT_EQ(c.appId, QStringLiteral("app-fichier"));
+    EXPECT_EQ(c.storageBucket, QStringLiteral("seau-env"));
+    EXPECT_EQ(c.functionsRegion, QStringLiteral("us-central1"));
+    EXPECT_EQ(c.functionUrl(QStringLiteral("f")), QStringLiteral("https://us-central1-projet-env.cloudfunctions.net/f"));
+}
+
+TEST_F(BackendConfigTest, ExplicitFunctionsUrlWinsOverTheDerivedOne)
+{
+    writeIni({{QStringLiteral("functionsUrl"), QStringLiteral("http://fichier.example/fn")}});
+    EXPECT_EQ(BackendConfig::load().functionUrl(QStringLiteral("a")), QStringLiteral("http://fichier.example/fn/a"));
+
+    qputenv("KOVRA_FUNCTIONS_URL", "http://127.0.0.1:5001/projet/europe-west1/");
+    EXPECT_EQ(BackendConfig::load().functionUrl(QStringLiteral("ping")),
+              QStringLiteral("http://127.0.0.1:5001/projet/europe-west1/ping"));
+}
+
+TEST_F(BackendConfigTest, UnknownModeFallsBackToEmbeddedAndCaseIsIgnored)
+{
+    const struct
+    {
+        const char *env;
+        const char *mode;
+    } cases[] = {{"HOSTED", "hosted"}, {"Embedded", "embedded"}, {"nuage", "embedded"}};
+    for (const auto &c : cases) {
+        qputenv("KOVRA_BACKEND_MODE", c.env);
+        EXPECT_EQ(BackendConfig::load().mode, QString::fromLatin1(c.mode)) << c.env;
+    }
+}
+
+TEST_F(BackendConfigTest, ApiKeyNeverReachesTheLog)
+{
+    qputenv("KOVRA_API_KEY", "AIzaSecretValue42");
+    QStringList lines;
+    const int token = kovra::log::addSink([&](const QString &l) { lines << l; });
+    const BackendConfig c = BackendConfig::load();
+    kovra::log::line(QStringLiteral("TEST"), QStringLiteral("clé ") + c.apiKey);
+    kovra::log::removeSink(token);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("[TEST] clé ***"));
+    for (const QString &l : lines)
+        EXPECT_FALSE(l.contains(QStringLiteral("AIzaSecretValue42")));
+}
+
+} // namespace
