@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QMap>
 #include <QMutex>
-#include <QSet>
 
 namespace kovra::log {
 namespace {
@@ -13,7 +12,9 @@ namespace {
 struct State
 {
     QMutex mutex;
-    QSet<QString> secrets;
+    // Newest last; bounded so that a long session minting tokens every hour
+    // does not make each line slower and slower. Old tokens have expired.
+    QStringList secrets;
     QMap<int, std::function<void(const QString &)>> sinks;
     int nextToken = 1;
     QFile file;
@@ -25,7 +26,9 @@ State &state()
     return s;
 }
 
-QString masked(QString text, const QSet<QString> &secrets)
+constexpr qsizetype kMaxSecrets = 512;
+
+QString masked(QString text, const QStringList &secrets)
 {
     for (const QString &secret : secrets)
         text.replace(secret, QStringLiteral("***"));
@@ -69,7 +72,12 @@ void maskSecret(const QString &secret)
     if (secret.size() < 4)
         return;
     QMutexLocker lock(&state().mutex);
-    state().secrets.insert(secret);
+    QStringList &secrets = state().secrets;
+    if (secrets.contains(secret))
+        return;
+    secrets.append(secret);
+    if (secrets.size() > kMaxSecrets)
+        secrets.removeFirst();
 }
 
 void setLogFile(const QString &path)

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <exception>
 #include <functional>
+
+#include "support/qt_printers.h"
 #include <optional>
 
 namespace kovra::test {

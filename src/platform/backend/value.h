@@ -115,6 +115,7 @@ public:
     static Value serverTimestamp();
     static Value increment(qint64 by);
     static Value increment(double by);
+    static Value increment(int by) { return increment(qint64(by)); } // increment(1) would be ambiguous
     static Value arrayUnion(Array elements);
     static Value deleteField();
 

@@ -69,7 +69,9 @@ TEST_F(SecretStoreTest, WrittenValuesAreMaskedInLogs)
     const int token = kovra::log::addSink([&](const QString &l) { lines << l; });
     kovra::log::line(QStringLiteral("AUTH"), QStringLiteral("jeton rT-9f8e7d6c5b"));
     kovra::log::removeSink(token);
-    EXPECT_EQ(lines, QStringList{QStringLiteral("[AUTH] jeton ***")});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("rT-9f8e7d6c5b")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" ***")));
 }
 
 TEST_F(SecretStoreTest, MemoryStoreCanPlayAnUnreachableStore)

@@ -1,0 +1,390 @@
+#include "platform/backend/auth_embedded.h"
+
+#include "platform/backend/auth_sqlite.h"
+#include "platform/backend/auth_token.h"
+#include "utils/log.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+#include <chrono>
+
+namespace kovra::backend {
+
+namespace {
+
+const QString kTag = QStringLiteral("AUTH");
+
+// Runs a server call on the worker thread; the awaiting coroutine resumes
+// on its own thread once the result is there. Callers pass a named
+// std::function: g++ 12 destroys the captures of a lambda written inside a
+// co_await expression twice.
+template <typename R>
+QCoro::Task<R> onWorker(QThreadPool &pool, std::function<R()> work)
+{
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    pool.start([promise, work = std::move(work)]() {
+        promise->addResult(work());
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+// Lets callers always see the answer on a later turn of the event loop.
+QCoro::Task<void> nextTurn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+[[noreturn]] void fail(const BackendError &error)
+{
+    throw BackendException(error);
+}
+
+[[noreturn]] void cancelled()
+{
+    fail(authError(code::Cancelled, QStringLiteral("La session a changé pendant l'opération.")));
+}
+
+std::optional<IdTokenResult> readToken(const QString &token)
+{
+    const auto decoded = authtoken::decode(token);
+    if (!decoded)
+        return std::nullopt;
+    const QJsonObject &p = decoded->payload;
+    const auto seconds = [&p](const char *name) -> std::optional<QDateTime> {
+        const QJsonValue value = p.value(QLatin1String(name));
+        if (!value.isDouble())
+            return std::nullopt;
+        return QDateTime::fromSecsSinceEpoch(qint64(value.toDouble()), Qt::UTC);
+    };
+    const auto iat = seconds("iat");
+    const auto exp = seconds("exp");
+    const auto authTime = seconds("auth_time");
+    if (!iat || !exp || !authTime)
+        return std::nullopt;
+    return IdTokenResult{token, p.toVariantMap(), *iat, *exp, *authTime};
+}
+
+bool endsSession(const BackendError &error)
+{
+    return error.is(authcode::UserDisabled) || error.is(authcode::UserNotFound) || error.is(authcode::UserTokenExpired);
+}
+
+const char *kStoreSchema = R"sql(
+CREATE TABLE IF NOT EXISTS auth_session(
+  slot INTEGER PRIMARY KEY CHECK (slot = 1),
+  uid TEXT NOT NULL,
+  email TEXT NOT NULL,
+  display_name TEXT NOT NULL,
+  email_verified INTEGER NOT NULL,
+  refresh_token TEXT NOT NULL,
+  id_token TEXT);
+)sql";
+
+} // namespace
+
+Result<std::unique_ptr<EmbeddedAuth>> EmbeddedAuth::open(EmbeddedAuthServer &server, Options options)
+{
+    auto store = authsql::Connection::open(options.storePath);
+    if (!store)
+        return store.error();
+    if (auto s = (*store)->exec(kStoreSchema); !s)
+        return s.error();
+    std::unique_ptr<EmbeddedAuth> auth(new EmbeddedAuth(server, std::move(options), std::move(store.value())));
+    auth->loadStored();
+    return auth;
+}
+
+EmbeddedAuth::EmbeddedAuth(EmbeddedAuthServer &server, Options options, std::unique_ptr<authsql::Connection> store)
+    : server_(server)
+    , options_(std::move(options))
+    , store_(std::move(store))
+    , pool_(std::make_unique<QThreadPool>())
+{
+    // One thread keeps this client's server calls in the order they were made.
+    pool_->setMaxThreadCount(1);
+}
+
+EmbeddedAuth::~EmbeddedAuth()
+{
+    pool_->waitForDone();
+}
+
+QDateTime EmbeddedAuth::now() const
+{
+    return options_.clock ? options_.clock().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+void EmbeddedAuth::requireOnline() const
+{
+    if (options_.online && !options_.online())
+        fail(authError(authcode::NetworkRequestFailed,
+                       QStringLiteral("Serveur d'authentification injoignable. Vérifiez la connexion.")));
+}
+
+void EmbeddedAuth::requireUser() const
+{
+    if (!user_)
+        fail(authError(authcode::NoCurrentUser, QStringLiteral("Aucun utilisateur connecté.")));
+}
+
+void EmbeddedAuth::setUser(const AuthUserRecord &record)
+{
+    user_ = AuthUser{record.uid, record.email, record.displayName, record.emailVerified};
+}
+
+void EmbeddedAuth::startSession(const AuthSessionTokens &tokens)
+{
+    auto token = readToken(tokens.idToken);
+    if (!token)
+        fail(authError(code::Internal, QStringLiteral("Jeton d'identité reçu illisible.")));
+    ++generation_;
+    setUser(tokens.user);
+    refreshToken_ = tokens.refreshToken;
+    token_ = std::move(token);
+    saveStored();
+    Q_EMIT userChanged();
+    Q_EMIT idTokenChanged();
+}
+
+void EmbeddedAuth::applyTokens(const AuthSessionTokens &tokens)
+{
+    auto token = readToken(tokens.idToken);
+    if (!token)
+        fail(authError(code::Internal, QStringLiteral("Jeton d'identité reçu illisible.")));
+    const std::optional<AuthUser> before = user_;
+    setUser(tokens.user);
+    refreshToken_ = tokens.refreshToken;
+    token_ = std::move(token);
+    saveStored();
+    if (user_ != before)
+        Q_EMIT userChanged();
+    Q_EMIT idTokenChanged();
+}
+
+void EmbeddedAuth::failSession(const BackendError &error)
+{
+    if (endsSession(error) && user_) {
+        log::failure(kTag, QStringLiteral("Session fermée"), error.toString());
+        signOutLocally();
+    }
+    fail(error);
+}
+
+void EmbeddedAuth::signOutLocally()
+{
+    const bool hadUser = user_.has_value();
+    ++generation_;
+    user_.reset();
+    refreshToken_.clear();
+    token_.reset();
+    auto remove = store_->prepare("DELETE FROM auth_session");
+    if (auto s = remove.run(); !s)
+        log::failure(kTag, QStringLiteral("Session locale non effacée"), s.error().toString());
+    if (hadUser) {
+        Q_EMIT userChanged();
+        Q_EMIT idTokenChanged();
+    }
+}
+
+void EmbeddedAuth::loadStored()
+{
+    auto select = store_->prepare(
+        "SELECT uid, email, display_name, email_verified, refresh_token, id_token FROM auth_session WHERE slot = 1");
+    if (!select.next()) {
+        if (select.failed())
+            log::failure(kTag, QStringLiteral("Session locale illisible"),
+                         select.error(QStringLiteral("Lecture impossible")).toString());
+        return;
+    }
+    const QString uid = select.text(0);
+    const QString refreshToken = select.text(4);
+    if (uid.isEmpty() || refreshToken.isEmpty()) {
+        log::failure(kTag, QStringLiteral("Session locale ignorée"), QStringLiteral("identifiant ou jeton vide"));
+        return;
+    }
+    log::maskSecret(refreshToken);
+    user_ = AuthUser{uid, select.text(1), select.text(2), select.int64(3) != 0};
+    refreshToken_ = refreshToken;
+    if (!select.isNull(5)) {
+        log::maskSecret(select.text(5));
+        // An unreadable or foreign token is dropped; the next getIdToken refreshes it.
+        auto token = readToken(select.text(5));
+        if (token && token->claims.value(QStringLiteral("sub")).toString() == uid)
+            token_ = std::move(token);
+    }
+}
+
+void EmbeddedAuth::saveStored()
+{
+    auto upsert = store_->prepare("INSERT OR REPLACE INTO auth_session(slot, uid, email, display_name, "
+                                  "email_verified, refresh_token, id_token) VALUES(1, ?, ?, ?, ?, ?, ?)");
+    upsert.bind(1, user_->uid).bind(2, user_->email).bind(3, user_->displayName);
+    upsert.bind(4, qint64(user_->emailVerified ? 1 : 0)).bind(5, refreshToken_);
+    upsert.bind(6, token_ ? token_->token : QString());
+    if (auto s = upsert.run(); !s)
+        log::failure(kTag, QStringLiteral("Session non enregistrée"), s.error().toString());
+}
+
+QCoro::Task<AuthUser> EmbeddedAuth::signInWithEmailAndPassword(QString email, QString password)
+{
+    log::maskSecret(password);
+    QPointer<EmbeddedAuth> self(this);
+    co_await nextTurn();
+    if (!self)
+        cancelled();
+    requireOnline();
+    std::function<Result<AuthSessionTokens>()> work = [&server = server_, email, password] {
+        return server.signInWithPassword(email, password);
+    };
+    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
+    if (!self)
+        cancelled();
+    if (!result)
+        fail(result.error());
+    startSession(*result);
+    // A copy: QCoro 0.8 moves from an lvalue handed to co_return, which would empty user_.
+    co_return AuthUser(*user_);
+}
+
+QCoro::Task<AuthUser> EmbeddedAuth::signInWithCustomToken(QString token)
+{
+    log::maskSecret(token);
+    QPointer<EmbeddedAuth> self(this);
+    co_await nextTurn();
+    if (!self)
+        cancelled();
+    requireOnline();
+    std::function<Result<AuthSessionTokens>()> work = [&server = server_, token] {
+        return server.signInWithCustomToken(token);
+    };
+    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
+    if (!self)
+        cancelled();
+    if (!result)
+        fail(result.error());
+    startSession(*result);
+    co_return AuthUser(*user_);
+}
+
+QCoro::Task<void> EmbeddedAuth::signOut()
+{
+    QPointer<EmbeddedAuth> self(this);
+    co_await nextTurn();
+    if (!self)
+        cancelled();
+    signOutLocally();
+}
+
+QCoro::Task<IdTokenResult> EmbeddedAuth::getIdToken(bool forceRefresh)
+{
+    QPointer<EmbeddedAuth> self(this);
+    co_await nextTurn();
+    if (!self)
+        cancelled();
+    requireUser();
+    if (!forceRefresh && token_ && now().secsTo(token_->expiresAt) > kTokenRefreshMarginSecs)
+        co_return IdTokenResult(*token_);
+    requireOnline();
+    const quint64 generation = generation_;
+    std::function<Result<AuthSessionTokens>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_] {
+        return server.refreshSession(uid, refresh);
+    };
+    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
+    if (!self || generation != generation_)
+        cancelled();
+    if (!result)
+        failSession(result.error());
+    applyTokens(*result);
+    co_return IdTokenResult(*token_);
+}
+
+QCoro::Task<void> EmbeddedAuth::reauthenticateWithPassword(QString password)
+{
+    log::maskSecret(password);
+    QPointer<EmbeddedAuth> self(this);
+    co_await nextTurn();
+    if (!self)
+        cancelled();
+    requireUser();
+    requireOnline();
+    const quint64 generation = generation_;
+    std::function<Result<AuthSessionTokens>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_,
+                                                       password] {
+        return server.reauthenticate(uid, refresh, password);
+    };
+    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
+    if (!self || generation != generation_)
+        cancelled();
+    if (!result)
+        failSession(result.error());
+    applyTokens(*result);
+}
+
+QCoro::Task<void> EmbeddedAuth::updatePassword(QString newPassword)
+{
+    log::maskSecret(newPassword);
+    QPointer<EmbeddedAuth> self(this);
+    co_await nextTurn();
+    if (!self)
+        cancelled();
+    requireUser();
+    requireOnline();
+    const quint64 generation = generation_;
+    std::function<Result<AuthSessionTokens>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_,
+                                                       newPassword] {
+        return server.changePassword(uid, refresh, newPassword);
+    };
+    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
+    if (!self || generation != generation_)
+        cancelled();
+    if (!result)
+        failSession(result.error());
+    applyTokens(*result);
+}
+
+QCoro::Task<void> EmbeddedAuth::updateDisplayName(QString displayName)
+{
+    QPointer<EmbeddedAuth> self(this);
+    co_await nextTurn();
+    if (!self)
+        cancelled();
+    requireUser();
+    requireOnline();
+    const quint64 generation = generation_;
+    std::function<Result<AuthUserRecord>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_,
+                                                    displayName] {
+        return server.updateDisplayName(uid, refresh, displayName);
+    };
+    Result<AuthUserRecord> result = co_await onWorker(*pool_, std::move(work));
+    if (!self || generation != generation_)
+        cancelled();
+    if (!result)
+        failSession(result.error());
+    const std::optional<AuthUser> before = user_;
+    setUser(*result);
+    saveStored();
+    if (user_ != before)
+        Q_EMIT userChanged();
+}
+
+QCoro::Task<void> EmbeddedAuth::sendPasswordResetEmail(QString email)
+{
+    QPointer<EmbeddedAuth> self(this);
+    co_await nextTurn();
+    if (!self)
+        cancelled();
+    requireOnline();
+    // The code goes nowhere here: the embedded service sends no e-mail.
+    std::function<Result<QString>()> work = [&server = server_, email] { return server.requestPasswordReset(email); };
+    Result<QString> result = co_await onWorker(*pool_, std::move(work));
+    if (!result)
+        fail(result.error());
+}
+
+} // namespace kovra::backend

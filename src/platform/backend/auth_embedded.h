@@ -1,0 +1,81 @@
+#pragma once
+// Client side of the embedded sign-in service: implements Auth over an
+// EmbeddedAuthServer, as the application would over the hosted service.
+//
+// The session (uid, profile, refresh token, last identity token) is kept in
+// the auth_session table of the client's SQLite file, so a new EmbeddedAuth
+// over the same files starts signed in as the same user. Server calls run on
+// a private worker thread and complete on the caller's event loop; while the
+// link is down (online() false) they fail with "network-request-failed",
+// but currentUser() and an unexpired cached token keep working.
+//
+// The server must outlive this object; destruction waits for a server call
+// in progress, and a task resumed after destruction ends with "cancelled".
+#include "platform/backend/auth.h"
+#include "platform/backend/auth_server.h"
+
+#include <QThreadPool>
+#include <memory>
+
+namespace kovra::backend {
+
+namespace authsql {
+class Connection;
+}
+
+class EmbeddedAuth final : public Auth
+{
+    Q_OBJECT
+public:
+    // Whether the sign-in server can be reached; called on the UI thread.
+    using LinkState = std::function<bool()>;
+
+    static constexpr int kTokenRefreshMarginSecs = 5 * 60;
+
+    struct Options
+    {
+        QString storePath; // the client's SQLite file; the table auth_session is created there
+        LinkState online;  // always online when empty
+        AuthClock clock;   // defaults to the system clock (UTC)
+    };
+
+    // Fails ("internal", "data-loss") when the store cannot be opened.
+    static Result<std::unique_ptr<EmbeddedAuth>> open(EmbeddedAuthServer &server, Options options);
+    ~EmbeddedAuth() override;
+
+    QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<AuthUser> signInWithCustomToken(QString token) override;
+    QCoro::Task<void> signOut() override;
+    std::optional<AuthUser> currentUser() const override { return user_; }
+    QCoro::Task<IdTokenResult> getIdToken(bool forceRefresh = false) override;
+    QCoro::Task<void> reauthenticateWithPassword(QString password) override;
+    QCoro::Task<void> updatePassword(QString newPassword) override;
+    QCoro::Task<void> updateDisplayName(QString displayName) override;
+    QCoro::Task<void> sendPasswordResetEmail(QString email) override;
+
+private:
+    EmbeddedAuth(EmbeddedAuthServer &server, Options options, std::unique_ptr<authsql::Connection> store);
+
+    QDateTime now() const;
+    void requireOnline() const;
+    void requireUser() const;
+    void startSession(const AuthSessionTokens &tokens);
+    void applyTokens(const AuthSessionTokens &tokens);
+    void setUser(const AuthUserRecord &record);
+    [[noreturn]] void failSession(const BackendError &error);
+    void signOutLocally();
+    void loadStored();
+    void saveStored();
+
+    EmbeddedAuthServer &server_;
+    Options options_;
+    std::unique_ptr<authsql::Connection> store_;
+    std::optional<AuthUser> user_;
+    QString refreshToken_;
+    std::optional<IdTokenResult> token_;
+    quint64 generation_ = 0; // changes with every sign-in and sign-out
+    // Last member: destroyed first, so no server call outlives the rest.
+    std::unique_ptr<QThreadPool> pool_;
+};
+
+} // namespace kovra::backend
