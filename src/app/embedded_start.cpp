@@ -1,0 +1,122 @@
+#include "app/embedded_start.h"
+
+#include "services/workspace_provisioning.h"
+#include "utils/app_config.h"
+#include "utils/app_folders.h"
+#include "utils/async.h"
+#include "utils/log.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <cstdio>
+
+namespace kovra::app {
+
+namespace {
+
+constexpr int kOpenLimitMs = 20000;
+constexpr quint16 kDefaultPort = 47380;
+
+void printCredentials(const ProvisionResult &r, const QString &title)
+{
+    const QByteArray text = (title + QStringLiteral("\n  E-mail : ") + r.email + QStringLiteral("\n  Mot de passe : ")
+                             + r.password + QStringLiteral("\n  (notez-le : il n'est affiché qu'une fois)\n"))
+                                .toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString argValue(const QStringList &args, const QString &name)
+{
+    const qsizetype i = args.indexOf(name);
+    return (i >= 0 && i + 1 < args.size()) ? args.at(i + 1) : QString();
+}
+
+} // namespace
+
+backend::EmbeddedBackend::Options embeddedOptions()
+{
+    backend::EmbeddedBackend::Options options;
+    options.folder = AppFolders::backendDir();
+    const BackendConfig config = BackendConfig::load();
+    if (!config.projectId.isEmpty())
+        options.projectId = config.projectId;
+    if (!config.storageBucket.isEmpty())
+        options.bucket = config.storageBucket;
+    bool ok = false;
+    const uint port = qEnvironmentVariable("KOVRA_EMBEDDED_PORT").toUInt(&ok);
+    options.port = (ok && port <= 65535) ? quint16(port) : kDefaultPort;
+    return options;
+}
+
+EmbeddedStart::~EmbeddedStart()
+{
+    if (backend_)
+        backend::BackendServices::clear();
+}
+
+void EmbeddedStart::begin()
+{
+    async::fireAndForget(run(), QStringLiteral("DÉMARRAGE"));
+}
+
+QCoro::Task<void> EmbeddedStart::run()
+{
+    try {
+        auto opened = co_await async::withTimeout(backend::EmbeddedBackend::open(embeddedOptions()), kOpenLimitMs);
+        if (!opened) {
+            log::failure(QStringLiteral("DÉMARRAGE"), QStringLiteral("Firebase ne répond pas"),
+                         QStringLiteral("délai de 20 s dépassé"));
+            Q_EMIT statusChanged(QStringLiteral("Le backend embarqué ne répond pas."));
+            co_return;
+        }
+        backend_ = std::move(*opened);
+        backend::BackendServices::install(backend_->services());
+        if (!co_await hasAnyWorkspace(*backend_)) {
+            ProvisionRequest demo;
+            demo.workspaceName = QStringLiteral("Démo Kovra");
+            demo.adminEmail = QStringLiteral("admin@demo.kovra.local");
+            demo.adminName = QStringLiteral("Administrateur démo");
+            demo.demo = true;
+            const ProvisionResult created = co_await provisionWorkspace(*backend_, demo);
+            printCredentials(created, QStringLiteral("Espace de démonstration créé. Connexion :"));
+        }
+        Q_EMIT statusChanged(QStringLiteral("Kovra Voravoda\nBackend embarqué prêt sur %1")
+                                 .arg(backend_->functionsBaseUrl()));
+    } catch (const backend::BackendException &e) {
+        log::failure(QStringLiteral("DÉMARRAGE"), QStringLiteral("Firebase ne répond pas"), e.error().toString());
+        Q_EMIT statusChanged(QStringLiteral("Ouverture du backend impossible :\n") + e.error().message);
+    }
+}
+
+int runProvisionCommand(const QStringList &args)
+{
+    ProvisionRequest request;
+    request.workspaceName = argValue(args, QStringLiteral("--entreprise"));
+    request.adminEmail = argValue(args, QStringLiteral("--email"));
+    request.adminName = argValue(args, QStringLiteral("--nom"));
+    request.demo = args.contains(QStringLiteral("--demo"));
+    if (request.workspaceName.isEmpty() || request.adminEmail.isEmpty()) {
+        std::fputs("Usage : kovra --provision --entreprise NOM --email ADRESSE [--nom NOM] [--demo]\n", stderr);
+        return 2;
+    }
+    int status = 1;
+    auto task = [&]() -> QCoro::Task<void> {
+        try {
+            auto backend = co_await backend::EmbeddedBackend::open(embeddedOptions());
+            const ProvisionResult created = co_await provisionWorkspace(*backend, request);
+            printCredentials(created, QStringLiteral("Espace « %1 » créé (%2). Connexion :")
+                                          .arg(request.workspaceName, created.tenantId));
+            status = 0;
+        } catch (const backend::BackendException &e) {
+            const QByteArray text = (QStringLiteral("Échec : ") + e.error().message + QLatin1Char('\n')).toUtf8();
+            std::fputs(text.constData(), stderr);
+        }
+        QCoreApplication::exit(status);
+    };
+    auto pending = task();
+    QCoreApplication::exec();
+    return status;
+}
+
+} // namespace kovra::app

@@ -1,0 +1,172 @@
+#include "platform/backend/embedded_backend.h"
+
+#include "platform/backend/auth_embedded.h"
+#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded_document_client.h"
+#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded_file_storage.h"
+#include "platform/backend/functions_host.h"
+#include "platform/backend/http_server.h"
+#include "platform/backend/storage_server.h"
+#include "utils/log.h"
+
+#include <QDir>
+
+namespace kovra::backend {
+
+struct EmbeddedBackend::Parts
+{
+    NetworkLink link;
+    std::unique_ptr<EmbeddedAuthServer> authServer;
+    std::shared_ptr<EmbeddedDocumentServer> documentServer;
+    HttpServer http;
+    std::unique_ptr<FunctionsHost> functions;
+    std::unique_ptr<EmbeddedStorageServer> storageServer;
+
+    std::unique_ptr<EmbeddedAuth> auth;
+    std::shared_ptr<EmbeddedDocumentClient> documentClient;
+    std::unique_ptr<Firestore> firestore;
+    std::unique_ptr<EmbeddedFileStorage> storage;
+};
+
+namespace {
+
+BackendError openError(const QString &what, const BackendError &cause)
+{
+    return BackendError{cause.domain, cause.code,
+                        QStringLiteral("Ouverture du backend embarqué impossible (%1) : %2").arg(what, cause.message)};
+}
+
+Status makeDir(const QString &path)
+{
+    if (QDir().mkpath(path))
+        return Ok{};
+    return firestoreError(code::Internal, QStringLiteral("Dossier impossible à créer : %1").arg(path));
+}
+
+TokenVerifier verifierFor(EmbeddedAuthServer *server)
+{
+    return [server](const QString &token) -> Result<CallContext> {
+        Result<VerifiedToken> verified = server->verifyIdToken(token);
+        if (!verified)
+            return verified.error();
+        return CallContext{verified->uid, verified->claims, true, token};
+    };
+}
+
+// The current identity token of the signed-in user, or none; a token that
+// cannot be had (offline refresh, signed out) is none, never an error.
+std::function<QCoro::Task<std::optional<QString>>()> tokenProviderFor(Auth *auth)
+{
+    return [auth]() -> QCoro::Task<std::optional<QString>> {
+        if (!auth->currentUser())
+            co_return std::nullopt;
+        std::optional<QString> token;
+        try {
+            IdTokenResult result = co_await auth->getIdToken(false);
+            token = result.token;
+        } catch (const BackendException &) {
+        }
+        co_return token;
+    };
+}
+
+} // namespace
+
+EmbeddedBackend::EmbeddedBackend() : d_(std::make_unique<Parts>()) {}
+
+EmbeddedBackend::~EmbeddedBackend()
+{
+    // Device side first: it holds references to the servers.
+    d_->storage.reset();
+    d_->firestore.reset();
+    d_->documentClient.reset();
+    d_->auth.reset();
+    d_->storageServer.reset();
+    d_->functions.reset();
+    d_->http.close();
+    d_->documentServer.reset();
+    d_->authServer.reset();
+}
+
+QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options options)
+{
+    std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend());
+    Parts &p = *backend->d_;
+    const QString serverDir = options.folder + QStringLiteral("/server");
+    const QString deviceDir = options.folder + QStringLiteral("/device");
+    makeDir(serverDir + QStringLiteral("/storage")).take();
+    makeDir(deviceDir).take();
+
+    EmbeddedAuthServer::Options authOptions;
+    authOptions.path = serverDir + QStringLiteral("/auth.sqlite");
+    authOptions.projectId = options.projectId;
+    Result<std::unique_ptr<EmbeddedAuthServer>> authServer = EmbeddedAuthServer::open(authOptions);
+    if (!authServer)
+        throw BackendException(openError(QStringLiteral("connexion"), authServer.error()));
+    p.authServer = std::move(*authServer);
+    const TokenVerifier verifier = verifierFor(p.authServer.get());
+
+    auto documentServer = EmbeddedDocumentServer::start(serverDir + QStringLiteral("/documents.sqlite"), verifier);
+    if (!documentServer)
+        throw BackendException(openError(QStringLiteral("documents"), documentServer.error()));
+    p.documentServer = std::move(*documentServer);
+
+    Status listening = p.http.listen(options.port);
+    if (!listening && options.port != 0) {
+        log::failure(QStringLiteral("BACKEND"),
+                     QStringLiteral("Port %1 occupé, un autre port est choisi").arg(options.port),
+                     listening.error().message);
+        listening = p.http.listen(0);
+    }
+    if (!listening)
+        throw BackendException(openError(QStringLiteral("serveur local"), listening.error()));
+    p.functions = std::make_unique<FunctionsHost>(p.http, verifier);
+    p.storageServer = std::make_unique<EmbeddedStorageServer>(serverDir + QStringLiteral("/storage"), options.bucket,
+                                                              verifier, p.http);
+    Status storageOpened = co_await p.storageServer->open();
+    if (!storageOpened)
+        throw BackendException(openError(QStringLiteral("fichiers"), storageOpened.error()));
+
+    NetworkLink *link = &p.link;
+    EmbeddedAuth::Options deviceAuth;
+    deviceAuth.storePath = deviceDir + QStringLiteral("/session.sqlite");
+    deviceAuth.online = [link] { return link->httpsReachable(); };
+    Result<std::unique_ptr<EmbeddedAuth>> auth = EmbeddedAuth::open(*p.authServer, deviceAuth);
+    if (!auth)
+        throw BackendException(openError(QStringLiteral("session"), auth.error()));
+    p.auth = std::move(*auth);
+
+    EmbeddedDocumentClient::Options cacheOptions;
+    cacheOptions.cacheFile = deviceDir + QStringLiteral("/cache.sqlite");
+    cacheOptions.link = link;
+    cacheOptions.tokenProvider = tokenProviderFor(p.auth.get());
+    auto client = EmbeddedDocumentClient::create(p.documentServer, cacheOptions);
+    if (!client)
+        throw BackendException(openError(QStringLiteral("cache local"), client.error()));
+    p.documentClient = std::move(*client);
+    // Writes queued before sign-in wait for an identity; send them once there is one.
+    EmbeddedDocumentClient *rawClient = p.documentClient.get();
+    QObject::connect(p.auth.get(), &Auth::userChanged, rawClient, [rawClient] { rawClient->identityChanged(); });
+    p.firestore = std::make_unique<Firestore>(p.documentClient);
+
+    p.storage = std::make_unique<EmbeddedFileStorage>(p.storageServer.get(), link, tokenProviderFor(p.auth.get()));
+    log::line(QStringLiteral("BACKEND"), QStringLiteral("Backend embarqué ouvert sur %1").arg(p.http.baseUrl()));
+    co_return backend;
+}
+
+Auth &EmbeddedBackend::auth() { return *d_->auth; }
+Firestore &EmbeddedBackend::firestore() { return *d_->firestore; }
+FileStorage &EmbeddedBackend::storage() { return *d_->storage; }
+NetworkLink &EmbeddedBackend::link() { return d_->link; }
+QString EmbeddedBackend::functionsBaseUrl() const { return d_->http.baseUrl(); }
+BackendServices EmbeddedBackend::services()
+{
+    return BackendServices{d_->auth.get(), d_->firestore.get(), d_->storage.get(), &d_->link, functionsBaseUrl()};
+}
+EmbeddedAuthServer &EmbeddedBackend::authServer() { return *d_->authServer; }
+EmbeddedDocumentServer &EmbeddedBackend::documentServer() { return *d_->documentServer; }
+FunctionsHost &EmbeddedBackend::functions() { return *d_->functions; }
+TokenVerifier EmbeddedBackend::tokenVerifier() const { return verifierFor(d_->authServer.get()); }
+
+} // namespace kovra::backend

@@ -1,0 +1,65 @@
+#pragma once
+// The whole embedded backend in one object: the server side (sign-in,
+// documents, file storage, server functions on one loopback HTTP server) and
+// this device's side of it (signed-in session, document cache, uploads),
+// joined by one NetworkLink.
+//
+// Files under the folder given:  server/auth.sqlite, server/documents.sqlite,
+// server/storage/ — the "hosted" side; device/session.sqlite,
+// device/cache.sqlite — what a device keeps.
+#include "platform/backend/auth.h"
+#include "platform/backend/backend_services.h"
+#include "platform/backend/call_context.h"
+#include "platform/backend/file_storage.h"
+#include "platform/backend/firestore.h"
+#include "platform/backend/network_link.h"
+
+#include <QObject>
+#include <memory>
+
+namespace kovra::backend {
+
+class EmbeddedAuthServer;
+class EmbeddedDocumentServer;
+class EmbeddedStorageServer;
+class FunctionsHost;
+class HttpServer;
+
+class EmbeddedBackend : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString folder;                  // created when missing
+        quint16 port = 0;                // loopback port of the functions and downloads; 0: any free one
+        QString projectId = QStringLiteral("kovra-local");
+        QString bucket = QStringLiteral("kovra-local.appspot.com");
+    };
+
+    // Opens every part; throws BackendException with a French message when one
+    // cannot be opened. When the port is taken, another one is chosen and logged.
+    static QCoro::Task<std::unique_ptr<EmbeddedBackend>> open(Options options);
+    ~EmbeddedBackend() override;
+
+    // What the application uses.
+    Auth &auth();
+    Firestore &firestore();
+    FileStorage &storage();
+    NetworkLink &link();
+    QString functionsBaseUrl() const; // "http://127.0.0.1:<port>"
+    BackendServices services();       // to install as the application's backend
+
+    // Server side, for provisioning, server functions and tests.
+    EmbeddedAuthServer &authServer();
+    EmbeddedDocumentServer &documentServer();
+    FunctionsHost &functions();
+    TokenVerifier tokenVerifier() const;
+
+private:
+    EmbeddedBackend();
+    struct Parts;
+    std::unique_ptr<Parts> d_;
+};
+
+} // namespace kovra::backend

@@ -1,0 +1,1246 @@
+#include "platform/backend/embedded_document_client.h"
+
+#include "utils/async.h"
+#include "utils/log.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace kovra::backend {
+
+using embedded::ReplySlot;
+using embedded::Statement;
+using State = NetworkLink::State;
+
+namespace {
+
+const QString kTag = QStringLiteral("DOCCLIENT");
+
+BackendError offlineError()
+{
+    return firestoreError(code::Unavailable, QStringLiteral("Le serveur est injoignable (hors ligne)."));
+}
+
+BackendError closedError()
+{
+    return firestoreError(code::Cancelled, QStringLiteral("Le client de documents a été fermé."));
+}
+
+int typeRank(ViewChange::Type t)
+{
+    return t == ViewChange::Type::Removed ? 0 : t == ViewChange::Type::Added ? 1 : 2;
+}
+
+} // namespace
+
+struct EmbeddedDocumentClient::Batch
+{
+    qint64 id = 0;
+    QList<WriteOp> writes;
+    Timestamp localTime;
+    bool inFlight = false;
+    std::shared_ptr<ReplySlot<Ok>> ack; // null for a batch reloaded from the cache file
+};
+
+struct EmbeddedDocumentClient::View
+{
+    qint64 id = 0;
+    bool isDocument = false;
+    ResourcePath docPath;
+    QuerySpec query;
+    bool includeMetadata = false;
+    DocumentViewHandler onDocument;
+    QueryViewHandler onQuery;
+    ViewErrorHandler onError;
+
+    qint64 targetId = 0;
+    bool current = false; // the server's result has arrived and the target is live
+    QHash<QString, ResourcePath> serverSet;
+
+    bool delivered = false;
+    bool dirty = true;
+    SnapshotMetadata lastMeta;
+    QList<ViewDocument> lastDocs;
+    std::optional<Document> lastDoc;
+};
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+EmbeddedDocumentClient::EmbeddedDocumentClient(std::shared_ptr<EmbeddedDocumentServer> server, Options options)
+    : server_(std::move(server)), link_(options.link), tokens_(std::move(options.tokenProvider)),
+      cacheFile_(std::move(options.cacheFile))
+{
+}
+
+Result<std::shared_ptr<EmbeddedDocumentClient>> EmbeddedDocumentClient::create(
+    std::shared_ptr<EmbeddedDocumentServer> server, Options options)
+{
+    if (!server)
+        return firestoreError(code::InvalidArgument, QStringLiteral("Serveur de documents absent."));
+    std::shared_ptr<EmbeddedDocumentClient> client(new EmbeddedDocumentClient(std::move(server), std::move(options)));
+    if (auto s = client->open(); !s) {
+        log::failure(kTag, QStringLiteral("ouverture du cache de documents impossible"), s.error().toString());
+        return s.error();
+    }
+    return client;
+}
+
+Status EmbeddedDocumentClient::open()
+{
+    const QByteArray file = cacheFile_.isEmpty() ? QByteArray(":memory:") : QFile::encodeName(cacheFile_);
+    if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK)
+        return embedded::sqlError(db_, QStringLiteral("Ouverture du cache %1 impossible").arg(cacheFile_));
+    sqlite3_busy_timeout(db_, 5000);
+    if (!cacheFile_.isEmpty()) {
+        if (auto s = embedded::exec(db_, "PRAGMA journal_mode=WAL"); !s)
+            return s;
+        if (auto s = embedded::exec(db_, "PRAGMA synchronous=NORMAL"); !s)
+            return s;
+    }
+    if (auto s = embedded::exec(db_, "CREATE TABLE IF NOT EXISTS client_meta(key TEXT PRIMARY KEY, value NOT NULL)");
+        !s)
+        return s;
+    if (auto s = embedded::exec(db_, "CREATE TABLE IF NOT EXISTS client_pending("
+                                     "batch_id INTEGER PRIMARY KEY, ops BLOB NOT NULL, created_us INTEGER NOT NULL)");
+        !s)
+        return s;
+    auto remote = DocumentStore::attach(db_, QStringLiteral("remote_"));
+    if (!remote)
+        return remote.error();
+    remote_ = std::move(*remote);
+    auto local = DocumentStore::attach(db_, QStringLiteral("local_"));
+    if (!local)
+        return local.error();
+    local_ = std::move(*local);
+
+    {
+        Statement st(db_, "SELECT key, value FROM client_meta");
+        if (!st.ok())
+            return st.prepareError();
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            if (st.text(0) == QLatin1String("client_id"))
+                clientId_ = st.text(1);
+            else if (st.text(0) == QLatin1String("next_batch_id"))
+                nextBatchId_ = std::max<qint64>(1, st.int64(1));
+        }
+        if (rc != SQLITE_DONE)
+            return embedded::sqlError(db_, QStringLiteral("Lecture du cache impossible"));
+    }
+    if (clientId_.isEmpty()) {
+        clientId_ = newAutoId();
+        Statement st(db_, "INSERT INTO client_meta(key, value) VALUES('client_id', ?1)");
+        st.bind(1, clientId_);
+        if (auto s = st.run(QStringLiteral("Enregistrement de l'identifiant du client impossible")); !s)
+            return s;
+    }
+
+    // The local view was written with each batch, so only the queue itself is reloaded.
+    QList<qint64> unreadable;
+    {
+        Statement st(db_, "SELECT batch_id, ops, created_us FROM client_pending ORDER BY batch_id");
+        if (!st.ok())
+            return st.prepareError();
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            const qint64 id = st.int64(0);
+            nextBatchId_ = std::max(nextBatchId_, id + 1);
+            auto writes = embedded::decodeWrites(st.blob(1));
+            if (!writes) {
+                log::failure(kTag, QStringLiteral("écriture en attente illisible, abandonnée"), writes.error().toString());
+                unreadable.append(id);
+                continue;
+            }
+            auto b = std::make_unique<Batch>();
+            b->id = id;
+            b->writes = std::move(*writes);
+            b->localTime = Timestamp::fromMicros(st.int64(2));
+            for (const WriteOp &op : b->writes) {
+                Pending &p = pending_[op.path.toString()];
+                p.path = op.path;
+                ++p.count;
+            }
+            batches_.push_back(std::move(b));
+        }
+        if (rc != SQLITE_DONE)
+            return embedded::sqlError(db_, QStringLiteral("Lecture des écritures en attente impossible"));
+    }
+    for (qint64 id : unreadable) {
+        Statement del(db_, "DELETE FROM client_pending WHERE batch_id = ?1");
+        del.bind(1, id);
+        del.run(QStringLiteral("Suppression d'une écriture illisible impossible"));
+    }
+    if (!batches_.empty())
+        log::line(kTag, QStringLiteral("%1 lot(s) d'écritures en attente rechargé(s)").arg(batches_.size()));
+
+    mailbox_ = std::make_shared<ReplyMailbox>(this);
+    connection_ = server_->attachClient(mailbox_, [this](const TargetUpdate &u) { onPush(u); });
+    if (link_)
+        connect(link_, &NetworkLink::stateChanged, this, [this] { onLinkMaybeChanged(); });
+    lastState_ = state();
+    pumpSend();
+    return Ok{};
+}
+
+EmbeddedDocumentClient::~EmbeddedDocumentClient()
+{
+    // Reads and transactions in progress lose their answer. Queued writes are
+    // not failed: they stay in the cache file and go out with the next client.
+    const auto calls = std::exchange(calls_, {});
+    for (const auto &fail : calls)
+        fail(closedError());
+    if (mailbox_)
+        mailbox_->close();
+    if (server_ && connection_)
+        server_->detachClient(connection_);
+    views_.clear();
+    remote_.reset();
+    local_.reset();
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+// ---------------------------------------------------------------------------
+// The link
+
+NetworkLink::State EmbeddedDocumentClient::state() const
+{
+    if (!networkEnabled_)
+        return State::Offline;
+    return link_ ? link_->state() : State::Online;
+}
+
+bool EmbeddedDocumentClient::isOffline() const { return state() == State::Offline; }
+
+void EmbeddedDocumentClient::disableNetwork()
+{
+    networkEnabled_ = false;
+    onLinkMaybeChanged();
+}
+
+void EmbeddedDocumentClient::enableNetwork()
+{
+    networkEnabled_ = true;
+    onLinkMaybeChanged();
+}
+
+void EmbeddedDocumentClient::onLinkMaybeChanged()
+{
+    const State now = state();
+    const State before = std::exchange(lastState_, now);
+    if (now == before)
+        return;
+    if (now == State::Offline) {
+        goOffline();
+        return;
+    }
+    if (before == State::Offline) {
+        pumpSend();
+        for (auto &[id, view] : views_)
+            startTarget(*view);
+    }
+    if (now == State::Online) {
+        const auto out = std::exchange(heldOut_, {});
+        for (const auto &send : out)
+            send();
+        QPointer<EmbeddedDocumentClient> self(this);
+        while (self && state() == State::Online && !heldIn_.isEmpty())
+            heldIn_.takeFirst()();
+    }
+}
+
+void EmbeddedDocumentClient::goOffline()
+{
+    ++epoch_;
+    heldOut_.clear();
+    heldIn_.clear();
+    for (auto &b : batches_)
+        b->inFlight = false;
+    const auto calls = std::exchange(calls_, {});
+    for (const auto &fail : calls)
+        fail(offlineError());
+    // The connection is gone: the server forgets this device's targets.
+    if (!targets_.isEmpty())
+        server_->dropTargets(connection_);
+    targets_.clear();
+    for (auto &[id, view] : views_) {
+        view->targetId = 0;
+        view->current = false;
+        view->serverSet.clear();
+        view->dirty = true;
+    }
+    scheduleFlush();
+}
+
+void EmbeddedDocumentClient::sendOut(std::function<void()> send)
+{
+    switch (state()) {
+    case State::Online: send(); break;
+    case State::Frozen: heldOut_.append(std::move(send)); break;
+    case State::Offline: break;
+    }
+}
+
+void EmbeddedDocumentClient::receive(quint64 epoch, std::function<void()> fn)
+{
+    if (epoch != epoch_)
+        return; // sent before the link dropped: its caller was already told
+    if (state() == State::Frozen) {
+        heldIn_.append(std::move(fn));
+        return;
+    }
+    fn();
+}
+
+QCoro::Task<EmbeddedDocumentClient::Token> EmbeddedDocumentClient::fetchToken()
+{
+    if (!tokens_)
+        co_return std::nullopt;
+    const TokenProvider provider = tokens_;
+    try {
+        co_return co_await provider();
+    } catch (const std::exception &e) {
+        log::failure(kTag, QStringLiteral("jeton d'identité indisponible"), QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+template <typename T>
+void EmbeddedDocumentClient::settleLater(std::shared_ptr<ReplySlot<T>> slot, Result<T> result)
+{
+    // Resuming from the event loop keeps callers' code out of the client's own
+    // loops; through the application object, an answer still reaches its
+    // caller when the client is closed in between.
+    QObject *context = QCoreApplication::instance();
+    if (!context || context->thread() != thread())
+        context = this;
+    QMetaObject::invokeMethod(
+        context, [slot = std::move(slot), r = std::move(result)]() mutable { slot->complete(std::move(r)); },
+        Qt::QueuedConnection);
+}
+
+template <typename T, typename R>
+QCoro::Task<R> EmbeddedDocumentClient::call(std::function<void(Token, EmbeddedDocumentServer::Reply<T>)> send,
+                                            std::function<Result<R>(Result<T>)> process)
+{
+    if (state() == State::Offline)
+        throw BackendException(offlineError());
+    auto slot = std::make_shared<ReplySlot<R>>();
+    const quint64 callId = nextCallId_++;
+    calls_.insert(callId, [this, slot](const BackendError &e) { settleLater(slot, Result<R>(e)); });
+    std::function<void(Token)> dispatch = [this, send = std::move(send), process = std::move(process), callId,
+                                           slot](Token token) {
+        if (!calls_.contains(callId))
+            return; // failed meanwhile (the link dropped)
+        const quint64 epoch = epoch_;
+        sendOut([this, send, process, token, epoch, callId, slot] {
+            send(token, [this, process, epoch, callId, slot](Result<T> r) {
+                receive(epoch, [this, process, callId, slot, r = std::move(r)] {
+                    if (calls_.remove(callId))
+                        settleLater(slot, process(r));
+                });
+            });
+        });
+    };
+    return runCall<R>(QPointer<EmbeddedDocumentClient>(this), std::move(slot), std::move(dispatch));
+}
+
+template <typename R>
+QCoro::Task<R> EmbeddedDocumentClient::runCall(QPointer<EmbeddedDocumentClient> self,
+                                               std::shared_ptr<ReplySlot<R>> slot,
+                                               std::function<void(Token)> dispatch)
+{
+    const Token token = co_await self->fetchToken();
+    if (!self)
+        throw BackendException(closedError());
+    dispatch(token);
+    co_return co_await embedded::awaitSlot(slot);
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+
+Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const QList<Document> &upserts,
+                                                                          const QList<ResourcePath> &deletes)
+{
+    Known known;
+    QList<Document> fresh;
+    if (!upserts.isEmpty()) {
+        QList<ResourcePath> paths;
+        paths.reserve(upserts.size());
+        for (const Document &d : upserts)
+            paths.append(d.path);
+        auto existing = remote_->getMany(paths);
+        if (!existing)
+            return existing.error();
+        QHash<QString, const Document *> byPath;
+        for (const Document &e : *existing)
+            byPath.insert(e.path.toString(), &e);
+        for (const Document &d : upserts) {
+            const QString key = d.path.toString();
+            const Document *e = byPath.value(key);
+            if (e && d.updateTime < e->updateTime) {
+                known.insert(key, *e); // an older answer overtaken by a newer push
+                continue;
+            }
+            fresh.append(d);
+            known.insert(key, d);
+        }
+    }
+    for (const ResourcePath &p : deletes)
+        known.insert(p.toString(), std::nullopt);
+    if (!fresh.isEmpty() || !deletes.isEmpty()) {
+        auto r = remote_->put(fresh, deletes);
+        if (!r)
+            return r.error();
+    }
+    return known;
+}
+
+Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, const Known &known)
+{
+    QList<Document> upserts;
+    QList<ResourcePath> deletes;
+    QSet<QString> seen;
+    for (const ResourcePath &p : paths) {
+        const QString key = p.toString();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        std::optional<Document> doc;
+        if (const auto k = known.constFind(key); k != known.constEnd()) {
+            doc = *k;
+        } else {
+            auto r = remote_->get(p);
+            if (!r)
+                return r.error();
+            doc = std::move(*r);
+        }
+        if (hasPending(key)) {
+            for (const auto &b : batches_) {
+                const ApplyContext ctx{true, b->localTime};
+                for (const WriteOp &op : b->writes) {
+                    if (!(op.path == p))
+                        continue;
+                    if (auto next = applyWrite(op, doc, ctx))
+                        doc = std::move(*next);
+                }
+            }
+        }
+        if (doc)
+            upserts.append(std::move(*doc));
+        else
+            deletes.append(p);
+    }
+    if (upserts.isEmpty() && deletes.isEmpty())
+        return Ok{};
+    auto r = local_->put(upserts, deletes);
+    if (!r)
+        return r.error();
+    return Ok{};
+}
+
+Status EmbeddedDocumentClient::applyLocally(const QList<WriteOp> &writes, Timestamp localTime)
+{
+    Known working;
+    QList<ResourcePath> order;
+    const ApplyContext ctx{true, localTime};
+    for (const WriteOp &op : writes) {
+        const QString key = op.path.toString();
+        if (!working.contains(key)) {
+            auto cur = local_->get(op.path);
+            if (!cur)
+                return cur.error();
+            working.insert(key, std::move(*cur));
+            order.append(op.path);
+        }
+        // A write this device cannot apply (an update of a document it has
+        // not seen) stays queued: the server decides.
+        if (auto next = applyWrite(op, working[key], ctx))
+            working[key] = std::move(*next);
+    }
+    QList<Document> upserts;
+    QList<ResourcePath> deletes;
+    for (const ResourcePath &p : order) {
+        const std::optional<Document> &d = working[p.toString()];
+        if (d)
+            upserts.append(*d);
+        else
+            deletes.append(p);
+    }
+    auto r = local_->put(upserts, deletes);
+    if (!r)
+        return r.error();
+    return Ok{};
+}
+
+Result<DocumentRead> EmbeddedDocumentClient::cachedDocument(const ResourcePath &path, bool fromCache,
+                                                            bool requirePresent)
+{
+    auto r = local_->get(path);
+    if (!r)
+        return r.error();
+    const bool pending = hasPending(path.toString());
+    if (requirePresent && !*r && !pending)
+        return firestoreError(code::Unavailable,
+                              QStringLiteral("Document absent du cache local : %1").arg(path.toString()));
+    return DocumentRead{path, std::move(*r), SnapshotMetadata{fromCache, pending}};
+}
+
+QueryView EmbeddedDocumentClient::toView(const QList<Document> &docs, bool fromCache) const
+{
+    QueryView view;
+    view.metadata.fromCache = fromCache;
+    view.docs.reserve(docs.size());
+    for (const Document &d : docs) {
+        const bool pending = hasPending(d.path.toString());
+        view.metadata.hasPendingWrites = view.metadata.hasPendingWrites || pending;
+        view.docs.append(ViewDocument{d, pending});
+    }
+    return view;
+}
+
+Result<QueryView> EmbeddedDocumentClient::syncedQuery(const QuerySpec &query,
+                                                      const QHash<QString, ResourcePath> &serverSet)
+{
+    // The server's result with this device's unconfirmed writes laid over it.
+    QList<ResourcePath> paths = serverSet.values();
+    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
+        if (!serverSet.contains(it.key()) && it->path.parent() == query.collection)
+            paths.append(it->path);
+    }
+    auto docs = local_->getMany(paths);
+    if (!docs)
+        return docs.error();
+    return toView(query.apply(std::move(*docs)), false);
+}
+
+// ---------------------------------------------------------------------------
+// Reads
+
+QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &path)
+{
+    return call<std::optional<Document>, DocumentRead>(
+        [this, path](Token token, EmbeddedDocumentServer::Reply<std::optional<Document>> reply) {
+            server_->get(connection_, std::move(token), path, std::move(reply));
+        },
+        [this, path](Result<std::optional<Document>> r) -> Result<DocumentRead> {
+            if (!r)
+                return r.error();
+            embedded::Transaction txn(db_);
+            if (!txn.begun())
+                return txn.begun().error();
+            QList<Document> upserts;
+            QList<ResourcePath> deletes;
+            if (*r)
+                upserts.append(**r);
+            else
+                deletes.append(path);
+            auto known = storeRemote(upserts, deletes);
+            if (!known)
+                return known.error();
+            if (auto s = rebuildLocal({path}, *known); !s)
+                return s.error();
+            if (auto s = txn.commit(); !s)
+                return s.error();
+            markDirty({path});
+            return cachedDocument(path, false, false);
+        });
+}
+
+QCoro::Task<DocumentRead> EmbeddedDocumentClient::getDocument(ResourcePath path, Source source)
+{
+    if (!path.isDocument())
+        throw BackendException(firestoreError(
+            code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString())));
+    const bool useCache = source == Source::Cache || (source == Source::Default && isOffline());
+    if (!useCache) {
+        try {
+            co_return co_await serverGet(path);
+        } catch (const BackendException &e) {
+            if (source != Source::Default || !e.error().is(code::Unavailable))
+                throw;
+        }
+    }
+    co_return cachedDocument(path, true, true).take();
+}
+
+QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &query)
+{
+    return call<QList<Document>, QueryView>(
+        [this, query](Token token, EmbeddedDocumentServer::Reply<QList<Document>> reply) {
+            server_->query(connection_, std::move(token), query, std::move(reply));
+        },
+        [this, query](Result<QList<Document>> r) -> Result<QueryView> {
+            if (!r)
+                return r.error();
+            embedded::Transaction txn(db_);
+            if (!txn.begun())
+                return txn.begun().error();
+            auto known = storeRemote(*r, {});
+            if (!known)
+                return known.error();
+            QList<ResourcePath> paths;
+            QHash<QString, ResourcePath> set;
+            for (const Document &d : *r) {
+                paths.append(d.path);
+                set.insert(d.path.toString(), d.path);
+            }
+            if (auto s = rebuildLocal(paths, *known); !s)
+                return s.error();
+            if (auto s = txn.commit(); !s)
+                return s.error();
+            markDirty(paths);
+            return syncedQuery(query, set);
+        });
+}
+
+QCoro::Task<QueryView> EmbeddedDocumentClient::runQuery(QuerySpec query, Source source)
+{
+    if (auto s = query.validate(); !s)
+        throw BackendException(s.error());
+    const bool useCache = source == Source::Cache || (source == Source::Default && isOffline());
+    if (!useCache) {
+        try {
+            co_return co_await serverQuery(query);
+        } catch (const BackendException &e) {
+            if (source != Source::Default || !e.error().is(code::Unavailable))
+                throw;
+        }
+    }
+    auto docs = local_->query(query);
+    co_return toView(docs.take(), true);
+}
+
+QCoro::Task<qint64> EmbeddedDocumentClient::runCount(QuerySpec query)
+{
+    if (auto s = query.validate(); !s)
+        throw BackendException(s.error());
+    return call<qint64, qint64>(
+        [this, query](Token token, EmbeddedDocumentServer::Reply<qint64> reply) {
+            server_->count(connection_, std::move(token), query, std::move(reply));
+        },
+        [](Result<qint64> r) { return r; });
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+namespace {
+QCoro::Task<void> awaitAck(std::shared_ptr<ReplySlot<Ok>> slot)
+{
+    co_await embedded::awaitSlot(std::move(slot));
+}
+} // namespace
+
+QCoro::Task<void> EmbeddedDocumentClient::write(QList<WriteOp> writes)
+{
+    auto slot = std::make_shared<ReplySlot<Ok>>();
+    if (auto s = enqueue(writes, slot); !s)
+        slot->complete(s.error());
+    return awaitAck(slot);
+}
+
+Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared_ptr<ReplySlot<Ok>> ack)
+{
+    for (const WriteOp &op : writes) {
+        if (auto s = op.validate(); !s)
+            return s;
+    }
+    if (writes.isEmpty()) {
+        ack->complete(Ok{});
+        return Ok{};
+    }
+    const qint64 id = nextBatchId_;
+    const Timestamp localTime = Timestamp::fromMicros(Timestamp::now().toMicros());
+    {
+        embedded::Transaction txn(db_);
+        if (!txn.begun())
+            return txn.begun();
+        Statement ins(db_, "INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
+        ins.bind(1, id).bind(2, embedded::encodeWrites(writes)).bind(3, localTime.toMicros());
+        if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
+            return s;
+        Statement meta(db_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
+                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        meta.bind(1, id + 1);
+        if (auto s = meta.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
+            return s;
+        if (auto s = applyLocally(writes, localTime); !s)
+            return s;
+        if (auto s = txn.commit(); !s)
+            return s;
+    }
+    nextBatchId_ = id + 1;
+    auto batch = std::make_unique<Batch>();
+    batch->id = id;
+    batch->writes = writes;
+    batch->localTime = localTime;
+    batch->ack = std::move(ack);
+    QList<ResourcePath> paths;
+    for (const WriteOp &op : writes) {
+        Pending &p = pending_[op.path.toString()];
+        p.path = op.path;
+        ++p.count;
+        paths.append(op.path);
+    }
+    batches_.push_back(std::move(batch));
+    markDirty(paths);
+    pumpSend();
+    return Ok{};
+}
+
+void EmbeddedDocumentClient::pumpSend()
+{
+    if (sending_ || state() == State::Offline || batches_.empty())
+        return;
+    sending_ = true;
+    async::fireAndForget(sendLoop(), kTag);
+}
+
+QCoro::Task<void> EmbeddedDocumentClient::sendLoop()
+{
+    QPointer<EmbeddedDocumentClient> self(this);
+    for (;;) {
+        if (state() == State::Offline)
+            break;
+        Batch *next = nullptr;
+        for (auto &b : batches_) {
+            if (!b->inFlight) {
+                next = b.get();
+                break;
+            }
+        }
+        if (!next)
+            break;
+        const qint64 id = next->id;
+        const quint64 epoch = epoch_;
+        next->inFlight = true;
+        const Token token = co_await fetchToken();
+        if (!self)
+            co_return;
+        if (epoch != epoch_)
+            continue; // the link dropped meanwhile: start again from the first unsent batch
+        if (!token) {
+            // Sent without identity the writes would be refused for good: they
+            // wait for identityChanged().
+            markUnsent(id);
+            log::line(kTag, QStringLiteral("écritures en attente : aucune identité, envoi différé"));
+            break;
+        }
+        sendBatch(id, token, epoch);
+    }
+    sending_ = false;
+}
+
+void EmbeddedDocumentClient::markUnsent(qint64 batchId)
+{
+    for (auto &b : batches_) {
+        if (b->id == batchId)
+            b->inFlight = false;
+    }
+}
+
+void EmbeddedDocumentClient::identityChanged()
+{
+    pumpSend();
+    if (state() == State::Offline)
+        return;
+    for (auto &[id, view] : views_) {
+        if (view->targetId) {
+            targets_.remove(view->targetId);
+            server_->unlisten(connection_, view->targetId);
+        }
+        startTarget(*view);
+    }
+}
+
+void EmbeddedDocumentClient::sendBatch(qint64 batchId, const Token &token, quint64 epoch)
+{
+    auto it = std::find_if(batches_.begin(), batches_.end(), [batchId](const auto &b) { return b->id == batchId; });
+    if (it == batches_.end())
+        return;
+    BatchRequest req;
+    req.clientId = clientId_;
+    req.batchId = batchId;
+    req.ackedBelow = batches_.front()->id;
+    req.writes = (*it)->writes;
+    sendOut([this, req = std::move(req), token, epoch] {
+        server_->commitBatch(connection_, token, req, [this, epoch, id = req.batchId](Result<WriteAck> r) {
+            receive(epoch, [this, id, r = std::move(r)] { onAck(id, r); });
+        });
+    });
+}
+
+void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &result)
+{
+    auto it = std::find_if(batches_.begin(), batches_.end(), [batchId](const auto &b) { return b->id == batchId; });
+    if (it == batches_.end())
+        return;
+    std::unique_ptr<Batch> batch = std::move(*it);
+    batches_.erase(it);
+    QList<ResourcePath> paths;
+    for (const WriteOp &op : batch->writes) {
+        paths.append(op.path);
+        auto p = pending_.find(op.path.toString());
+        if (p != pending_.end() && --p->count <= 0)
+            pending_.erase(p);
+    }
+
+    embedded::Transaction txn(db_);
+    Status st = txn.begun();
+    if (st) {
+        Statement del(db_, "DELETE FROM client_pending WHERE batch_id = ?1");
+        del.bind(1, batchId);
+        st = del.run(QStringLiteral("Retrait de l'écriture confirmée impossible"));
+    }
+    Known known;
+    if (st && result) {
+        auto k = storeRemote(result->docs, result->deleted);
+        if (k) {
+            known = std::move(*k);
+            for (const Document &d : result->docs)
+                paths.append(d.path);
+            paths.append(result->deleted);
+        } else {
+            st = k.error();
+        }
+    }
+    if (st)
+        st = rebuildLocal(paths, known); // a refused write disappears from the local view here
+    if (st)
+        st = txn.commit();
+    if (!st)
+        log::failure(kTag, QStringLiteral("mise à jour du cache après la réponse du serveur impossible"),
+                     st.error().toString());
+    if (!result)
+        log::failure(kTag, QStringLiteral("écriture refusée par le serveur"), result.error().toString());
+    markDirty(paths);
+    if (batch->ack)
+        settleLater(batch->ack, result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()));
+    checkWaiters();
+}
+
+void EmbeddedDocumentClient::checkWaiters()
+{
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+        const qint64 upTo = it->upTo;
+        const bool remaining =
+            std::any_of(batches_.begin(), batches_.end(), [upTo](const auto &b) { return b->id <= upTo; });
+        if (remaining) {
+            ++it;
+            continue;
+        }
+        settleLater(it->slot, Result<Ok>(Ok{}));
+        it = waiters_.erase(it);
+    }
+}
+
+QCoro::Task<void> EmbeddedDocumentClient::waitForPendingWrites()
+{
+    if (batches_.empty())
+        co_return;
+    auto slot = std::make_shared<ReplySlot<Ok>>();
+    waiters_.append(Waiter{batches_.back()->id, slot});
+    co_await embedded::awaitSlot(slot);
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+QCoro::Task<std::optional<Document>> EmbeddedDocumentClient::transactionGet(ResourcePath path)
+{
+    if (!path.isDocument())
+        throw BackendException(firestoreError(
+            code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString())));
+    return call<std::optional<Document>, std::optional<Document>>(
+        [this, path](Token token, EmbeddedDocumentServer::Reply<std::optional<Document>> reply) {
+            server_->get(connection_, std::move(token), path, std::move(reply));
+        },
+        [](Result<std::optional<Document>> r) { return r; });
+}
+
+QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRead> reads, QList<WriteOp> writes,
+                                                            std::shared_ptr<const bool> cancelled)
+{
+    for (const WriteOp &op : writes) {
+        if (auto s = op.validate(); !s)
+            throw BackendException(s.error());
+    }
+    QCoro::Task<Ok> committed = call<WriteAck, Ok>(
+        [this, reads, writes, cancelled](Token token, EmbeddedDocumentServer::Reply<WriteAck> reply) {
+            if (cancelled && *cancelled) {
+                reply(firestoreError(code::DeadlineExceeded, QStringLiteral("Délai de la transaction dépassé.")));
+                return;
+            }
+            server_->commitTransaction(connection_, std::move(token), reads, writes, std::move(reply));
+        },
+        [this](Result<WriteAck> r) -> Result<Ok> {
+            if (!r)
+                return r.error();
+            embedded::Transaction txn(db_);
+            if (!txn.begun())
+                return txn.begun().error();
+            auto known = storeRemote(r->docs, r->deleted);
+            if (!known)
+                return known.error();
+            QList<ResourcePath> paths = r->deleted;
+            for (const Document &d : r->docs)
+                paths.append(d.path);
+            if (auto s = rebuildLocal(paths, *known); !s)
+                return s.error();
+            if (auto s = txn.commit(); !s)
+                return s.error();
+            markDirty(paths);
+            return Ok{};
+        });
+    return embedded::discardValue(std::move(committed));
+}
+
+// ---------------------------------------------------------------------------
+// Views
+
+Subscription EmbeddedDocumentClient::listenDocument(ResourcePath path, bool includeMetadataChanges,
+                                                    DocumentViewHandler onNext, ViewErrorHandler onError)
+{
+    if (!path.isDocument()) {
+        const BackendError e = firestoreError(
+            code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString()));
+        QMetaObject::invokeMethod(this, [onError, e] { if (onError) onError(e); }, Qt::QueuedConnection);
+        return Subscription();
+    }
+    auto view = std::make_shared<View>();
+    view->id = nextViewId_++;
+    view->isDocument = true;
+    view->docPath = std::move(path);
+    view->includeMetadata = includeMetadataChanges;
+    view->onDocument = std::move(onNext);
+    view->onError = std::move(onError);
+    views_[view->id] = view;
+    startTarget(*view);
+    scheduleFlush();
+    return Subscription([self = QPointer<EmbeddedDocumentClient>(this), id = view->id] {
+        if (self)
+            self->stopView(id);
+    });
+}
+
+Subscription EmbeddedDocumentClient::listenQuery(QuerySpec query, bool includeMetadataChanges,
+                                                 QueryViewHandler onNext, ViewErrorHandler onError)
+{
+    if (auto s = query.validate(); !s) {
+        QMetaObject::invokeMethod(this, [onError, e = s.error()] { if (onError) onError(e); }, Qt::QueuedConnection);
+        return Subscription();
+    }
+    auto view = std::make_shared<View>();
+    view->id = nextViewId_++;
+    view->query = std::move(query);
+    view->includeMetadata = includeMetadataChanges;
+    view->onQuery = std::move(onNext);
+    view->onError = std::move(onError);
+    views_[view->id] = view;
+    startTarget(*view);
+    scheduleFlush();
+    return Subscription([self = QPointer<EmbeddedDocumentClient>(this), id = view->id] {
+        if (self)
+            self->stopView(id);
+    });
+}
+
+void EmbeddedDocumentClient::startTarget(View &view)
+{
+    if (state() == State::Offline)
+        return;
+    const qint64 targetId = nextTargetId_++;
+    view.targetId = targetId;
+    view.current = false;
+    view.serverSet.clear();
+    targets_.insert(targetId, view.id);
+    ListenTarget target;
+    if (view.isDocument)
+        target.document = view.docPath;
+    else
+        target.query = view.query;
+    async::fireAndForget(listenWithToken(targetId, epoch_, std::move(target)), kTag);
+}
+
+QCoro::Task<void> EmbeddedDocumentClient::listenWithToken(qint64 targetId, quint64 epoch, ListenTarget target)
+{
+    QPointer<EmbeddedDocumentClient> self(this);
+    const Token token = co_await fetchToken();
+    if (!self || epoch != epoch_ || !targets_.contains(targetId))
+        co_return;
+    sendListen(targetId, token, target);
+}
+
+void EmbeddedDocumentClient::sendListen(qint64 targetId, const Token &token, const ListenTarget &target)
+{
+    sendOut([this, token, targetId, target] {
+        if (targets_.contains(targetId)) // not stopped while the link held the request
+            server_->listen(connection_, token, targetId, target);
+    });
+}
+
+void EmbeddedDocumentClient::stopView(qint64 id)
+{
+    auto it = views_.find(id);
+    if (it == views_.end())
+        return;
+    if (const qint64 targetId = it->second->targetId) {
+        targets_.remove(targetId);
+        if (state() != State::Offline)
+            server_->unlisten(connection_, targetId);
+    }
+    views_.erase(it);
+}
+
+void EmbeddedDocumentClient::onPush(const TargetUpdate &update)
+{
+    switch (state()) {
+    case State::Offline: return;
+    case State::Frozen: heldIn_.append([this, update] { applyPush(update); }); return;
+    case State::Online: applyPush(update); return;
+    }
+}
+
+void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
+{
+    const auto t = targets_.constFind(u.targetId);
+    if (t == targets_.constEnd())
+        return; // a target this device has already left
+    auto vit = views_.find(*t);
+    if (vit == views_.end()) {
+        targets_.remove(u.targetId);
+        return;
+    }
+    std::shared_ptr<View> view = vit->second;
+    if (u.error) {
+        targets_.remove(u.targetId);
+        views_.erase(vit);
+        log::failure(kTag, QStringLiteral("écoute refusée par le serveur"), u.error->toString());
+        QMetaObject::invokeMethod(
+            this, [view, e = *u.error] { if (view->onError) view->onError(e); }, Qt::QueuedConnection);
+        return;
+    }
+
+    QList<ResourcePath> paths = u.deletes;
+    for (const Document &d : u.upserts)
+        paths.append(d.path);
+    if (!paths.isEmpty()) {
+        embedded::Transaction txn(db_);
+        Status st = txn.begun();
+        Known known;
+        if (st) {
+            auto k = storeRemote(u.upserts, u.deletes);
+            if (k)
+                known = std::move(*k);
+            else
+                st = k.error();
+        }
+        if (st)
+            st = rebuildLocal(paths, known);
+        if (st)
+            st = txn.commit();
+        if (!st)
+            log::failure(kTag, QStringLiteral("mise à jour du cache depuis le serveur impossible"),
+                         st.error().toString());
+    }
+    for (const ResourcePath &p : u.added)
+        view->serverSet.insert(p.toString(), p);
+    for (const ResourcePath &p : u.removed)
+        view->serverSet.remove(p.toString());
+    view->current = true;
+    view->dirty = true;
+    markDirty(paths);
+    scheduleFlush();
+}
+
+void EmbeddedDocumentClient::markDirty(const QList<ResourcePath> &paths)
+{
+    for (const ResourcePath &p : paths) {
+        dirtyDocs_.insert(p.toString());
+        dirtyCollections_.insert(p.parent().toString());
+    }
+    if (!paths.isEmpty())
+        scheduleFlush();
+}
+
+void EmbeddedDocumentClient::scheduleFlush()
+{
+    if (flushScheduled_)
+        return;
+    flushScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { flushViews(); }, Qt::QueuedConnection);
+}
+
+void EmbeddedDocumentClient::flushViews()
+{
+    flushScheduled_ = false;
+    const QSet<QString> docs = std::exchange(dirtyDocs_, {});
+    const QSet<QString> collections = std::exchange(dirtyCollections_, {});
+    QList<std::shared_ptr<View>> run;
+    for (auto &[id, view] : views_) {
+        const bool touched = view->isDocument ? docs.contains(view->docPath.toString())
+                                              : collections.contains(view->query.collection.toString());
+        if (view->dirty || touched) {
+            view->dirty = false;
+            run.append(view);
+        }
+    }
+    QPointer<EmbeddedDocumentClient> self(this);
+    for (const auto &view : run) {
+        if (!self)
+            return; // a listener closed the client
+        const auto it = views_.find(view->id);
+        if (it == views_.end() || it->second != view)
+            continue; // stopped by an earlier listener
+        evaluate(*view);
+    }
+}
+
+void EmbeddedDocumentClient::evaluate(View &v)
+{
+    const bool offline = isOffline();
+    if (v.isDocument) {
+        auto r = cachedDocument(v.docPath, !v.current, false);
+        if (!r) {
+            log::failure(kTag, QStringLiteral("lecture du cache pour une écoute impossible"), r.error().toString());
+            return;
+        }
+        const DocumentRead &read = *r;
+        if (!v.delivered) {
+            // Nothing cached yet: wait for the server rather than announce an absence.
+            if (!v.current && !read.doc && !read.metadata.hasPendingWrites && !offline)
+                return;
+        } else {
+            const bool docChanged = read.doc.has_value() != v.lastDoc.has_value()
+                                    || (read.doc && read.doc->fields != v.lastDoc->fields);
+            const bool metaChanged = read.metadata != v.lastMeta;
+            v.lastDoc = read.doc;
+            v.lastMeta = read.metadata;
+            if (!docChanged && !(v.includeMetadata && metaChanged))
+                return;
+        }
+        v.delivered = true;
+        v.lastDoc = read.doc;
+        v.lastMeta = read.metadata;
+        if (v.onDocument)
+            v.onDocument(read);
+        return;
+    }
+
+    Result<QueryView> r = v.current ? syncedQuery(v.query, v.serverSet) : [&]() -> Result<QueryView> {
+        auto docs = local_->query(v.query);
+        if (!docs)
+            return docs.error();
+        return toView(*docs, true);
+    }();
+    if (!r) {
+        log::failure(kTag, QStringLiteral("lecture du cache pour une écoute impossible"), r.error().toString());
+        return;
+    }
+    QueryView view = std::move(*r);
+    view.metadata.fromCache = !v.current;
+
+    if (!v.delivered) {
+        if (!v.current && view.docs.isEmpty() && !offline)
+            return;
+        for (int i = 0; i < view.docs.size(); ++i)
+            view.changes.append(ViewChange{ViewChange::Type::Added, view.docs.at(i), -1, i});
+        v.delivered = true;
+        v.lastDocs = view.docs;
+        v.lastMeta = view.metadata;
+        if (v.onQuery)
+            v.onQuery(view);
+        return;
+    }
+
+    struct Raw
+    {
+        ViewChange::Type type;
+        ViewDocument doc;
+        bool metadataOnly;
+    };
+    QHash<QString, int> oldIndex;
+    for (int i = 0; i < v.lastDocs.size(); ++i)
+        oldIndex.insert(v.lastDocs.at(i).doc.path.toString(), i);
+    QSet<QString> inNew;
+    QList<Raw> raw;
+    bool docsChanged = false;
+    bool metaChanged = view.metadata != v.lastMeta;
+    for (const ViewDocument &nd : view.docs) {
+        const QString key = nd.doc.path.toString();
+        inNew.insert(key);
+        const auto o = oldIndex.constFind(key);
+        if (o == oldIndex.constEnd()) {
+            raw.append(Raw{ViewChange::Type::Added, nd, false});
+            docsChanged = true;
+        } else {
+            const ViewDocument &od = v.lastDocs.at(*o);
+            if (od.doc.fields != nd.doc.fields) {
+                raw.append(Raw{ViewChange::Type::Modified, nd, false});
+                docsChanged = true;
+            } else if (od.hasPendingWrites != nd.hasPendingWrites) {
+                raw.append(Raw{ViewChange::Type::Modified, nd, true});
+                metaChanged = true;
+            }
+        }
+    }
+    for (const ViewDocument &od : v.lastDocs) {
+        if (!inNew.contains(od.doc.path.toString())) {
+            raw.append(Raw{ViewChange::Type::Removed, od, false});
+            docsChanged = true;
+        }
+    }
+    const bool raise = docsChanged || (v.includeMetadata && metaChanged);
+    QList<Document> tracker;
+    tracker.reserve(v.lastDocs.size());
+    for (const ViewDocument &od : v.lastDocs)
+        tracker.append(od.doc);
+    v.lastDocs = view.docs;
+    v.lastMeta = view.metadata;
+    if (!raise)
+        return;
+
+    const QuerySpec &query = v.query;
+    if (!v.includeMetadata)
+        raw.removeIf([](const Raw &c) { return c.metadataOnly; });
+    std::stable_sort(raw.begin(), raw.end(), [&query](const Raw &a, const Raw &b) {
+        if (typeRank(a.type) != typeRank(b.type))
+            return typeRank(a.type) < typeRank(b.type);
+        return query.compare(a.doc.doc, b.doc.doc) < 0;
+    });
+    // Indexes as if the changes were applied one after the other to the
+    // previous, ordered result.
+    for (const Raw &c : raw) {
+        ViewChange change{c.type, c.doc, -1, -1};
+        if (c.type != ViewChange::Type::Added) {
+            for (int i = 0; i < tracker.size(); ++i) {
+                if (tracker.at(i).path == c.doc.doc.path) {
+                    change.oldIndex = i;
+                    tracker.removeAt(i);
+                    break;
+                }
+            }
+        }
+        if (c.type != ViewChange::Type::Removed) {
+            const auto pos = std::lower_bound(tracker.begin(), tracker.end(), c.doc.doc,
+                                              [&query](const Document &a, const Document &b) {
+                                                  return query.compare(a, b) < 0;
+                                              });
+            change.newIndex = int(pos - tracker.begin());
+            tracker.insert(pos, c.doc.doc);
+        }
+        view.changes.append(std::move(change));
+    }
+    if (v.onQuery)
+        v.onQuery(view);
+}
+
+} // namespace kovra::backend

@@ -1,0 +1,178 @@
+#pragma once
+// The device side of the embedded document database: a cache file holding
+// the server versions this device has seen ("remote_" tables), the local
+// view = those versions + the writes not yet confirmed ("local_" tables),
+// and the persisted queue of those writes — all in one SQLite connection,
+// used on the thread the client lives on.
+//
+// The link to the server follows a NetworkLink (and disableNetwork()):
+// Online, requests and pushes flow; Offline, server calls fail at once with
+// "unavailable", listen targets end (and start again when back online);
+// Frozen, requests and answers are held until the link changes. Writes wait
+// in the queue whatever the link, and are sent again in order when it
+// allows; the server recognises a batch it already applied.
+#include "platform/backend/document_client.h"
+#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded_support.h"
+#include "platform/backend/network_link.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <map>
+
+struct sqlite3;
+
+namespace kovra::backend {
+
+class EmbeddedDocumentClient : public QObject, public DocumentClient
+{
+    Q_OBJECT
+public:
+    // The sign-in service's current identity token (nullopt: signed out).
+    using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    struct Options
+    {
+        QString cacheFile;           // empty: a cache in memory only (persistence off)
+        NetworkLink *link = nullptr; // nullptr: always online
+        TokenProvider tokenProvider;
+    };
+
+    // Opens the cache, reloads the queued writes and sends them when the link allows.
+    static Result<std::shared_ptr<EmbeddedDocumentClient>> create(std::shared_ptr<EmbeddedDocumentServer> server,
+                                                                  Options options);
+    ~EmbeddedDocumentClient() override;
+
+    QString clientId() const { return clientId_; }
+    int pendingWriteCount() const { return int(batches_.size()); }
+
+    // To call when the signed-in identity changes. Queued writes are only
+    // sent with an identity token (a device restarted before sign-in keeps
+    // them); listen targets start again with the new token.
+    void identityChanged();
+
+    QCoro::Task<DocumentRead> getDocument(ResourcePath path, Source source) override;
+    QCoro::Task<QueryView> runQuery(QuerySpec query, Source source) override;
+    QCoro::Task<qint64> runCount(QuerySpec query) override;
+    QCoro::Task<void> write(QList<WriteOp> writes) override;
+    Subscription listenDocument(ResourcePath path, bool includeMetadataChanges, DocumentViewHandler onNext,
+                                ViewErrorHandler onError) override;
+    Subscription listenQuery(QuerySpec query, bool includeMetadataChanges, QueryViewHandler onNext,
+                             ViewErrorHandler onError) override;
+    QCoro::Task<std::optional<Document>> transactionGet(ResourcePath path) override;
+    QCoro::Task<void> transactionCommit(QList<TransactionRead> reads, QList<WriteOp> writes,
+                                        std::shared_ptr<const bool> cancelled) override;
+    bool isOffline() const override;
+    void disableNetwork() override;
+    void enableNetwork() override;
+    QCoro::Task<void> waitForPendingWrites() override;
+
+private:
+    struct Batch;
+    struct View;
+    struct Pending
+    {
+        ResourcePath path;
+        int count = 0;
+    };
+    using Token = std::optional<QString>;
+    using Known = QHash<QString, std::optional<Document>>;
+
+    EmbeddedDocumentClient(std::shared_ptr<EmbeddedDocumentServer> server, Options options);
+    Status open();
+
+    NetworkLink::State state() const;
+    void onLinkMaybeChanged();
+    void goOffline();
+    void sendOut(std::function<void()> send);
+    void receive(quint64 epoch, std::function<void()> fn);
+    QCoro::Task<Token> fetchToken();
+
+    // A request to the server: `send` posts it with the token and the reply
+    // function; `process` runs on arrival (in arrival order) and gives the result.
+    template <typename T, typename R>
+    QCoro::Task<R> call(std::function<void(Token, EmbeddedDocumentServer::Reply<T>)> send,
+                        std::function<Result<R>(Result<T>)> process);
+    // Coroutine bodies here build no lambdas (GCC 12 mishandles lambdas that
+    // capture coroutine parameters): the closures are made by plain functions.
+    template <typename R>
+    static QCoro::Task<R> runCall(QPointer<EmbeddedDocumentClient> self, std::shared_ptr<embedded::ReplySlot<R>> slot,
+                                  std::function<void(Token)> dispatch);
+    QCoro::Task<DocumentRead> serverGet(const ResourcePath &path);
+    QCoro::Task<QueryView> serverQuery(const QuerySpec &query);
+
+    // Cache work (inside a transaction of the caller).
+    Result<Known> storeRemote(const QList<Document> &upserts, const QList<ResourcePath> &deletes);
+    Status rebuildLocal(const QList<ResourcePath> &paths, const Known &known);
+    Status applyLocally(const QList<WriteOp> &writes, Timestamp localTime);
+    Result<DocumentRead> cachedDocument(const ResourcePath &path, bool fromCache, bool requirePresent);
+    Result<QueryView> syncedQuery(const QuerySpec &query, const QHash<QString, ResourcePath> &serverSet);
+    QueryView toView(const QList<Document> &docs, bool fromCache) const;
+    bool hasPending(const QString &path) const { return pending_.contains(path); }
+
+    // Writes.
+    Status enqueue(const QList<WriteOp> &writes, std::shared_ptr<embedded::ReplySlot<Ok>> ack);
+    void pumpSend();
+    QCoro::Task<void> sendLoop();
+    void sendBatch(qint64 batchId, const Token &token, quint64 epoch);
+    void markUnsent(qint64 batchId);
+    void onAck(qint64 batchId, const Result<WriteAck> &result);
+    void checkWaiters();
+
+    // Views.
+    void startTarget(View &view);
+    QCoro::Task<void> listenWithToken(qint64 targetId, quint64 epoch, ListenTarget target);
+    void sendListen(qint64 targetId, const Token &token, const ListenTarget &target);
+    void onPush(const TargetUpdate &update);
+    void applyPush(const TargetUpdate &update);
+    void stopView(qint64 id);
+    void markDirty(const QList<ResourcePath> &paths);
+    void scheduleFlush();
+    void flushViews();
+    void evaluate(View &view);
+
+    template <typename T>
+    void settleLater(std::shared_ptr<embedded::ReplySlot<T>> slot, Result<T> result);
+
+    std::shared_ptr<EmbeddedDocumentServer> server_;
+    QPointer<NetworkLink> link_;
+    TokenProvider tokens_;
+    QString cacheFile_;
+    sqlite3 *db_ = nullptr;
+    std::unique_ptr<DocumentStore> remote_;
+    std::unique_ptr<DocumentStore> local_;
+    QString clientId_;
+    qint64 nextBatchId_ = 1;
+
+    std::shared_ptr<ReplyMailbox> mailbox_;
+    quint64 connection_ = 0;
+    bool networkEnabled_ = true;
+    NetworkLink::State lastState_ = NetworkLink::State::Online;
+    quint64 epoch_ = 1;
+    QList<std::function<void()>> heldOut_;
+    QList<std::function<void()>> heldIn_;
+    QHash<quint64, std::function<void(const BackendError &)>> calls_;
+    quint64 nextCallId_ = 1;
+
+    std::vector<std::unique_ptr<Batch>> batches_; // in batch id order
+    QHash<QString, Pending> pending_;            // documents touched by queued writes
+    bool sending_ = false;
+    struct Waiter
+    {
+        qint64 upTo;
+        std::shared_ptr<embedded::ReplySlot<Ok>> slot;
+    };
+    QList<Waiter> waiters_;
+
+    std::map<qint64, std::shared_ptr<View>> views_;
+    QHash<qint64, qint64> targets_; // server target id -> view id
+    qint64 nextViewId_ = 1;
+    qint64 nextTargetId_ = 1;
+    bool flushScheduled_ = false;
+    QSet<QString> dirtyDocs_;
+    QSet<QString> dirtyCollections_;
+};
+
+} // namespace kovra::backend

@@ -1,0 +1,782 @@
+#include "platform/backend/embedded_document_server.h"
+
+#include "platform/backend/embedded_support.h"
+#include "utils/log.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <algorithm>
+#include <map>
+#include <sqlite3.h>
+
+namespace kovra::backend {
+
+using embedded::Statement;
+
+namespace {
+const QString kTag = QStringLiteral("DOCSERVER");
+
+// Errors that come from the request itself: a re-sent batch must get them
+// again. Other failures (storage) are transient and are not remembered.
+bool isDefinitive(const BackendError &e)
+{
+    return e.is(code::InvalidArgument) || e.is(code::PermissionDenied) || e.is(code::NotFound)
+           || e.is(code::FailedPrecondition) || e.is(code::AlreadyExists) || e.is(code::Aborted);
+}
+} // namespace
+
+void ReplyMailbox::post(std::function<void()> fn)
+{
+    std::lock_guard lock(mutex_);
+    if (receiver_)
+        QMetaObject::invokeMethod(receiver_, std::move(fn), Qt::QueuedConnection);
+}
+
+void ReplyMailbox::close()
+{
+    std::lock_guard lock(mutex_);
+    receiver_ = nullptr;
+}
+
+// Everything the server does, on the server thread only.
+class ServerCore
+{
+public:
+    using Token = EmbeddedDocumentServer::Token;
+
+    ServerCore(std::unique_ptr<DocumentStore> store, IdentityVerifier verifier)
+        : store_(std::move(store)), verifier_(std::move(verifier))
+    {
+    }
+
+    Status init();
+
+    AccessRules rules;
+
+    Result<std::optional<Document>> get(const Token &token, const ResourcePath &path);
+    Result<QList<Document>> query(const Token &token, const QuerySpec &q);
+    Result<qint64> count(const Token &token, const QuerySpec &q);
+    Result<WriteAck> commitBatch(const Token &token, const BatchRequest &batch);
+    Result<WriteAck> commitTransaction(const Token &token, const QList<TransactionRead> &reads,
+                                       const QList<WriteOp> &writes);
+    Result<WriteAck> adminCommit(const QList<WriteOp> &writes) { return runCommit(nullptr, writes, nullptr, nullptr); }
+    Result<std::optional<Document>> adminGet(const ResourcePath &path) { return store_->get(path); }
+    Result<QList<Document>> adminQuery(const QuerySpec &q) { return store_->query(q); }
+
+    void attach(quint64 conn, std::shared_ptr<ReplyMailbox> mailbox, EmbeddedDocumentServer::PushHandler push)
+    {
+        connections_[conn] = Connection{std::move(mailbox), std::move(push), {}};
+    }
+    void detach(quint64 conn) { connections_.erase(conn); }
+    void listen(quint64 conn, const Token &token, qint64 targetId, const ListenTarget &target);
+    void unlisten(quint64 conn, qint64 targetId)
+    {
+        if (auto it = connections_.find(conn); it != connections_.end())
+            it->second.targets.erase(targetId);
+    }
+    void dropTargets(quint64 conn)
+    {
+        if (auto it = connections_.find(conn); it != connections_.end())
+            it->second.targets.clear();
+    }
+
+    // Sends a closure to the client of a connection (dropped when it left).
+    void replyTo(quint64 conn, std::function<void()> fn)
+    {
+        if (auto it = connections_.find(conn); it != connections_.end())
+            it->second.mailbox->post(std::move(fn));
+    }
+
+private:
+    struct Target
+    {
+        qint64 id = 0;
+        ListenTarget what;
+        QHash<QString, Timestamp> sent; // the result as the client knows it: path -> version
+    };
+    struct Connection
+    {
+        std::shared_ptr<ReplyMailbox> mailbox;
+        EmbeddedDocumentServer::PushHandler push;
+        std::map<qint64, Target> targets;
+    };
+    struct Recorded
+    {
+        bool ok = false;
+        BackendError error;
+        Timestamp commitTime;
+    };
+
+    std::optional<CallerIdentity> identify(const Token &token);
+    std::function<std::optional<Document>(const ResourcePath &)> lookup();
+    Status authorizeQuery(const std::optional<CallerIdentity> &auth, const QuerySpec &q);
+
+    Result<WriteAck> runCommit(const std::optional<CallerIdentity> *auth, const QList<WriteOp> &writes,
+                               const QList<TransactionRead> *reads, const BatchRequest *batch);
+    Result<WriteAck> applyInTransaction(const std::optional<CallerIdentity> *auth, const QList<WriteOp> &writes,
+                                        const QList<TransactionRead> *reads, QList<DocumentChange> &changes);
+    Result<std::optional<Recorded>> findRecorded(const BatchRequest &batch);
+    Status record(const BatchRequest &batch, const Result<WriteAck> &outcome);
+    Result<WriteAck> replay(const Recorded &recorded, const QList<WriteOp> &writes);
+    Timestamp nextCommitTime();
+
+    void push(Connection &conn, TargetUpdate update)
+    {
+        conn.mailbox->post([fn = conn.push, u = std::move(update)] { fn(u); });
+    }
+    void notify(const QList<DocumentChange> &changes);
+    // Brings a target up to date after a commit; false when it must be dropped.
+    bool evaluate(Connection &conn, Target &target, const QHash<QString, const DocumentChange *> &byPath,
+                  const QSet<QString> &collections);
+
+    std::unique_ptr<DocumentStore> store_;
+    IdentityVerifier verifier_;
+    qint64 lastCommitMicros_ = 0;
+    std::map<quint64, Connection> connections_;
+};
+
+Status ServerCore::init()
+{
+    sqlite3 *db = store_->connection();
+    if (auto s = embedded::exec(db, "CREATE TABLE IF NOT EXISTS srv_meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+        !s)
+        return s;
+    if (auto s = embedded::exec(db, "CREATE TABLE IF NOT EXISTS srv_applied_batches("
+                                    "client_id TEXT NOT NULL, batch_id INTEGER NOT NULL, ok INTEGER NOT NULL, "
+                                    "code TEXT, message TEXT, commit_us INTEGER, "
+                                    "PRIMARY KEY(client_id, batch_id)) WITHOUT ROWID");
+        !s)
+        return s;
+    Statement st(db, "SELECT value FROM srv_meta WHERE key = 'last_commit_us'");
+    if (!st.ok())
+        return st.prepareError();
+    const int rc = st.step();
+    if (rc == SQLITE_ROW)
+        lastCommitMicros_ = st.int64(0);
+    else if (rc != SQLITE_DONE)
+        return embedded::sqlError(db, QStringLiteral("Lecture de l'horloge du serveur impossible"));
+    return Ok{};
+}
+
+std::optional<CallerIdentity> ServerCore::identify(const Token &token)
+{
+    if (!token || token->isEmpty() || !verifier_)
+        return std::nullopt;
+    Result<CallerIdentity> id = verifier_(*token);
+    if (!id) {
+        log::failure(kTag, QStringLiteral("jeton d'identité refusé"), id.error().toString());
+        return std::nullopt;
+    }
+    return id.value();
+}
+
+std::function<std::optional<Document>(const ResourcePath &)> ServerCore::lookup()
+{
+    return [this](const ResourcePath &p) -> std::optional<Document> {
+        auto r = store_->get(p);
+        return r ? *r : std::nullopt;
+    };
+}
+
+Status ServerCore::authorizeQuery(const std::optional<CallerIdentity> &auth, const QuerySpec &q)
+{
+    if (auto s = q.validate(); !s)
+        return s;
+    RuleRequest req;
+    req.operation = RuleRequest::Operation::List;
+    req.path = q.collection;
+    req.auth = auth;
+    req.query = q;
+    req.lookup = lookup();
+    if (!rules.allows(req))
+        return AccessRules::denied(q.collection);
+    return Ok{};
+}
+
+Result<std::optional<Document>> ServerCore::get(const Token &token, const ResourcePath &path)
+{
+    if (!path.isDocument())
+        return firestoreError(code::InvalidArgument,
+                              QStringLiteral("Chemin de document invalide : %1").arg(path.toString()));
+    auto current = store_->get(path);
+    if (!current)
+        return current.error();
+    RuleRequest req;
+    req.operation = RuleRequest::Operation::Get;
+    req.path = path;
+    req.auth = identify(token);
+    req.resource = *current;
+    req.lookup = lookup();
+    if (!rules.allows(req))
+        return AccessRules::denied(path);
+    return current;
+}
+
+Result<QList<Document>> ServerCore::query(const Token &token, const QuerySpec &q)
+{
+    if (auto s = authorizeQuery(identify(token), q); !s)
+        return s.error();
+    return store_->query(q);
+}
+
+Result<qint64> ServerCore::count(const Token &token, const QuerySpec &q)
+{
+    if (auto s = authorizeQuery(identify(token), q); !s)
+        return s.error();
+    return store_->count(q);
+}
+
+Result<WriteAck> ServerCore::commitBatch(const Token &token, const BatchRequest &batch)
+{
+    const std::optional<CallerIdentity> auth = identify(token);
+    return runCommit(&auth, batch.writes, nullptr, &batch);
+}
+
+Result<WriteAck> ServerCore::commitTransaction(const Token &token, const QList<TransactionRead> &reads,
+                                               const QList<WriteOp> &writes)
+{
+    const std::optional<CallerIdentity> auth = identify(token);
+    return runCommit(&auth, writes, &reads, nullptr);
+}
+
+Timestamp ServerCore::nextCommitTime()
+{
+    lastCommitMicros_ = std::max(Timestamp::now().toMicros(), lastCommitMicros_ + 1);
+    return Timestamp::fromMicros(lastCommitMicros_);
+}
+
+Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth, const QList<WriteOp> &writes,
+                                       const QList<TransactionRead> *reads, const BatchRequest *batch)
+{
+    sqlite3 *db = store_->connection();
+    embedded::Transaction txn(db);
+    if (!txn.begun())
+        return txn.begun().error();
+
+    if (batch) {
+        // Records of batches the client has settled are no longer needed.
+        Statement prune(db, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
+        prune.bind(1, batch->clientId).bind(2, batch->ackedBelow);
+        if (auto s = prune.run(QStringLiteral("Nettoyage des lots appliqués impossible")); !s)
+            return s.error();
+        auto recorded = findRecorded(*batch);
+        if (!recorded)
+            return recorded.error();
+        if (*recorded) {
+            txn.commit();
+            return replay(**recorded, writes);
+        }
+    }
+
+    QList<DocumentChange> changes;
+    Result<WriteAck> outcome = applyInTransaction(auth, writes, reads, changes);
+    if (!outcome && !(batch && isDefinitive(outcome.error())))
+        return outcome; // rolled back; nothing remembered
+    if (batch) {
+        if (auto s = record(*batch, outcome); !s)
+            return s.error();
+    }
+    if (auto s = txn.commit(); !s)
+        return s.error();
+    if (outcome)
+        notify(changes);
+    return outcome;
+}
+
+Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdentity> *auth,
+                                                const QList<WriteOp> &writes, const QList<TransactionRead> *reads,
+                                                QList<DocumentChange> &changes)
+{
+    for (const WriteOp &op : writes) {
+        if (auto s = op.validate(); !s)
+            return s.error();
+    }
+    if (reads) {
+        for (const TransactionRead &r : *reads) {
+            auto cur = store_->get(r.path);
+            if (!cur)
+                return cur.error();
+            const bool unchanged = r.updateTime ? (cur->has_value() && (*cur)->updateTime == *r.updateTime)
+                                                : !cur->has_value();
+            if (!unchanged)
+                return firestoreError(code::Aborted,
+                                      QStringLiteral("Transaction interrompue : %1 a changé depuis sa lecture.")
+                                          .arg(r.path.toString()));
+        }
+    }
+
+    const Timestamp commitTime = nextCommitTime();
+    const ApplyContext ctx{false, commitTime};
+    QHash<QString, std::optional<Document>> working;
+    QHash<QString, bool> existed;
+    QList<ResourcePath> order;
+    for (const WriteOp &op : writes) {
+        const QString key = op.path.toString();
+        if (!working.contains(key)) {
+            auto cur = store_->get(op.path);
+            if (!cur)
+                return cur.error();
+            existed.insert(key, cur->has_value());
+            working.insert(key, std::move(*cur));
+            order.append(op.path);
+        }
+        std::optional<Document> &state = working[key];
+        auto next = applyWrite(op, state, ctx);
+        if (!next)
+            return next.error();
+        if (auth) {
+            RuleRequest req;
+            req.operation = !next->has_value() ? RuleRequest::Operation::Delete
+                            : state             ? RuleRequest::Operation::Update
+                                                : RuleRequest::Operation::Create;
+            req.path = op.path;
+            req.auth = *auth;
+            req.resource = state;
+            req.newResource = *next;
+            req.lookup = lookup();
+            if (!rules.allows(req))
+                return AccessRules::denied(op.path);
+        }
+        state = std::move(*next);
+    }
+
+    WriteAck ack;
+    ack.commitTime = commitTime;
+    QList<ResourcePath> deletes;
+    for (const ResourcePath &p : order) {
+        const std::optional<Document> &d = working[p.toString()];
+        if (d)
+            ack.docs.append(*d);
+        else {
+            ack.deleted.append(p);
+            if (existed.value(p.toString()))
+                deletes.append(p);
+        }
+    }
+    if (!ack.docs.isEmpty() || !deletes.isEmpty()) {
+        auto put = store_->put(ack.docs, deletes);
+        if (!put)
+            return put.error();
+        changes = std::move(*put);
+    }
+    Statement clock(store_->connection(), "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
+                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    clock.bind(1, commitTime.toMicros());
+    if (auto s = clock.run(QStringLiteral("Mise à jour de l'horloge du serveur impossible")); !s)
+        return s.error();
+    return ack;
+}
+
+Result<std::optional<ServerCore::Recorded>> ServerCore::findRecorded(const BatchRequest &batch)
+{
+    Statement st(store_->connection(), "SELECT ok, code, message, commit_us FROM srv_applied_batches "
+                                       "WHERE client_id = ?1 AND batch_id = ?2");
+    if (!st.ok())
+        return st.prepareError();
+    st.bind(1, batch.clientId).bind(2, batch.batchId);
+    const int rc = st.step();
+    if (rc == SQLITE_DONE)
+        return std::optional<Recorded>();
+    if (rc != SQLITE_ROW)
+        return embedded::sqlError(store_->connection(), QStringLiteral("Lecture des lots appliqués impossible"));
+    Recorded r;
+    r.ok = st.int64(0) != 0;
+    r.error = BackendError{ErrorDomain::Firestore, st.text(1), st.text(2)};
+    r.commitTime = Timestamp::fromMicros(st.int64(3));
+    return std::optional<Recorded>(r);
+}
+
+Status ServerCore::record(const BatchRequest &batch, const Result<WriteAck> &outcome)
+{
+    Statement st(store_->connection(), "INSERT OR REPLACE INTO srv_applied_batches"
+                                       "(client_id, batch_id, ok, code, message, commit_us) "
+                                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    st.bind(1, batch.clientId).bind(2, batch.batchId).bind(3, qint64(outcome.ok() ? 1 : 0));
+    st.bind(4, outcome.ok() ? QString() : outcome.error().code);
+    st.bind(5, outcome.ok() ? QString() : outcome.error().message);
+    st.bind(6, outcome.ok() ? outcome.value().commitTime.toMicros() : qint64(0));
+    return st.run(QStringLiteral("Enregistrement du lot appliqué impossible"));
+}
+
+Result<WriteAck> ServerCore::replay(const Recorded &recorded, const QList<WriteOp> &writes)
+{
+    log::line(kTag, QStringLiteral("lot déjà appliqué : réponse d'origine renvoyée"));
+    if (!recorded.ok)
+        return recorded.error;
+    // The versions now stored: at least as recent as the ones of the first answer.
+    WriteAck ack;
+    ack.commitTime = recorded.commitTime;
+    QSet<QString> seen;
+    for (const WriteOp &op : writes) {
+        if (seen.contains(op.path.toString()))
+            continue;
+        seen.insert(op.path.toString());
+        auto cur = store_->get(op.path);
+        if (!cur)
+            return cur.error();
+        if (*cur)
+            ack.docs.append(**cur);
+        else
+            ack.deleted.append(op.path);
+    }
+    return ack;
+}
+
+void ServerCore::listen(quint64 connId, const Token &token, qint64 targetId, const ListenTarget &what)
+{
+    auto it = connections_.find(connId);
+    if (it == connections_.end())
+        return;
+    Connection &conn = it->second;
+    TargetUpdate u;
+    u.targetId = targetId;
+    u.initial = true;
+    Target target;
+    target.id = targetId;
+    target.what = what;
+
+    if (what.document) {
+        const ResourcePath &path = *what.document;
+        auto cur = get(token, path);
+        if (!cur) {
+            u.error = cur.error();
+            push(conn, std::move(u));
+            return;
+        }
+        if (*cur) {
+            u.upserts.append(**cur);
+            u.added.append(path);
+            target.sent.insert(path.toString(), (*cur)->updateTime);
+        } else {
+            u.deletes.append(path);
+        }
+    } else if (what.query) {
+        auto docs = query(token, *what.query);
+        if (!docs) {
+            u.error = docs.error();
+            push(conn, std::move(u));
+            return;
+        }
+        for (const Document &d : *docs) {
+            target.sent.insert(d.path.toString(), d.updateTime);
+            u.added.append(d.path);
+        }
+        u.upserts = std::move(*docs);
+    } else {
+        u.error = firestoreError(code::InvalidArgument, QStringLiteral("Cible d'écoute vide."));
+        push(conn, std::move(u));
+        return;
+    }
+    conn.targets[targetId] = std::move(target);
+    push(conn, std::move(u));
+}
+
+void ServerCore::notify(const QList<DocumentChange> &changes)
+{
+    if (changes.isEmpty() || connections_.empty())
+        return;
+    QHash<QString, const DocumentChange *> byPath;
+    QSet<QString> collections;
+    for (const DocumentChange &c : changes) {
+        byPath.insert(c.path.toString(), &c);
+        collections.insert(c.path.parent().toString());
+    }
+    for (auto &[id, conn] : connections_) {
+        for (auto t = conn.targets.begin(); t != conn.targets.end();) {
+            if (evaluate(conn, t->second, byPath, collections))
+                ++t;
+            else
+                t = conn.targets.erase(t);
+        }
+    }
+}
+
+bool ServerCore::evaluate(Connection &conn, Target &target, const QHash<QString, const DocumentChange *> &byPath,
+                          const QSet<QString> &collections)
+{
+    TargetUpdate u;
+    u.targetId = target.id;
+
+    if (target.what.document) {
+        const QString key = target.what.document->toString();
+        const DocumentChange *c = byPath.value(key);
+        if (!c)
+            return true;
+        if (c->after) {
+            const auto sent = target.sent.constFind(key);
+            if (sent == target.sent.constEnd() || *sent != c->after->updateTime) {
+                if (sent == target.sent.constEnd())
+                    u.added.append(c->path);
+                u.upserts.append(*c->after);
+                target.sent.insert(key, c->after->updateTime);
+            }
+        } else if (target.sent.remove(key)) {
+            u.removed.append(c->path);
+            u.deletes.append(c->path);
+        }
+    } else {
+        const QuerySpec &q = *target.what.query;
+        const QString collection = q.collection.toString();
+        if (!collections.contains(collection))
+            return true;
+        QList<const DocumentChange *> mine;
+        bool relevant = false;
+        for (const DocumentChange *c : byPath) {
+            if (c->path.parent().toString() != collection)
+                continue;
+            mine.append(c);
+            if (target.sent.contains(c->path.toString()) || (c->before && q.matches(*c->before))
+                || (c->after && q.matches(*c->after)))
+                relevant = true;
+        }
+        if (!relevant)
+            return true;
+
+        if (!q.limit) {
+            // Without a limit, membership depends on the changed document alone.
+            for (const DocumentChange *c : mine) {
+                const QString key = c->path.toString();
+                const bool in = c->after && q.matches(*c->after) && q.withinBounds(*c->after);
+                const auto sent = target.sent.constFind(key);
+                const bool was = sent != target.sent.constEnd();
+                if (in) {
+                    if (!was || *sent != c->after->updateTime) {
+                        if (!was)
+                            u.added.append(c->path);
+                        u.upserts.append(*c->after);
+                        target.sent.insert(key, c->after->updateTime);
+                    }
+                } else if (was) {
+                    target.sent.remove(key);
+                    u.removed.append(c->path);
+                    if (c->after)
+                        u.upserts.append(*c->after);
+                    else
+                        u.deletes.append(c->path);
+                }
+            }
+        } else {
+            auto docs = store_->query(q);
+            if (!docs) {
+                u.error = docs.error();
+                push(conn, std::move(u));
+                return false;
+            }
+            QHash<QString, Timestamp> now;
+            now.reserve(docs->size());
+            for (const Document &d : *docs) {
+                const QString key = d.path.toString();
+                now.insert(key, d.updateTime);
+                const auto sent = target.sent.constFind(key);
+                if (sent == target.sent.constEnd()) {
+                    u.added.append(d.path);
+                    u.upserts.append(d);
+                } else if (*sent != d.updateTime) {
+                    u.upserts.append(d);
+                }
+            }
+            for (auto s = target.sent.constBegin(); s != target.sent.constEnd(); ++s) {
+                if (now.contains(s.key()))
+                    continue;
+                const DocumentChange *c = byPath.value(s.key());
+                if (auto p = ResourcePath::parse(s.key()))
+                    u.removed.append(*p);
+                // A document pushed out by others keeps its cached version.
+                if (c && c->after)
+                    u.upserts.append(*c->after);
+                else if (c)
+                    u.deletes.append(c->path);
+            }
+            target.sent = std::move(now);
+        }
+    }
+    if (!u.upserts.isEmpty() || !u.deletes.isEmpty() || !u.added.isEmpty() || !u.removed.isEmpty())
+        push(conn, std::move(u));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+EmbeddedDocumentServer::EmbeddedDocumentServer() = default;
+
+Result<std::shared_ptr<EmbeddedDocumentServer>> EmbeddedDocumentServer::start(const QString &file,
+                                                                              IdentityVerifier verifier)
+{
+    std::shared_ptr<EmbeddedDocumentServer> server(new EmbeddedDocumentServer());
+    server->thread_.setObjectName(QStringLiteral("kovra-document-server"));
+    server->worker_ = new QObject;
+    server->worker_->moveToThread(&server->thread_);
+    server->thread_.start();
+
+    std::optional<BackendError> failure;
+    EmbeddedDocumentServer *raw = server.get();
+    QMetaObject::invokeMethod(
+        server->worker_,
+        [&failure, raw, &file, &verifier] {
+            auto store = DocumentStore::open(file);
+            if (!store) {
+                failure = store.error();
+                return;
+            }
+            auto core = std::make_unique<ServerCore>(std::move(*store), std::move(verifier));
+            if (auto s = core->init(); !s) {
+                failure = s.error();
+                return;
+            }
+            raw->core_ = std::move(core);
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) {
+        log::failure(kTag, QStringLiteral("ouverture du serveur de documents impossible"), failure->toString());
+        return *failure;
+    }
+    log::line(kTag, QStringLiteral("serveur de documents démarré"));
+    return server;
+}
+
+EmbeddedDocumentServer::~EmbeddedDocumentServer()
+{
+    thread_.quit();
+    thread_.wait();
+    delete worker_;
+    core_.reset();
+}
+
+void EmbeddedDocumentServer::post(std::function<void(ServerCore &)> work)
+{
+    QMetaObject::invokeMethod(
+        worker_, [core = core_.get(), work = std::move(work)] { work(*core); }, Qt::QueuedConnection);
+}
+
+void EmbeddedDocumentServer::setRuleHook(RuleHook hook)
+{
+    post([hook = std::move(hook)](ServerCore &core) { core.rules.setHook(hook); });
+}
+
+void EmbeddedDocumentServer::setGlobalCollections(QStringList ids)
+{
+    post([ids = std::move(ids)](ServerCore &core) { core.rules.setGlobalCollections(ids); });
+}
+
+namespace {
+template <typename T>
+QCoro::Task<T> awaitReply(std::shared_ptr<embedded::ReplySlot<T>> slot)
+{
+    co_return co_await embedded::awaitSlot(std::move(slot));
+}
+
+// Runs work on the server thread and completes on the thread of `home` (the
+// server object, on its creator's thread).
+template <typename T, typename Work>
+QCoro::Task<T> adminCall(QObject *home, const std::function<void(std::function<void(ServerCore &)>)> &post, Work work)
+{
+    auto slot = std::make_shared<embedded::ReplySlot<T>>();
+    post([slot, home, work = std::move(work)](ServerCore &core) {
+        Result<T> r = work(core);
+        QMetaObject::invokeMethod(home, [slot, r = std::move(r)]() mutable { slot->complete(std::move(r)); },
+                                  Qt::QueuedConnection);
+    });
+    return awaitReply(std::move(slot));
+}
+} // namespace
+
+QCoro::Task<Timestamp> EmbeddedDocumentServer::adminCommit(QList<WriteOp> writes)
+{
+    return adminCall<Timestamp>(
+        this, [this](auto w) { post(std::move(w)); },
+        [writes = std::move(writes)](ServerCore &core) -> Result<Timestamp> {
+            auto r = core.adminCommit(writes);
+            if (!r)
+                return r.error();
+            return r->commitTime;
+        });
+}
+
+QCoro::Task<std::optional<Document>> EmbeddedDocumentServer::adminGet(ResourcePath path)
+{
+    return adminCall<std::optional<Document>>(
+        this, [this](auto w) { post(std::move(w)); },
+        [path = std::move(path)](ServerCore &core) { return core.adminGet(path); });
+}
+
+QCoro::Task<QList<Document>> EmbeddedDocumentServer::adminQuery(QuerySpec query)
+{
+    return adminCall<QList<Document>>(
+        this, [this](auto w) { post(std::move(w)); },
+        [query = std::move(query)](ServerCore &core) { return core.adminQuery(query); });
+}
+
+quint64 EmbeddedDocumentServer::attachClient(std::shared_ptr<ReplyMailbox> mailbox, PushHandler onPush)
+{
+    const quint64 id = nextConnection_.fetch_add(1);
+    post([id, mailbox = std::move(mailbox), onPush = std::move(onPush)](ServerCore &core) {
+        core.attach(id, mailbox, onPush);
+    });
+    return id;
+}
+
+void EmbeddedDocumentServer::detachClient(quint64 connection)
+{
+    post([connection](ServerCore &core) { core.detach(connection); });
+}
+
+void EmbeddedDocumentServer::get(quint64 connection, Token token, ResourcePath path,
+                                 Reply<std::optional<Document>> reply)
+{
+    post([=](ServerCore &core) {
+        auto r = core.get(token, path);
+        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+    });
+}
+
+void EmbeddedDocumentServer::query(quint64 connection, Token token, QuerySpec q, Reply<QList<Document>> reply)
+{
+    post([=](ServerCore &core) {
+        auto r = core.query(token, q);
+        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+    });
+}
+
+void EmbeddedDocumentServer::count(quint64 connection, Token token, QuerySpec q, Reply<qint64> reply)
+{
+    post([=](ServerCore &core) {
+        auto r = core.count(token, q);
+        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+    });
+}
+
+void EmbeddedDocumentServer::commitBatch(quint64 connection, Token token, BatchRequest batch, Reply<WriteAck> reply)
+{
+    post([=](ServerCore &core) {
+        auto r = core.commitBatch(token, batch);
+        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+    });
+}
+
+void EmbeddedDocumentServer::commitTransaction(quint64 connection, Token token, QList<TransactionRead> reads,
+                                               QList<WriteOp> writes, Reply<WriteAck> reply)
+{
+    post([=](ServerCore &core) {
+        auto r = core.commitTransaction(token, reads, writes);
+        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+    });
+}
+
+void EmbeddedDocumentServer::listen(quint64 connection, Token token, qint64 targetId, ListenTarget target)
+{
+    post([=](ServerCore &core) { core.listen(connection, token, targetId, target); });
+}
+
+void EmbeddedDocumentServer::unlisten(quint64 connection, qint64 targetId)
+{
+    post([=](ServerCore &core) { core.unlisten(connection, targetId); });
+}
+
+void EmbeddedDocumentServer::dropTargets(quint64 connection)
+{
+    post([=](ServerCore &core) { core.dropTargets(connection); });
+}
+
+} // namespace kovra::backend

@@ -1,0 +1,121 @@
+#pragma once
+// The server side of the embedded document database: an authoritative
+// DocumentStore in its own file, worked on by its own thread.
+//
+// Clients (EmbeddedDocumentClient, one per simulated device) call the
+// methods of the "device side" below from their own thread; the work runs
+// on the server thread and every answer or push comes back through the
+// client's ReplyMailbox, on the client's thread. The server applies the
+// access rules, gives each commit a time later than the previous one,
+// remembers the batches it applied (a re-sent batch gets its first answer)
+// and keeps listen targets up to date: after each commit, the targets whose
+// collection or document changed are evaluated again and only the
+// differences are pushed.
+#include "platform/backend/access_rules.h"
+#include "platform/backend/document_client.h"
+#include "platform/backend/document_store.h"
+
+#include <QObject>
+#include <QThread>
+#include <atomic>
+#include <mutex>
+
+namespace kovra::backend {
+
+// Carries closures from the server thread to a receiver living on a client
+// thread. After close() nothing more is delivered.
+class ReplyMailbox
+{
+public:
+    explicit ReplyMailbox(QObject *receiver) : receiver_(receiver) {}
+    void post(std::function<void()> fn);
+    void close();
+
+private:
+    std::mutex mutex_;
+    QObject *receiver_;
+};
+
+// What a listen follows: one document or one query.
+struct ListenTarget
+{
+    std::optional<ResourcePath> document;
+    std::optional<QuerySpec> query;
+};
+
+// A change of one listen target as the server pushes it.
+struct TargetUpdate
+{
+    qint64 targetId = 0;
+    QList<Document> upserts;       // server versions to keep in the cache
+    QList<ResourcePath> deletes;   // documents that no longer exist on the server
+    QList<ResourcePath> added;     // entered the target's result
+    QList<ResourcePath> removed;   // left it
+    bool initial = false;          // the first, complete result of the target
+    std::optional<BackendError> error; // the listen is refused and dropped
+};
+
+// The server's answer to an applied write: the resulting versions.
+struct WriteAck
+{
+    Timestamp commitTime;
+    QList<Document> docs;
+    QList<ResourcePath> deleted;
+};
+
+struct BatchRequest
+{
+    QString clientId;
+    qint64 batchId = 0;
+    qint64 ackedBelow = 0; // every batch of this client below it is settled: its record may go
+    QList<WriteOp> writes;
+};
+
+class ServerCore;
+
+class EmbeddedDocumentServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Token = std::optional<QString>;
+    template <typename T>
+    using Reply = std::function<void(Result<T>)>;
+    using PushHandler = std::function<void(const TargetUpdate &)>;
+
+    // Opens (creating when needed) the store and starts the server thread.
+    static Result<std::shared_ptr<EmbeddedDocumentServer>> start(const QString &file, IdentityVerifier verifier);
+    ~EmbeddedDocumentServer() override;
+
+    void setRuleHook(RuleHook hook);
+    void setGlobalCollections(QStringList ids);
+
+    // Server-side code (provisioning, server functions): no rules. Call from
+    // the thread that created the server.
+    QCoro::Task<Timestamp> adminCommit(QList<WriteOp> writes);
+    QCoro::Task<std::optional<Document>> adminGet(ResourcePath path);
+    QCoro::Task<QList<Document>> adminQuery(QuerySpec query);
+
+    // Device side, thread-safe: answers come back through the mailbox.
+    quint64 attachClient(std::shared_ptr<ReplyMailbox> mailbox, PushHandler onPush);
+    void detachClient(quint64 connection);
+    void get(quint64 connection, Token token, ResourcePath path, Reply<std::optional<Document>> reply);
+    void query(quint64 connection, Token token, QuerySpec query, Reply<QList<Document>> reply);
+    void count(quint64 connection, Token token, QuerySpec query, Reply<qint64> reply);
+    void commitBatch(quint64 connection, Token token, BatchRequest batch, Reply<WriteAck> reply);
+    void commitTransaction(quint64 connection, Token token, QList<TransactionRead> reads, QList<WriteOp> writes,
+                           Reply<WriteAck> reply);
+    void listen(quint64 connection, Token token, qint64 targetId, ListenTarget target);
+    void unlisten(quint64 connection, qint64 targetId);
+    void dropTargets(quint64 connection); // the connection went away: its targets end
+
+private:
+    EmbeddedDocumentServer();
+    void post(std::function<void(ServerCore &)> work);
+
+    QThread thread_;
+    QObject *worker_ = nullptr; // lives on thread_
+    std::unique_ptr<ServerCore> core_;
+    std::atomic<quint64> nextConnection_{1};
+};
+
+} // namespace kovra::backend

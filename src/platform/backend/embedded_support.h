@@ -1,0 +1,116 @@
+#pragma once
+// Private helpers of the embedded document server and client: a one-shot
+// reply a coroutine can await, small RAII wrappers of the SQLite C API, and
+// the stored form of a list of writes (with their write markers).
+#include "platform/backend/write_op.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kovra::backend::embedded {
+
+// Filled once, from the thread of the awaiting coroutine; completing it
+// resumes the coroutine in place.
+template <typename T>
+class ReplySlot
+{
+public:
+    bool done() const { return result_.has_value(); }
+    void complete(Result<T> r)
+    {
+        if (result_)
+            return;
+        result_.emplace(std::move(r));
+        if (auto h = std::exchange(waiter_, {}))
+            h.resume();
+    }
+
+    struct Awaiter
+    {
+        std::shared_ptr<ReplySlot> slot;
+        bool await_ready() const noexcept { return slot->done(); }
+        void await_suspend(std::coroutine_handle<> h) { slot->waiter_ = h; }
+        T await_resume() { return slot->result_->take(); }
+    };
+
+private:
+    std::optional<Result<T>> result_;
+    std::coroutine_handle<> waiter_;
+};
+
+template <typename T>
+typename ReplySlot<T>::Awaiter awaitSlot(std::shared_ptr<ReplySlot<T>> slot)
+{
+    return typename ReplySlot<T>::Awaiter{std::move(slot)};
+}
+
+inline QCoro::Task<void> discardValue(QCoro::Task<Ok> task)
+{
+    co_await std::move(task);
+}
+
+BackendError sqlError(sqlite3 *db, const QString &what);
+
+// Runs a statement without parameters (schema, BEGIN/COMMIT).
+Status exec(sqlite3 *db, const char *sql);
+
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    const BackendError &prepareError() const { return prepareError_; }
+    Statement &bind(int index, qint64 v);
+    Statement &bind(int index, const QString &v);
+    Statement &bind(int index, const QByteArray &blob);
+    int step(); // SQLITE_ROW, SQLITE_DONE or an error code
+    // Steps until done; an error as BackendError.
+    Status run(const QString &what);
+    void reset();
+
+    qint64 int64(int column) const;
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+    bool isNull(int column) const;
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+    BackendError prepareError_;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed uncommitted.
+class Transaction
+{
+public:
+    explicit Transaction(sqlite3 *db);
+    ~Transaction();
+    const Status &begun() const { return begun_; }
+    Status commit();
+
+private:
+    sqlite3 *db_;
+    Status begun_;
+    bool open_ = false;
+};
+
+// Stored form of writes; decodeWrites refuses corrupt input ("data-loss").
+QByteArray encodeWrites(const QList<WriteOp> &writes);
+Result<QList<WriteOp>> decodeWrites(const QByteArray &bytes);
+
+// Replaces pending server timestamps by null, inside maps and arrays.
+Value withoutPendingTimestamps(const Value &v);
+Map withoutPendingTimestamps(const Map &m);
+
+} // namespace kovra::backend::embedded
