@@ -304,9 +304,24 @@ QCoro::Task<IdTokenResult> EmbeddedAuth::getIdToken(bool forceRefresh)
     co_return IdTokenResult(*token_);
 }
 
-QCoro::Task<void> EmbeddedAuth::reauthenticateWithPassword(QString password)
+namespace {
+
+// Built outside any coroutine body (g++ 12 mishandles lambdas created inside one).
+std::function<Result<AuthSessionTokens>()> bindSessionCall(EmbeddedAuthServer &server, QString uid, QString refresh,
+                                                           EmbeddedAuth::SessionCall call)
 {
-    log::maskSecret(password);
+    return [&server, uid = std::move(uid), refresh = std::move(refresh), call = std::move(call)] {
+        return call(server, uid, refresh);
+    };
+}
+
+} // namespace
+
+// The steps every call on the signed-in session shares: a later event-loop
+// turn, a signed-in and online client, the server work on the worker, and
+// the new tokens applied unless the session changed meanwhile.
+QCoro::Task<void> EmbeddedAuth::runSessionCall(SessionCall call)
+{
     QPointer<EmbeddedAuth> self(this);
     co_await nextTurn();
     if (!self)
@@ -314,10 +329,8 @@ QCoro::Task<void> EmbeddedAuth::reauthenticateWithPassword(QString password)
     requireUser();
     requireOnline();
     const quint64 generation = generation_;
-    std::function<Result<AuthSessionTokens>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_,
-                                                       password] {
-        return server.reauthenticate(uid, refresh, password);
-    };
+    std::function<Result<AuthSessionTokens>()> work =
+        bindSessionCall(server_, user_->uid, refreshToken_, std::move(call));
     Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
     if (!self || generation != generation_)
         cancelled();
@@ -326,26 +339,20 @@ QCoro::Task<void> EmbeddedAuth::reauthenticateWithPassword(QString password)
     applyTokens(*result);
 }
 
+QCoro::Task<void> EmbeddedAuth::reauthenticateWithPassword(QString password)
+{
+    log::maskSecret(password);
+    return runSessionCall([password](EmbeddedAuthServer &server, const QString &uid, const QString &refresh) {
+        return server.reauthenticate(uid, refresh, password);
+    });
+}
+
 QCoro::Task<void> EmbeddedAuth::updatePassword(QString newPassword)
 {
     log::maskSecret(newPassword);
-    QPointer<EmbeddedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
-    requireUser();
-    requireOnline();
-    const quint64 generation = generation_;
-    std::function<Result<AuthSessionTokens>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_,
-                                                       newPassword] {
+    return runSessionCall([newPassword](EmbeddedAuthServer &server, const QString &uid, const QString &refresh) {
         return server.changePassword(uid, refresh, newPassword);
-    };
-    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
-    if (!self || generation != generation_)
-        cancelled();
-    if (!result)
-        failSession(result.error());
-    applyTokens(*result);
+    });
 }
 
 QCoro::Task<void> EmbeddedAuth::updateDisplayName(QString displayName)

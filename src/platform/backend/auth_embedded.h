@@ -53,7 +53,11 @@ public:
     QCoro::Task<void> updateDisplayName(QString displayName) override;
     QCoro::Task<void> sendPasswordResetEmail(QString email) override;
 
+    using SessionCall = std::function<Result<AuthSessionTokens>(EmbeddedAuthServer &, const QString &uid,
+                                                               const QString &refresh)>;
+
 private:
+    QCoro::Task<void> runSessionCall(SessionCall call);
     EmbeddedAuth(EmbeddedAuthServer &server, Options options, std::unique_ptr<authsql::Connection> store);
 
     QDateTime now() const;
