@@ -544,6 +544,19 @@ Result<QString> EmbeddedAuthServer::mintIdToken(const AuthUserRecord &user, cons
     return token;
 }
 
+// Fresh tokens for the session as the user now stands (claims, name).
+Result<AuthSessionTokens> EmbeddedAuthServer::tokensFor(const QString &uid, const Session &session,
+                                                        const QString &refreshToken)
+{
+    auto user = loadUser("WHERE uid = ?", uid);
+    if (!user)
+        return user.error();
+    auto idToken = mintIdToken(*user, session);
+    if (!idToken)
+        return idToken.error();
+    return AuthSessionTokens{*user, *idToken, refreshToken};
+}
+
 Result<AuthSessionTokens> EmbeddedAuthServer::openSession(const AuthUserRecord &user, const QVariantMap &extraClaims)
 {
     const QDateTime at = now();
@@ -695,13 +708,7 @@ Result<AuthSessionTokens> EmbeddedAuthServer::refreshSession(const QString &uid,
     auto session = authorise(uid, refreshToken);
     if (!session)
         return session.error();
-    auto user = loadUser("WHERE uid = ?", uid);
-    if (!user)
-        return user.error();
-    auto idToken = mintIdToken(*user, *session);
-    if (!idToken)
-        return idToken.error();
-    return AuthSessionTokens{*user, *idToken, refreshToken};
+    return tokensFor(uid, *session, refreshToken);
 }
 
 Result<AuthSessionTokens> EmbeddedAuthServer::reauthenticate(const QString &uid, const QString &refreshToken,
@@ -757,13 +764,7 @@ Result<AuthSessionTokens> EmbeddedAuthServer::reauthenticate(const QString &uid,
         return s.error();
     if (auto s = tx.commit(); !s)
         return s.error();
-    auto user = loadUser("WHERE uid = ?", uid);
-    if (!user)
-        return user.error();
-    auto idToken = mintIdToken(*user, *session);
-    if (!idToken)
-        return idToken.error();
-    return AuthSessionTokens{*user, *idToken, refreshToken};
+    return tokensFor(uid, *session, refreshToken);
 }
 
 Result<AuthSessionTokens> EmbeddedAuthServer::changePassword(const QString &uid, const QString &refreshToken,
@@ -800,13 +801,7 @@ Result<AuthSessionTokens> EmbeddedAuthServer::changePassword(const QString &uid,
         return s.error();
     if (auto s = tx.commit(); !s)
         return s.error();
-    auto user = loadUser("WHERE uid = ?", uid);
-    if (!user)
-        return user.error();
-    auto idToken = mintIdToken(*user, *session);
-    if (!idToken)
-        return idToken.error();
-    return AuthSessionTokens{*user, *idToken, refreshToken};
+    return tokensFor(uid, *session, refreshToken);
 }
 
 Result<AuthUserRecord> EmbeddedAuthServer::updateDisplayName(const QString &uid, const QString &refreshToken,

@@ -140,6 +140,7 @@ private:
     Status clearFailures(const QString &email);
     Result<AuthSessionTokens> openSession(const AuthUserRecord &user, const QVariantMap &extraClaims);
     Result<QString> mintIdToken(const AuthUserRecord &user, const Session &session);
+    Result<AuthSessionTokens> tokensFor(const QString &uid, const Session &session, const QString &refreshToken);
 
     Options options_;
     std::unique_ptr<authsql::Connection> db_;
