@@ -41,6 +41,7 @@ BackendConfig BackendConfig::load()
     pick(c.storageBucket, "KOVRA_STORAGE_BUCKET", ini, QStringLiteral("storageBucket"));
     pick(c.functionsRegion, "KOVRA_FUNCTIONS_REGION", ini, QStringLiteral("functionsRegion"));
     pick(c.functionsBaseUrl, "KOVRA_FUNCTIONS_URL", ini, QStringLiteral("functionsUrl"));
+    pick(c.houseTenantId, "KOVRA_HOUSE_TENANT_ID", ini, QStringLiteral("houseTenantId"));
     ini.endGroup();
 
     log::maskSecret(c.apiKey);

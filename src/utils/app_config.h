@@ -12,6 +12,7 @@
 //   KOVRA_STORAGE_BUCKET     storageBucket     ""
 //   KOVRA_FUNCTIONS_REGION   functionsRegion   "europe-west1"
 //   KOVRA_FUNCTIONS_URL      functionsUrl      "" (derived, see functionsUrl())
+//   KOVRA_HOUSE_TENANT_ID    houseTenantId     "" (no house workspace)
 #include <QString>
 
 namespace kovra {
@@ -29,6 +30,9 @@ struct BackendConfig
     QString functionsRegion = QStringLiteral("europe-west1");
     // Empty means derived from the region and the project.
     QString functionsBaseUrl;
+    // The operator's own workspace, one per deployment; some rights open only
+    // inside it. Empty: no workspace is the house one.
+    QString houseTenantId;
 
     // Reads the environment and the ini file; the API key is masked in every
     // later log line. An unknown mode falls back to "embedded" with a log line.

@@ -12,7 +12,7 @@ using kovra::BackendConfig;
 
 const char *const variables[] = {"KOVRA_BACKEND_MODE",    "KOVRA_PROJECT_ID",       "KOVRA_API_KEY",
                                  "KOVRA_APP_ID",          "KOVRA_STORAGE_BUCKET",   "KOVRA_FUNCTIONS_REGION",
-                                 "KOVRA_FUNCTIONS_URL"};
+                                 "KOVRA_FUNCTIONS_URL",   "KOVRA_HOUSE_TENANT_ID"};
 
 class BackendConfigTest : public ::testing::Test
 {
@@ -66,6 +66,7 @@ TEST_F(BackendConfigTest, DefaultsWithoutFileOrEnvironment)
     EXPECT_TRUE(c.appId.isEmpty());
     EXPECT_TRUE(c.storageBucket.isEmpty());
     EXPECT_EQ(c.functionsRegion, QStringLiteral("europe-west1"));
+    EXPECT_TRUE(c.houseTenantId.isEmpty());
     EXPECT_EQ(c.functionUrl(QStringLiteral("creerFacture")),
               QStringLiteral("https://europe-west1-kovra-local.cloudfunctions.net/creerFacture"));
 }
@@ -100,6 +101,18 @@ TEST_F(BackendConfigTest, ExplicitFunctionsUrlWinsOverTheDerivedOne)
     qputenv("KOVRA_FUNCTIONS_URL", "http://127.0.0.1:5001/projet/europe-west1/");
     EXPECT_EQ(BackendConfig::load().functionUrl(QStringLiteral("ping")),
               QStringLiteral("http://127.0.0.1:5001/projet/europe-west1/ping"));
+}
+
+TEST_F(BackendConfigTest, HouseWorkspaceComesFromTheEnvironmentOrTheFileTrimmed)
+{
+    writeIni({{QStringLiteral("houseTenantId"), QStringLiteral("  maison-fichier ")}});
+    EXPECT_EQ(BackendConfig::load().houseTenantId, QStringLiteral("maison-fichier"));
+
+    qputenv("KOVRA_HOUSE_TENANT_ID", " maison-env ");
+    EXPECT_EQ(BackendConfig::load().houseTenantId, QStringLiteral("maison-env"));
+
+    qputenv("KOVRA_HOUSE_TENANT_ID", "");
+    EXPECT_EQ(BackendConfig::load().houseTenantId, QStringLiteral("maison-fichier"));
 }
 
 TEST_F(BackendConfigTest, UnknownModeFallsBackToEmbeddedAndCaseIsIgnored)

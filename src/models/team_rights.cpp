@@ -1,0 +1,22 @@
+#include "models/team_rights.h"
+
+#include "models/house_workspace.h"
+
+namespace kovra {
+
+bool recoitDiscussionsParDefaut(bool canTicketsOperations, bool canTicketsRelationClient, const QString &role,
+                                const QString &tenantId)
+{
+    if (role == QLatin1String("tenant_admin") || role == QLatin1String("super_admin") || canTicketsOperations
+        || canTicketsRelationClient)
+        return true;
+    if (role == QLatin1String("commercial"))
+        return true;
+    if (role == QLatin1String("technicien") || role == QLatin1String("comptable") || role == QLatin1String("presence")
+        || role == QLatin1String("conseiller"))
+        return false;
+    const bool ticketsActifs = house::isHouse(tenantId);
+    return !ticketsActifs;
+}
+
+} // namespace kovra
