@@ -1,0 +1,414 @@
+#include "db/database.h"
+
+#include "utils/log.h"
+
+#include <QCoreApplication>
+#include <condition_variable>
+#include <deque>
+#include <sqlite3.h>
+#include <vector>
+
+namespace kovra::db {
+
+namespace detail {
+
+QObject *homeObject()
+{
+    auto *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return app;
+    thread_local std::unique_ptr<QObject> home;
+    if (!home)
+        home = std::make_unique<QObject>();
+    return home.get();
+}
+
+DatabaseError toError(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const DatabaseException &ex) {
+        return ex.error();
+    } catch (const std::exception &ex) {
+        return DatabaseError{QStringLiteral("error"), QString::fromUtf8(ex.what()), 0, {}};
+    } catch (...) {
+        return DatabaseError{QStringLiteral("error"), QStringLiteral("erreur inconnue"), 0, {}};
+    }
+}
+
+void reportUnhandled(const DatabaseError &error)
+{
+    log::failure(QStringLiteral("SYNC"), QStringLiteral("requête surveillée en échec"), error.toString());
+}
+
+} // namespace detail
+
+// Owns the connection and the queue of work. The queue is its own (not the
+// Qt event loop's), so work reaches the worker whatever the state of the
+// application object, at shutdown included; only results travel through
+// the callers' event loops.
+class DbWorker
+{
+public:
+    DbWorker(std::function<QString()> resolvePath, MigrationStrategy migration)
+        : resolvePath_(std::move(resolvePath)), migration_(std::move(migration))
+    {
+    }
+
+    // Any thread: queues the task behind the work already waiting.
+    void push(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(queueMutex_);
+            queue_.push_back(std::move(task));
+        }
+        queueReady_.notify_one();
+    }
+
+    // The worker thread's body: runs the tasks one at a time until close().
+    void loop()
+    {
+        while (!stopped_) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(queueMutex_);
+                queueReady_.wait(lock, [this] { return !queue_.empty(); });
+                task = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            task();
+        }
+    }
+
+    void setObserver(std::function<void(const QString &)> observer)
+    {
+        std::lock_guard lock(observerMutex_);
+        observer_ = std::move(observer);
+    }
+
+    void runJob(detail::Job &job)
+    {
+        std::exception_ptr error;
+        bool changed = false;
+        try {
+            Connection &c = connection();
+            switch (job.mode) {
+            case detail::JobMode::Read:
+                job.body(c);
+                break;
+            case detail::JobMode::Write:
+                changed = true;
+                job.body(c);
+                break;
+            case detail::JobMode::Transaction: {
+                Transaction t(c);
+                job.body(c);
+                t.commit();
+                changed = true;
+                break;
+            }
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (changed && !job.tables.isEmpty())
+            invalidate(job.tables);
+        if (job.done)
+            job.done(error);
+    }
+
+    void addWatch(const std::shared_ptr<detail::WatchBase> &watch)
+    {
+        if (!watch->active.load())
+            return;
+        Connection *c = nullptr;
+        try {
+            c = &connection();
+        } catch (...) {
+            watch->fail(detail::toError(std::current_exception()));
+            return;
+        }
+        // Cancelled watches leave the list here and at every write.
+        std::erase_if(watches_, [](const auto &w) { return !w->active.load(); });
+        watches_.push_back(watch);
+        watch->run(*c);
+    }
+
+    void close()
+    {
+        for (auto &w : watches_)
+            w->active.store(false);
+        watches_.clear();
+        conn_.reset();
+        closed_ = true;
+        stopped_ = true; // the loop ends after this task
+    }
+
+private:
+    Connection &connection()
+    {
+        if (closed_)
+            throw DatabaseException(QStringLiteral("closed"), QStringLiteral("la base locale est fermée"));
+        if (conn_)
+            return *conn_;
+        if (openError_)
+            std::rethrow_exception(openError_);
+        try {
+            open();
+        } catch (...) {
+            conn_.reset();
+            openError_ = std::current_exception();
+            throw;
+        }
+        return *conn_;
+    }
+
+    void open()
+    {
+        const QString path = resolvePath_ ? resolvePath_() : QString();
+        if (path.isEmpty())
+            throw DatabaseException(QStringLiteral("no-folder"),
+                                    QStringLiteral("dossier de la base locale introuvable"));
+        conn_ = Connection::open(path);
+        // The migration itself may meet a lock held by another connection
+        // to the same file (a background ingest): let it wait like any
+        // statement would.
+        sqlite3_busy_timeout(conn_->handle(), 5000);
+        {
+            std::lock_guard lock(observerMutex_);
+            if (observer_) {
+                auto observer = observer_;
+                conn_->setTrace([observer](const char *sql) { observer(QString::fromUtf8(sql)); });
+            }
+        }
+        Connection &c = *conn_;
+        int version = 0;
+        {
+            auto s = c.prepare("PRAGMA user_version");
+            if (s.step())
+                version = int(s.int64(0));
+        }
+        const int target = migration_.schemaVersion;
+        if (version == 0) {
+            Transaction t(c);
+            if (migration_.onCreate)
+                migration_.onCreate(c);
+            t.commit();
+        } else if (version < target) {
+            Transaction t(c);
+            if (migration_.onUpgrade)
+                migration_.onUpgrade(c, version, target);
+            t.commit();
+        }
+        if (migration_.beforeOpen)
+            migration_.beforeOpen(c);
+        if (version != target)
+            c.exec(QByteArray("PRAGMA user_version = ") + QByteArray::number(target));
+    }
+
+    void invalidate(const QStringList &tables)
+    {
+        std::vector<std::shared_ptr<detail::WatchBase>> keep;
+        keep.reserve(watches_.size());
+        for (auto &w : watches_) {
+            if (!w->active.load())
+                continue;
+            keep.push_back(w);
+            if (w->scheduled)
+                continue;
+            bool hit = false;
+            for (const auto &t : tables) {
+                if (w->tables.contains(t)) {
+                    hit = true;
+                    break;
+                }
+            }
+            if (!hit)
+                continue;
+            w->scheduled = true;
+            // Queued behind the work already waiting, so a burst of writes
+            // gives one re-run.
+            push([this, w] {
+                w->scheduled = false;
+                if (!w->active.load() || closed_)
+                    return;
+                try {
+                    w->run(connection());
+                } catch (...) {
+                    w->fail(detail::toError(std::current_exception()));
+                }
+            });
+        }
+        watches_ = std::move(keep);
+    }
+
+    std::function<QString()> resolvePath_;
+    MigrationStrategy migration_;
+    std::unique_ptr<Connection> conn_;
+    std::exception_ptr openError_;
+    bool closed_ = false;
+    std::vector<std::shared_ptr<detail::WatchBase>> watches_;
+    std::mutex observerMutex_;
+    std::function<void(const QString &)> observer_;
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<std::function<void()>> queue_;
+    bool stopped_ = false; // worker only
+};
+
+namespace {
+
+class WorkerThread : public QThread
+{
+public:
+    explicit WorkerThread(DbWorker *worker) : worker_(worker) {}
+
+protected:
+    void run() override { worker_->loop(); }
+
+private:
+    DbWorker *worker_;
+};
+
+} // namespace
+
+Database::Database(QString path, MigrationStrategy migration, QObject *parent)
+    : Database([path] { return path; }, std::move(migration), parent)
+{
+}
+
+Database::Database(std::function<QString()> resolvePath, MigrationStrategy migration, QObject *parent)
+    : QObject(parent)
+{
+    worker_ = new DbWorker(std::move(resolvePath), std::move(migration));
+    thread_ = std::make_unique<WorkerThread>(worker_);
+    thread_->setObjectName(QStringLiteral("kovra-base-locale"));
+}
+
+Database::~Database()
+{
+    bool started = false;
+    {
+        std::lock_guard lock(startMutex_);
+        started = threadStarted_;
+    }
+    if (started) {
+        if (!closed_.exchange(true))
+            worker_->push([w = worker_] { w->close(); });
+        thread_->wait();
+    }
+    delete worker_;
+}
+
+void Database::post(std::function<void()> fn)
+{
+    {
+        std::lock_guard lock(startMutex_);
+        if (!threadStarted_) {
+            threadStarted_ = true;
+            thread_->start();
+        }
+    }
+    worker_->push(std::move(fn));
+}
+
+void Database::submit(detail::Job job)
+{
+    if (closed_.load()) {
+        if (job.done)
+            job.done(std::make_exception_ptr(
+                DatabaseException(QStringLiteral("closed"), QStringLiteral("la base locale est fermée"))));
+        return;
+    }
+    post([w = worker_, job = std::move(job)]() mutable { w->runJob(job); });
+}
+
+void Database::registerWatch(std::shared_ptr<detail::WatchBase> watch)
+{
+    if (closed_.load()) {
+        watch->fail(DatabaseError{QStringLiteral("closed"), QStringLiteral("la base locale est fermée"), 0, {}});
+        return;
+    }
+    post([w = worker_, watch] { w->addWatch(watch); });
+}
+
+void Database::setStatementObserver(std::function<void(const QString &)> observer)
+{
+    worker_->setObserver(std::move(observer));
+}
+
+QCoro::Task<void> Database::customStatement(QString sql, QVariantList args)
+{
+    return write({}, [sql, args](Connection &c) {
+        auto s = c.prepare(sql);
+        s.bindList(args);
+        s.run();
+    });
+}
+
+QCoro::Task<int> Database::customUpdate(QString sql, QVariantList args, QStringList updates)
+{
+    return write(std::move(updates), [sql, args](Connection &c) {
+        auto s = c.prepare(sql);
+        s.bindList(args);
+        return s.run();
+    });
+}
+
+namespace {
+
+QList<QVariantMap> selectMaps(Connection &c, const QString &sql, const QVariantList &args)
+{
+    auto s = c.prepare(sql);
+    s.bindList(args);
+    QList<QVariantMap> rows;
+    QStringList names;
+    for (int i = 0; i < s.columnCount(); ++i)
+        names << QString::fromUtf8(s.columnName(i));
+    while (s.step()) {
+        QVariantMap row;
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), s.value(i));
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+QCoro::Task<QList<QVariantMap>> Database::customSelect(QString sql, QVariantList args)
+{
+    return read([sql, args](Connection &c) { return selectMaps(c, sql, args); });
+}
+
+Subscription Database::watchCustomSelect(QString sql, QVariantList args, QStringList readsFrom,
+                                         std::function<void(QList<QVariantMap>)> onRows, ErrorHandler onError)
+{
+    return watch<QList<QVariantMap>>(
+        std::move(readsFrom), [sql, args](Connection &c) { return selectMaps(c, sql, args); }, std::move(onRows),
+        std::move(onError));
+}
+
+QCoro::Task<void> Database::close()
+{
+    auto state = std::make_shared<detail::CallState<void>>();
+    state->value.emplace();
+    bool started = false;
+    {
+        std::lock_guard lock(startMutex_);
+        started = threadStarted_;
+    }
+    if (closed_.exchange(true) || !started) {
+        // Already closed, or never opened: no file to release, no thread to stop.
+        state->finished = true;
+        return detail::awaitState<void>(std::move(state));
+    }
+    auto done = detail::finisher<void>(state);
+    worker_->push([w = worker_, done] {
+        w->close();
+        done({});
+    });
+    return detail::awaitState<void>(std::move(state));
+}
+
+} // namespace kovra::db

@@ -1,0 +1,52 @@
+#pragma once
+// The local messages of the workspace's conversations. Watches emit on
+// registration and again after every write to `messages` made through the
+// same store, the retention included.
+#include "db/database.h"
+#include "db/tables.h"
+#include "utils/subscription.h"
+
+#include <QCoroTask>
+#include <optional>
+
+namespace kovra::db {
+
+class MessageDao
+{
+public:
+    // Messages kept per conversation by the retention, locally changed ones
+    // aside.
+    static constexpr int kRetention = 100;
+
+    explicit MessageDao(Database &db) : db_(db) {}
+
+    // In one batch, inserts every record, replacing the row with the same
+    // key whole (absent fields take their defaults: status "sent",
+    // localDirty false). Nothing for an empty list.
+    QCoro::Task<void> upsertBatch(QList<MessagesCompanion> rows);
+
+    QCoro::Task<bool> exists(QString tenantId, QString conversationId, QString messageId);
+
+    // Sets the status of one stored message (nothing else); answers the
+    // rows changed (0 when the message is not stored).
+    QCoro::Task<int> setLocalStatus(QString tenantId, QString conversationId, QString messageId, QString status);
+
+    // The newest messages of the conversation, newest first, at most `limit`.
+    Subscription watchForConversation(QString tenantId, QString conversationId, int limit,
+                                      std::function<void(QList<MessageRow>)> onRows, ErrorHandler onError = {});
+
+    QCoro::Task<int> deleteForConversation(QString tenantId, QString conversationId);
+
+    // The retention: leaves every conversation of the workspace with its 100
+    // newest messages that are not locally changed (those are never counted
+    // nor removed). Answers the rows deleted.
+    QCoro::Task<int> trimAll(QString tenantId);
+
+    // The greatest timestamp of the conversation, none without messages.
+    QCoro::Task<std::optional<qint64>> newestTimestamp(QString tenantId, QString conversationId);
+
+private:
+    Database &db_;
+};
+
+} // namespace kovra::db
