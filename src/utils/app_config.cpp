@@ -42,6 +42,7 @@ BackendConfig BackendConfig::load()
     pick(c.functionsRegion, "KOVRA_FUNCTIONS_REGION", ini, QStringLiteral("functionsRegion"));
     pick(c.functionsBaseUrl, "KOVRA_FUNCTIONS_URL", ini, QStringLiteral("functionsUrl"));
     pick(c.houseTenantId, "KOVRA_HOUSE_TENANT_ID", ini, QStringLiteral("houseTenantId"));
+    pick(c.databaseEndpoint, "KOVRA_DATABASE_URL", ini, QStringLiteral("databaseEndpoint"));
     ini.endGroup();
 
     log::maskSecret(c.apiKey);

@@ -13,6 +13,7 @@
 //   KOVRA_FUNCTIONS_REGION   functionsRegion   "europe-west1"
 //   KOVRA_FUNCTIONS_URL      functionsUrl      "" (derived, see functionsUrl())
 //   KOVRA_HOUSE_TENANT_ID    houseTenantId     "" (no house workspace)
+//   KOVRA_DATABASE_URL       databaseEndpoint  "" (see databaseEndpoint)
 #include <QString>
 
 namespace kovra {
@@ -33,6 +34,10 @@ struct BackendConfig
     // The operator's own workspace, one per deployment; some rights open only
     // inside it. Empty: no workspace is the house one.
     QString houseTenantId;
+    // The hosted document database's public endpoint, which the network
+    // watch asks whether the servers answer. Empty: the functions' address
+    // stands in for it.
+    QString databaseEndpoint;
 
     // Reads the environment and the ini file; the API key is masked in every
     // later log line. An unknown mode falls back to "embedded" with a log line.

@@ -12,7 +12,7 @@ using kovra::BackendConfig;
 
 const char *const variables[] = {"KOVRA_BACKEND_MODE",    "KOVRA_PROJECT_ID",       "KOVRA_API_KEY",
                                  "KOVRA_APP_ID",          "KOVRA_STORAGE_BUCKET",   "KOVRA_FUNCTIONS_REGION",
-                                 "KOVRA_FUNCTIONS_URL",   "KOVRA_HOUSE_TENANT_ID"};
+                                 "KOVRA_FUNCTIONS_URL",   "KOVRA_HOUSE_TENANT_ID",  "KOVRA_DATABASE_URL"};
 
 class BackendConfigTest : public ::testing::Test
 {
@@ -113,6 +113,17 @@ TEST_F(BackendConfigTest, HouseWorkspaceComesFromTheEnvironmentOrTheFileTrimmed)
 
     qputenv("KOVRA_HOUSE_TENANT_ID", "");
     EXPECT_EQ(BackendConfig::load().houseTenantId, QStringLiteral("maison-fichier"));
+}
+
+TEST_F(BackendConfigTest, DatabaseEndpointComesFromTheEnvironmentOrTheFileAndIsEmptyByDefault)
+{
+    EXPECT_TRUE(BackendConfig::load().databaseEndpoint.isEmpty());
+
+    writeIni({{QStringLiteral("databaseEndpoint"), QStringLiteral(" https://base-fichier.example/ ")}});
+    EXPECT_EQ(BackendConfig::load().databaseEndpoint, QStringLiteral("https://base-fichier.example/"));
+
+    qputenv("KOVRA_DATABASE_URL", "https://base-env.example/");
+    EXPECT_EQ(BackendConfig::load().databaseEndpoint, QStringLiteral("https://base-env.example/"));
 }
 
 TEST_F(BackendConfigTest, UnknownModeFallsBackToEmbeddedAndCaseIsIgnored)
