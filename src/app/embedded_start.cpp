@@ -14,7 +14,6 @@ namespace kovra::app {
 
 namespace {
 
-constexpr int kOpenLimitMs = 20000;
 constexpr quint16 kDefaultPort = 47380;
 
 void printCredentials(const ProvisionResult &r, const QString &title)
@@ -49,44 +48,18 @@ backend::EmbeddedBackend::Options embeddedOptions()
     return options;
 }
 
-EmbeddedStart::~EmbeddedStart()
+QCoro::Task<bool> provisionnerDemoSiVide(backend::EmbeddedBackend &backend)
 {
-    if (backend_)
-        backend::BackendServices::clear();
-}
-
-void EmbeddedStart::begin()
-{
-    async::fireAndForget(run(), QStringLiteral("DÉMARRAGE"));
-}
-
-QCoro::Task<void> EmbeddedStart::run()
-{
-    try {
-        auto opened = co_await async::withTimeout(backend::EmbeddedBackend::open(embeddedOptions()), kOpenLimitMs);
-        if (!opened) {
-            log::failure(QStringLiteral("DÉMARRAGE"), QStringLiteral("Firebase ne répond pas"),
-                         QStringLiteral("délai de 20 s dépassé"));
-            Q_EMIT statusChanged(QStringLiteral("Le backend embarqué ne répond pas."));
-            co_return;
-        }
-        backend_ = std::move(*opened);
-        backend::BackendServices::install(backend_->services());
-        if (!co_await hasAnyWorkspace(*backend_)) {
-            ProvisionRequest demo;
-            demo.workspaceName = QStringLiteral("Démo Kovra");
-            demo.adminEmail = QStringLiteral("admin@demo.kovra.local");
-            demo.adminName = QStringLiteral("Administrateur démo");
-            demo.demo = true;
-            const ProvisionResult created = co_await provisionWorkspace(*backend_, demo);
-            printCredentials(created, QStringLiteral("Espace de démonstration créé. Connexion :"));
-        }
-        Q_EMIT statusChanged(QStringLiteral("Kovra Voravoda\nBackend embarqué prêt sur %1")
-                                 .arg(backend_->functionsBaseUrl()));
-    } catch (const backend::BackendException &e) {
-        log::failure(QStringLiteral("DÉMARRAGE"), QStringLiteral("Firebase ne répond pas"), e.error().toString());
-        Q_EMIT statusChanged(QStringLiteral("Ouverture du backend impossible :\n") + e.error().message);
-    }
+    if (co_await hasAnyWorkspace(backend))
+        co_return false;
+    ProvisionRequest demo;
+    demo.workspaceName = QStringLiteral("Démo Kovra");
+    demo.adminEmail = QStringLiteral("admin@demo.kovra.local");
+    demo.adminName = QStringLiteral("Administrateur démo");
+    demo.demo = true;
+    const ProvisionResult created = co_await provisionWorkspace(backend, demo);
+    printCredentials(created, QStringLiteral("Espace de démonstration créé. Connexion :"));
+    co_return true;
 }
 
 int runProvisionCommand(const QStringList &args)

@@ -1,29 +1,16 @@
 #pragma once
-// Start of the suite on its embedded backend: opens it (within 20 s), and on
-// a backend without any workspace provisions the demonstration workspace and
-// prints its sign-in e-mail and generated password once on the terminal.
+// The suite on its embedded backend: where it lives, the demonstration
+// workspace of a first start, and the provisioning command.
 #include "platform/backend/embedded_backend.h"
 
-#include <QObject>
-#include <memory>
+#include <QStringList>
 
 namespace kovra::app {
 
-class EmbeddedStart : public QObject
-{
-    Q_OBJECT
-public:
-    ~EmbeddedStart() override;
-    void begin();
-    backend::EmbeddedBackend *backend() const { return backend_.get(); }
-
-Q_SIGNALS:
-    void statusChanged(const QString &status);
-
-private:
-    QCoro::Task<void> run();
-    std::unique_ptr<backend::EmbeddedBackend> backend_;
-};
+// On a backend without any workspace, creates the demonstration workspace
+// and prints its sign-in e-mail and generated password once on the terminal.
+// Answers whether it created one.
+QCoro::Task<bool> provisionnerDemoSiVide(backend::EmbeddedBackend &backend);
 
 // Options of the embedded backend from the configuration: its folder and its
 // loopback port ("KOVRA_EMBEDDED_PORT", default 47380, so that download

@@ -13,6 +13,55 @@ bool AccessRules::allows(const RuleRequest &request) const
     return defaultAllows(request);
 }
 
+namespace {
+
+bool isAdminClaim(const QVariantMap &claims)
+{
+    const QString role = claims.value(QStringLiteral("role")).toString();
+    return role == QLatin1String("tenant_admin") || role == QLatin1String("super_admin");
+}
+
+// Fields that decide who a user is and what he may do: only an administrator
+// (or the server) sets them; the user himself must not.
+bool isProtectedField(const QString &key)
+{
+    return key == QLatin1String("role") || key == QLatin1String("tenantId") || key == QLatin1String("billing")
+           || key == QLatin1String("sessionsRevoquees")
+           || (key.startsWith(QLatin1String("can")) && key.size() > 3 && key.at(3).isUpper());
+}
+
+const Value *topField(const std::optional<Document> &doc, const QString &key)
+{
+    if (!doc)
+        return nullptr;
+    auto it = doc->fields.find(key);
+    return it == doc->fields.end() ? nullptr : &it->second;
+}
+
+bool writeChangesProtectedField(const RuleRequest &r)
+{
+    if (r.operation == RuleRequest::Operation::Delete)
+        return r.resource.has_value();
+    QStringList keys;
+    if (r.resource)
+        for (const auto &[k, v] : r.resource->fields)
+            keys << k;
+    if (r.newResource)
+        for (const auto &[k, v] : r.newResource->fields)
+            keys << k;
+    for (const QString &key : keys) {
+        if (!isProtectedField(key))
+            continue;
+        const Value *before = topField(r.resource, key);
+        const Value *after = topField(r.newResource, key);
+        if (!before != !after || (before && *before != *after))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool AccessRules::defaultAllows(const RuleRequest &r) const
 {
     if (!r.auth || r.auth->uid.isEmpty())
@@ -24,7 +73,13 @@ bool AccessRules::defaultAllows(const RuleRequest &r) const
 
     if (segs.front() == QLatin1String("tenants")) {
         // Listing the tenants themselves would reveal other workspaces.
-        return segs.size() >= 2 && !tenantClaim.isEmpty() && segs.at(1) == tenantClaim;
+        if (segs.size() < 2 || tenantClaim.isEmpty() || segs.at(1) != tenantClaim)
+            return false;
+        // A member's record carries his role and rights: only an administrator
+        // changes them, and nobody else's record is a member's to write.
+        if (segs.size() == 4 && segs.at(2) == QLatin1String("users") && !r.isRead() && !isAdminClaim(r.auth->claims))
+            return segs.at(3) == r.auth->uid && !writeChangesProtectedField(r);
+        return true;
     }
 
     if (segs.front() == QLatin1String("users")) {
@@ -42,8 +97,13 @@ bool AccessRules::defaultAllows(const RuleRequest &r) const
             return false;
         }
         const QString owner = segs.at(1);
-        if (owner == r.auth->uid)
+        if (owner == r.auth->uid) {
+            // Sign-in trusts the workspace and role of this document: its owner
+            // may not change them.
+            if (segs.size() == 2 && !r.isRead() && writeChangesProtectedField(r))
+                return false;
             return true;
+        }
         if (!r.isRead() || tenantClaim.isEmpty())
             return false;
         std::optional<Document> userDoc;

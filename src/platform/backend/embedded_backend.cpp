@@ -167,6 +167,7 @@ BackendServices EmbeddedBackend::services()
 EmbeddedAuthServer &EmbeddedBackend::authServer() { return *d_->authServer; }
 EmbeddedDocumentServer &EmbeddedBackend::documentServer() { return *d_->documentServer; }
 FunctionsHost &EmbeddedBackend::functions() { return *d_->functions; }
+HttpServer &EmbeddedBackend::http() { return d_->http; }
 TokenVerifier EmbeddedBackend::tokenVerifier() const { return verifierFor(d_->authServer.get()); }
 
 } // namespace kovra::backend

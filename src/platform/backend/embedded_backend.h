@@ -54,6 +54,7 @@ public:
     EmbeddedAuthServer &authServer();
     EmbeddedDocumentServer &documentServer();
     FunctionsHost &functions();
+    HttpServer &http(); // the loopback server of the functions and downloads
     TokenVerifier tokenVerifier() const;
 
 private:

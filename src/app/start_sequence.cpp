@@ -1,0 +1,162 @@
+#include "app/start_sequence.h"
+
+#include "app/device_settings.h"
+#include "app/embedded_start.h"
+#include "app/error_net.h"
+#include "db/app_database.h"
+#include "platform/backend/http_server.h"
+#include "services/app_info.h"
+#include "services/boot_trace.h"
+#include "services/local_wipe_hook.h"
+#include "services/network_service.h"
+#include "services/session_appareil.h"
+#include "services/session_functions.h"
+#include "utils/async.h"
+#include "utils/log.h"
+#include "utils/preferences.h"
+
+#include <QLocale>
+#include <QPixmapCache>
+
+namespace kovra {
+
+namespace {
+
+const QString kTag = QStringLiteral("DÉMARRAGE");
+
+QCoro::Task<void> oublierLocalement(db::AppDatabase *base, std::function<void()> arreterSynchro,
+                                    QString tenantId)
+{
+    if (arreterSynchro)
+        arreterSynchro();
+    if (base)
+        co_await base->oublierLesDiscussions(std::move(tenantId));
+}
+
+} // namespace
+
+Demarrage::Demarrage(DemarrageOptions options, QObject *parent) : QObject(parent), options_(std::move(options)) {}
+
+Demarrage::~Demarrage()
+{
+    // The screens and controllers use the backend and the store: they go
+    // first; the hook that names the store goes with it.
+    app_.reset();
+    if (base_)
+        setOublierDiscussionsLocales({});
+    if (backend_) {
+        SessionAppareil::setAdresseReprise({});
+        backend::BackendServices::clear();
+    }
+    backend_.reset();
+    base_.reset();
+}
+
+bool Demarrage::diagnosticMicroDemande(const QByteArray &valeur)
+{
+    return valeur == "1";
+}
+
+QCoro::Task<void> Demarrage::executer()
+{
+    BootTrace::instance();
+
+    poserLeFiletDErreurs();
+    etape(QStringLiteral("filet d'erreurs"));
+
+    // The cache counts kilobytes and has no limit on the number of images.
+    QPixmapCache::setCacheLimit(kCacheImagesOctets / 1024);
+    etape(QStringLiteral("cache d'images"));
+
+    co_await ouvrirLeBackend();
+    etape(QStringLiteral("backend"));
+
+    if (backend_) {
+        backend::Firestore::Settings reglages = backend_->firestore().settings();
+        reglages.persistenceEnabled = true;
+        reglages.cacheSizeBytes = kCacheBaseOctets;
+        backend_->firestore().setSettings(reglages);
+        backend_->storage().setMaxUploadRetryTime(kReessaiEnvoiMs);
+        etape(QStringLiteral("réglages du backend"));
+        BootTrace::instance().mark(kJalonBackend);
+        etape(QStringLiteral("jalon"));
+    }
+
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    etape(QStringLiteral("formats de dates"));
+
+    Preferences &prefs = Preferences::instance();
+    EncrePdf::charger(prefs);
+    LargeurTicket::charger(prefs);
+    ImprimantesChoisies::charger(prefs);
+    etape(QStringLiteral("réglages de l'appareil"));
+
+    base_ = options_.ouvrirBaseLocale ? options_.ouvrirBaseLocale() : db::AppDatabase::defaults();
+    db::AppDatabase *base = base_.get();
+    std::function<void()> arreter = options_.arreterSynchro;
+    setOublierDiscussionsLocales(
+        [base, arreter](QString tenantId) { return oublierLocalement(base, arreter, std::move(tenantId)); });
+    etape(QStringLiteral("crochet d'effacement"));
+
+    app_ = std::make_unique<KovraApp>(RootHooks{base, options_.arreterSynchro}, options_.authTimings);
+    if (options_.afficher)
+        app_->show();
+    else
+        app_->window();
+    etape(QStringLiteral("racine"));
+    Q_EMIT racineAffichee();
+
+    const bool micro = diagnosticMicroDemande(qgetenv("KOVRA_DIAG_MICRO"));
+    if (options_.diagnosticMicro)
+        options_.diagnosticMicro(micro);
+    etape(QStringLiteral("diagnostic micro"));
+
+    if (options_.demarrerReseau)
+        async::fireAndForget(NetworkService::instance().start(), QStringLiteral("RESEAU"));
+    etape(QStringLiteral("veille réseau"));
+
+    AppInfo::instance().load();
+    etape(QStringLiteral("version"));
+}
+
+QCoro::Task<void> Demarrage::ouvrirLeBackend()
+{
+    auto ouvrir = options_.ouvrirBackend;
+    if (!ouvrir)
+        ouvrir = [] { return backend::EmbeddedBackend::open(app::embeddedOptions()); };
+    std::unique_ptr<backend::EmbeddedBackend> ouvert;
+    try {
+        auto resultat = co_await async::withTimeout(ouvrir(), options_.limiteBackendMs);
+        if (!resultat) {
+            log::failure(kTag, QStringLiteral("Firebase ne répond pas"),
+                         QStringLiteral("délai de %1 s dépassé").arg(options_.limiteBackendMs / 1000.0));
+            co_return;
+        }
+        ouvert = std::move(*resultat);
+    } catch (...) {
+        log::failure(kTag, QStringLiteral("Firebase ne répond pas"), texteDeLErreur(std::current_exception()));
+        co_return;
+    }
+    if (!ouvert) {
+        log::failure(kTag, QStringLiteral("Firebase ne répond pas"), QStringLiteral("aucun backend"));
+        co_return;
+    }
+    backend_ = std::move(ouvert);
+
+    registerSessionFunctions(*backend_);
+    // The resume call is plain HTTPS on the functions endpoint, beside the functions.
+    routeSessionReprise(backend_->http(), *backend_);
+    SessionAppareil::setAdresseReprise(backend_->functionsBaseUrl());
+    backend::BackendServices::install(backend_->services());
+
+    if (options_.provisionnerDemo) {
+        try {
+            co_await app::provisionnerDemoSiVide(*backend_);
+        } catch (...) {
+            log::failure(kTag, QStringLiteral("espace de démonstration non créé"),
+                         texteDeLErreur(std::current_exception()));
+        }
+    }
+}
+
+} // namespace kovra

@@ -1,0 +1,117 @@
+// The start-up sequence: its steps in order, the backend's settings, and the
+// offline start when the backend fails or does not answer in time.
+#include "app_fixture.h"
+
+#include "db/conversation_dao.h"
+#include "services/local_wipe_hook.h"
+
+using namespace kovra;
+using namespace kovra::test;
+
+namespace {
+
+using StartSequenceTest = AppStartTest;
+
+TEST_F(StartSequenceTest, StepsRunInOrderAndTuneTheBackend)
+{
+    Demarrage &d = demarrer(options());
+
+    const QStringList attendu = {
+        QStringLiteral("filet d'erreurs"),      QStringLiteral("cache d'images"),
+        QStringLiteral("backend"),              QStringLiteral("réglages du backend"),
+        QStringLiteral("jalon"),                QStringLiteral("formats de dates"),
+        QStringLiteral("réglages de l'appareil"), QStringLiteral("crochet d'effacement"),
+        QStringLiteral("racine"),               QStringLiteral("diagnostic micro"),
+        QStringLiteral("veille réseau"),        QStringLiteral("version"),
+    };
+    EXPECT_EQ(d.etapes(), attendu);
+    ASSERT_TRUE(d.backendOuvert());
+    EXPECT_EQ(d.backend()->firestore().settings().cacheSizeBytes, 12582912);
+    EXPECT_TRUE(d.backend()->firestore().settings().persistenceEnabled);
+    EXPECT_EQ(d.backend()->storage().maxUploadRetryTime(), 60000);
+    EXPECT_EQ(QPixmapCache::cacheLimit(), 24 * 1024);
+    EXPECT_TRUE(BootTrace::instance().jalons().contains(QStringLiteral("Firebase initialisé")));
+    EXPECT_TRUE(backend::BackendServices::current().isReady());
+    EXPECT_EQ(QLocale().language(), QLocale::French);
+    // The window is the brand's, at its first size, and ends on the sign-in
+    // screen once the controller has found nobody signed in.
+    EXPECT_EQ(d.app()->window().windowTitle(), QStringLiteral("Kovra Voravoda"));
+    EXPECT_EQ(d.app()->window().size(), QSize(1280, 720));
+    EXPECT_TRUE(montre(RootView::kCleLogin));
+}
+
+QCoro::Task<std::unique_ptr<backend::EmbeddedBackend>> refuse()
+{
+    throw backend::BackendException(backend::firestoreError("unavailable", QStringLiteral("dossier illisible")));
+    co_return std::unique_ptr<backend::EmbeddedBackend>();
+}
+
+TEST_F(StartSequenceTest, AFailedOrSilentBackendLeavesTheApplicationOffline)
+{
+    const struct
+    {
+        const char *nom;
+        DemarrageOptions::OuvrirBackend ouvrir;
+        QString cause;
+    } cas[] = {
+        {"refus", [] { return refuse(); }, QStringLiteral("dossier illisible")},
+        {"silence", [] { return AppStartTest::silencieux(); }, QStringLiteral("délai de 0.2 s dépassé")},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        BootTrace::instance().reinitialiser();
+        LogRecorder logs;
+        DemarrageOptions o = options();
+        o.ouvrirBackend = c.ouvrir;
+        o.limiteBackendMs = 200;
+        o.authTimings.watchdogMs = 100;
+        Demarrage &d = demarrer(std::move(o));
+
+        EXPECT_FALSE(d.backendOuvert());
+        const QStringList lignes = logs.withPrefix(QStringLiteral("[DÉMARRAGE] Firebase ne répond pas : "));
+        ASSERT_EQ(lignes.size(), 1);
+        EXPECT_TRUE(lignes.first().contains(c.cause)) << lignes.first().toStdString();
+        EXPECT_FALSE(d.etapes().contains(QStringLiteral("réglages du backend")));
+        EXPECT_FALSE(BootTrace::instance().jalons().contains(QStringLiteral("Firebase initialisé")));
+        EXPECT_TRUE(d.etapes().contains(QStringLiteral("racine")));
+        EXPECT_TRUE(d.etapes().endsWith(QStringLiteral("version")));
+        // Nobody can sign in without a backend: once the start-up watch
+        // gives up, the sign-in screen shows.
+        EXPECT_TRUE(montre(RootView::kCleSplash) || root().cleCourante() == RootView::kCleLogin);
+        EXPECT_TRUE(montre(RootView::kCleLogin));
+        finir();
+    }
+}
+
+TEST_F(StartSequenceTest, TheWipeHookStopsTheSynchronisationThenForgetsOneWorkspace)
+{
+    Demarrage &d = demarrer(options());
+    db::AppDatabase &base = *d.baseLocale();
+    for (const char *tenant : {"t1", "t2"})
+        await(base.db().customStatement(
+            QStringLiteral("INSERT INTO conversations (id, tenant_id, last_message_time) VALUES ('c1', ?, 1)"),
+            {QString::fromLatin1(tenant)}));
+
+    auto hook = oublierDiscussionsLocales();
+    ASSERT_TRUE(hook);
+    await(hook(QStringLiteral("t1")));
+
+    EXPECT_EQ(arrets_, 1);
+    const auto rows =
+        await(base.db().customSelect(QStringLiteral("SELECT tenant_id FROM conversations ORDER BY tenant_id")));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("tenant_id")).toString(), QStringLiteral("t2"));
+}
+
+TEST(MicroDiagnosis, OnlyExactlyOneAsksForIt)
+{
+    const struct
+    {
+        QByteArray valeur;
+        bool demande;
+    } cas[] = {{"1", true}, {"true", false}, {"01", false}, {"", false}, {" 1", false}};
+    for (const auto &c : cas)
+        EXPECT_EQ(Demarrage::diagnosticMicroDemande(c.valeur), c.demande) << c.valeur.constData();
+}
+
+} // namespace
