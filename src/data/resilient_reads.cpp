@@ -1,5 +1,7 @@
 #include "data/resilient_reads.h"
 
+#include "services/texte_erreur.h"
+
 #include "services/network_service.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -51,16 +53,6 @@ qint64 maintenantMs()
 
 bool enLigne() { return NetworkService::instance().enLigne(); }
 
-QString texteErreur(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
 
 QCoro::Task<void> appelerHook(SurRefusServeur hook, std::function<void()> ensuite)
 {

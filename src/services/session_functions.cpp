@@ -1,5 +1,7 @@
 #include "services/session_functions.h"
 
+#include "platform/backend/auth_token.h"
+
 #include "models/house_workspace.h"
 #include "platform/backend/auth_server.h"
 #include "platform/backend/embedded_document_server.h"
@@ -67,15 +69,6 @@ QString empreinte(const QString &secret)
     return QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-bool egauxEnTempsConstant(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
 
 QString nouveauSecret()
 {
@@ -292,7 +285,7 @@ QCoro::Task<HttpResponse> reprendre(EmbeddedBackend &backend, DemandeReprise d)
     if (!session)
         co_return refusReprise();
     const Value *stocke = champ(*session, QStringLiteral("empreinte"));
-    if (!stocke || !egauxEnTempsConstant(stocke->toString().toLatin1(), empreinte(d.secret).toLatin1()))
+    if (!stocke || !backend::authtoken::constantTimeEquals(stocke->toString().toLatin1(), empreinte(d.secret).toLatin1()))
         co_return refusReprise();
 
     // Past this point the secret is genuine: a session that may no longer
