@@ -3,6 +3,7 @@
 #include "db/account_dao.h"
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
+#include "db/outbox_dao.h"
 #include "db/stock_lines.h"
 #include "utils/app_folders.h"
 #include "utils/log.h"
@@ -216,6 +217,13 @@ AccountDao &AppDatabase::accountDao()
     if (!accountDao_)
         accountDao_ = std::make_unique<AccountDao>(*db_);
     return *accountDao_;
+}
+
+OutboxDao &AppDatabase::outboxDao()
+{
+    if (!outboxDao_)
+        outboxDao_ = std::make_unique<OutboxDao>(*db_);
+    return *outboxDao_;
 }
 
 namespace {

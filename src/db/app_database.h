@@ -18,6 +18,7 @@ namespace kovra::db {
 class ConversationDao;
 class MessageDao;
 class AccountDao;
+class OutboxDao;
 
 class AppDatabase
 {
@@ -39,6 +40,7 @@ public:
     ConversationDao &conversationDao();
     MessageDao &messageDao();
     AccountDao &accountDao();
+    OutboxDao &outboxDao();
 
     // The migration strategy of the store (creation, upgrade, before open).
     static MigrationStrategy migration();
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<ConversationDao> conversationDao_;
     std::unique_ptr<MessageDao> messageDao_;
     std::unique_ptr<AccountDao> accountDao_;
+    std::unique_ptr<OutboxDao> outboxDao_;
 };
 
 namespace migration {

@@ -828,6 +828,12 @@ struct DocumentStore::Impl
         st.bindText(2, plan.idLo);
         st.bindText(3, plan.idHi);
         st.bindInt(4, limit);
+        return readDocuments(st, collection);
+    }
+
+    // Every row of a statement selecting (id, fields, create_us, update_us).
+    Result<QList<Document>> readDocuments(Stmt &st, const ResourcePath &collection)
+    {
         QList<Document> out;
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) {
@@ -849,17 +855,7 @@ struct DocumentStore::Impl
             return s.error();
         Stmt st(*s);
         st.bindText(1, collection.toString());
-        QList<Document> out;
-        int rc;
-        while ((rc = st.step()) == SQLITE_ROW) {
-            Result<Document> doc = rowToDocument(st, 0, collection);
-            if (!doc)
-                return doc.error();
-            out.append(std::move(*doc));
-        }
-        if (rc != SQLITE_DONE)
-            return fail(rc, QStringLiteral("lecture de « %1 »").arg(collection.toString()));
-        return out;
+        return readDocuments(st, collection);
     }
 
     Result<QList<Document>> runQuery(const QuerySpec &q, const Plan &plan)
