@@ -1,0 +1,341 @@
+#include "db/outbox_dao.h"
+
+#include "db/json_text.h"
+#include "db/outbox_kinds.h"
+#include "db/stock_lines.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kovra::db {
+
+namespace {
+
+const QString kOutboxTable = QStringLiteral("outbox");
+const QString kStockTable = QStringLiteral("outbox_stock");
+const QStringList kOutbox{kOutboxTable};
+const QStringList kBoth{kOutboxTable, kStockTable};
+
+// "?, ?, ?" for a list of n bound values.
+QByteArray placeholders(qsizetype n)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < n; ++i)
+        out += i == 0 ? "?" : ", ?";
+    return out;
+}
+
+// Binds the kinds from parameter `first` on; answers the next parameter.
+int bindKinds(Statement &s, int first, const QStringList &kinds)
+{
+    for (const QString &kind : kinds)
+        s.bind(first++, kind);
+    return first;
+}
+
+void deleteLines(Connection &c, const QString &tenantId, const QString &localId)
+{
+    c.execute("DELETE FROM outbox_stock WHERE tenant_id = ? AND local_id = ?", tenantId, localId);
+}
+
+std::optional<OutboxRow> readRow(Connection &c, const QString &tenantId, const QString &localId)
+{
+    auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND local_id = ?");
+    s.bindAll(tenantId, localId);
+    return readOne<OutboxRow>(s);
+}
+
+QList<OutboxStockCompanion> linesOf(const OutboxRow &row)
+{
+    return lignesStockDeLaCharge(row.createdAt, row.kind, row.localId, row.payloadJson, row.tenantId);
+}
+
+// The row's stock lines as its status asks: none for "failed", else those
+// derived from the stored row (none when the row is gone).
+void indexerSelonStatut(Connection &c, const QString &tenantId, const QString &localId, const QString &status)
+{
+    Transaction t(c);
+    deleteLines(c, tenantId, localId);
+    if (status != outbox::kFailed) {
+        if (const auto row = readRow(c, tenantId, localId)) {
+            const auto lines = linesOf(*row);
+            if (!lines.isEmpty())
+                insertAll(c, lines, true);
+        }
+    }
+    t.commit();
+}
+
+QList<OutboxRow> rowsOf(Statement &s)
+{
+    return readRows<OutboxRow>(s);
+}
+
+} // namespace
+
+std::optional<QString> payloadAvecMontantEncaisse(const QString &payloadJson, double montant)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(payloadJson.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    QJsonObject payload = doc.object();
+    const QJsonValue devise = payload.value(QStringLiteral("devise"));
+    const QString currency = devise.isUndefined() || devise.isNull() ? QStringLiteral("USD") : jsonValueText(devise);
+    payload.insert(QStringLiteral("paid"), montant);
+    QJsonObject payment;
+    payment.insert(QStringLiteral("amount"), montant);
+    payment.insert(QStringLiteral("devise"), currency);
+    payload.insert(QStringLiteral("payments"), QJsonArray{payment});
+    const QJsonValue kind = payload.value(QStringLiteral("kind"));
+    const QString saleKind = kind.isUndefined() || kind.isNull() ? QStringLiteral("sale") : jsonValueText(kind);
+    if (saleKind == QLatin1String("sale"))
+        payload.insert(QStringLiteral("due"), montant);
+    return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+}
+
+OutboxDao::OutboxDao(Database &db, std::function<qint64()> now) : db_(db), now_(std::move(now)) {}
+
+qint64 OutboxDao::now() const
+{
+    return now_ ? now_() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QCoro::Task<void> OutboxDao::enqueue(OutboxCompanion row)
+{
+    row.status = Field<QString>::absent();
+    row.attempts = Field<qint64>::absent();
+    row.lastError = Field<std::optional<QString>>::absent();
+    return db_.transaction(kBoth, [row](Connection &c) {
+        insertOne(c, row, false);
+        // Read back so that the lines come from the stored values, defaults
+        // included, exactly as a later re-index would derive them.
+        const auto stored = readRow(c, row.tenantId.value(), row.localId.value());
+        if (!stored)
+            return;
+        const auto lines = linesOf(*stored);
+        if (!lines.isEmpty())
+            insertAll(c, lines, false);
+    });
+}
+
+QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId)
+{
+    return db_.read([tenantId](Connection &c) {
+        auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status IN ('pending', 'failed') "
+                           "ORDER BY created_at ASC, rowid ASC LIMIT ?");
+        s.bindAll(tenantId, kBatchSize);
+        return rowsOf(s);
+    });
+}
+
+QCoro::Task<bool> OutboxDao::markInFlight(QString tenantId, QString localId)
+{
+    const qint64 at = now();
+    return db_.transaction(kBoth, [tenantId, localId, at](Connection &c) {
+        QString before;
+        {
+            auto s = c.prepare("SELECT status FROM outbox WHERE tenant_id = ? AND local_id = ?");
+            s.bindAll(tenantId, localId);
+            if (!s.step())
+                return false;
+            before = s.text(0);
+        }
+        const int changed = c.execute("UPDATE outbox SET status = 'in_flight', updated_at = ? WHERE tenant_id = ? "
+                                      "AND local_id = ? AND status IN ('pending', 'failed')",
+                                      at, tenantId, localId);
+        if (changed == 0)
+            return false;
+        if (before == outbox::kFailed)
+            indexerSelonStatut(c, tenantId, localId, QString(outbox::kInFlight));
+        return true;
+    });
+}
+
+QCoro::Task<void> OutboxDao::recordFailure(QString tenantId, QString localId, int attempts,
+                                           std::optional<QString> lastError, QString status)
+{
+    const qint64 at = now();
+    return db_.transaction(kBoth, [tenantId, localId, attempts, lastError, status, at](Connection &c) {
+        c.execute("UPDATE outbox SET status = ?, attempts = ?, last_error = ?, updated_at = ? "
+                  "WHERE tenant_id = ? AND local_id = ?",
+                  status, attempts, lastError, at, tenantId, localId);
+        if (status == outbox::kFailed)
+            deleteLines(c, tenantId, localId);
+    });
+}
+
+QCoro::Task<void> OutboxDao::deleteOne(QString tenantId, QString localId)
+{
+    return db_.transaction(kBoth, [tenantId, localId](Connection &c) {
+        c.execute("DELETE FROM outbox WHERE tenant_id = ? AND local_id = ?", tenantId, localId);
+        deleteLines(c, tenantId, localId);
+    });
+}
+
+QCoro::Task<int> OutboxDao::resetInFlight(QString tenantId)
+{
+    const qint64 at = now();
+    return db_.write(kOutbox, [tenantId, at](Connection &c) {
+        return c.execute("UPDATE outbox SET status = 'pending', updated_at = ? "
+                         "WHERE tenant_id = ? AND status = 'in_flight'",
+                         at, tenantId);
+    });
+}
+
+QCoro::Task<QList<OutboxRow>> OutboxDao::argentEchoue(QString tenantId)
+{
+    return db_.read([tenantId](Connection &c) {
+        const QStringList &kinds = outbox::restartableMoneyKinds();
+        auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status = 'failed' AND kind IN (" +
+                           placeholders(kinds.size()) + ")");
+        s.bind(1, tenantId);
+        bindKinds(s, 2, kinds);
+        return rowsOf(s);
+    });
+}
+
+QCoro::Task<void> OutboxDao::relancerUne(QString tenantId, QString localId)
+{
+    const qint64 at = now();
+    return db_.transaction(kBoth, [tenantId, localId, at](Connection &c) {
+        c.execute("UPDATE outbox SET status = 'pending', attempts = 0, updated_at = ? "
+                  "WHERE tenant_id = ? AND local_id = ?",
+                  at, tenantId, localId);
+        indexerSelonStatut(c, tenantId, localId, QString(outbox::kPending));
+    });
+}
+
+QCoro::Task<void> OutboxDao::resetForRetry(QString tenantId, QString localId)
+{
+    const qint64 at = now();
+    return db_.write(kOutbox, [tenantId, localId, at](Connection &c) {
+        c.execute("UPDATE outbox SET status = 'pending', attempts = 0, last_error = NULL, updated_at = ? "
+                  "WHERE tenant_id = ? AND local_id = ?",
+                  at, tenantId, localId);
+    });
+}
+
+Subscription OutboxDao::watchUne(QString tenantId, QString localId,
+                                 std::function<void(std::optional<OutboxRow>)> onRow, ErrorHandler onError)
+{
+    return db_.watch<std::optional<OutboxRow>>(
+        kOutbox, [tenantId, localId](Connection &c) { return readRow(c, tenantId, localId); }, std::move(onRow),
+        std::move(onError));
+}
+
+QCoro::Task<std::optional<OutboxRow>> OutboxDao::findByOptimisticMessage(QString tenantId, QString conversationId,
+                                                                         QString messageId)
+{
+    return db_.read([tenantId, conversationId, messageId](Connection &c) {
+        auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND conversation_id = ? "
+                           "AND optimistic_message_id = ? ORDER BY created_at ASC, rowid ASC LIMIT 1");
+        s.bindAll(tenantId, conversationId, messageId);
+        return readOne<OutboxRow>(s);
+    });
+}
+
+Subscription OutboxDao::watchPointages(QString tenantId, std::function<void(QList<OutboxRow>)> onRows,
+                                       ErrorHandler onError)
+{
+    return db_.watch<QList<OutboxRow>>(
+        kOutbox,
+        [tenantId](Connection &c) {
+            const QStringList &kinds = outbox::punchKinds();
+            auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND kind IN (" +
+                               placeholders(kinds.size()) +
+                               ") AND status IN ('pending', 'failed', 'in_flight') ORDER BY created_at ASC, rowid ASC");
+            s.bind(1, tenantId);
+            bindKinds(s, 2, kinds);
+            return rowsOf(s);
+        },
+        std::move(onRows), std::move(onError));
+}
+
+QCoro::Task<QList<OutboxRow>> OutboxDao::argentBorne(QString tenantId)
+{
+    return db_.read([tenantId](Connection &c) {
+        auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND kind = ? "
+                           "ORDER BY created_at ASC, rowid ASC LIMIT ?");
+        s.bindAll(tenantId, QString(outbox::kSettleDebt), kSettlementsLimit);
+        return rowsOf(s);
+    });
+}
+
+Subscription OutboxDao::watchParGenre(QString tenantId, std::function<void(QMap<QString, int>)> onCounts,
+                                      ErrorHandler onError)
+{
+    return db_.watch<QMap<QString, int>>(
+        kOutbox,
+        [tenantId](Connection &c) {
+            const QStringList &kinds = outbox::pieceKinds();
+            auto s = c.prepare("SELECT kind, COUNT(*) FROM outbox WHERE tenant_id = ? AND status IN ('pending', "
+                               "'in_flight') AND kind IN (" +
+                               placeholders(kinds.size()) + ") GROUP BY kind");
+            s.bind(1, tenantId);
+            bindKinds(s, 2, kinds);
+            QMap<QString, int> counts;
+            while (s.step())
+                counts.insert(s.text(0), int(s.int64(1)));
+            return counts;
+        },
+        std::move(onCounts), std::move(onError));
+}
+
+QCoro::Task<QList<OutboxRow>> OutboxDao::piecesApres(QString tenantId, qint64 createdAt)
+{
+    return db_.read([tenantId, createdAt](Connection &c) {
+        const QStringList &kinds = outbox::stockPieceKinds();
+        auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status IN ('pending', 'in_flight') "
+                           "AND kind IN (" +
+                           placeholders(kinds.size()) +
+                           ") AND created_at >= ? ORDER BY created_at ASC, rowid ASC LIMIT ?");
+        s.bind(1, tenantId);
+        const int next = bindKinds(s, 2, kinds);
+        s.bind(next, createdAt).bind(next + 1, kPiecesAfterLimit);
+        return rowsOf(s);
+    });
+}
+
+QCoro::Task<bool> OutboxDao::retirerSiPasPartie(QString tenantId, QString localId)
+{
+    return db_.transaction(kBoth, [tenantId, localId](Connection &c) {
+        const int deleted = c.execute("DELETE FROM outbox WHERE tenant_id = ? AND local_id = ? "
+                                      "AND status IN ('pending', 'failed')",
+                                      tenantId, localId);
+        if (deleted == 0)
+            return false;
+        deleteLines(c, tenantId, localId);
+        return true;
+    });
+}
+
+QCoro::Task<void> OutboxDao::corrigerMontantEncaisse(QString tenantId, QString localId, double montant)
+{
+    const qint64 at = now();
+    // Successive statements, not one transaction: the read, the write, then
+    // the re-index (itself atomic).
+    return db_.write(kBoth, [tenantId, localId, montant, at](Connection &c) {
+        const auto row = readRow(c, tenantId, localId);
+        if (!row)
+            return;
+        const auto payload = payloadAvecMontantEncaisse(row->payloadJson, montant);
+        if (!payload) {
+            throw DatabaseException(QStringLiteral("corrupt"),
+                                    QStringLiteral("Charge illisible de l'opération en file ") + localId);
+        }
+        c.execute("UPDATE outbox SET payload_json = ?, status = 'pending', attempts = 0, last_error = NULL, "
+                  "updated_at = ? WHERE tenant_id = ? AND local_id = ?",
+                  *payload, at, tenantId, localId);
+        indexerSelonStatut(c, tenantId, localId, QString(outbox::kPending));
+    });
+}
+
+QCoro::Task<int> OutboxDao::reconstruireIndexStock()
+{
+    return db_.transaction(QStringList{kStockTable}, [](Connection &c) { return db::reconstruireIndexStock(c); });
+}
+
+} // namespace kovra::db

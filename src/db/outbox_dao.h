@@ -1,0 +1,127 @@
+#pragma once
+// The only code that reads and writes the outbox (operations waiting for the
+// hosted backend) and its stock lines (outbox_stock). Every operation but
+// the index rebuild works inside one workspace and names its row by
+// workspace and local identifier.
+//
+// Invariant kept by every change of status or payload: a row that is not
+// "failed" has exactly the stock lines that lignesStockDeLaCharge derives
+// from it; a failed row has none; a row that leaves takes its lines along.
+// (resetForRetry alone leaves the lines as they are: it serves the chat
+// kinds, which have none.)
+//
+// Database errors are not caught: they reach the caller. Watches emit on
+// registration and again after every write to `outbox` made through the
+// same store.
+#include "db/database.h"
+#include "db/tables.h"
+#include "utils/subscription.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <functional>
+#include <optional>
+
+namespace kovra::db {
+
+class OutboxDao
+{
+public:
+    static constexpr int kBatchSize = 50;
+    static constexpr int kSettlementsLimit = 500;
+    static constexpr int kPiecesAfterLimit = 2000;
+
+    // `now` gives the device clock in milliseconds since 1970 (the system
+    // clock when empty).
+    explicit OutboxDao(Database &db, std::function<qint64()> now = {});
+
+    // In one transaction: inserts the row (status "pending", attempts 0 and
+    // no last error, whatever the record holds), then its stock lines. A
+    // row with the same key fails the whole and reaches the caller.
+    QCoro::Task<void> enqueue(OutboxCompanion row);
+
+    // The rows "pending" or "failed", oldest first, at most 50.
+    QCoro::Task<QList<OutboxRow>> nextBatch(QString tenantId);
+
+    // Claims the row ("in_flight", updated now) only while it is "pending"
+    // or "failed"; false when it was not (withdrawn, sent, claimed). A row
+    // claimed out of "failed" gets its stock lines back.
+    QCoro::Task<bool> markInFlight(QString tenantId, QString localId);
+
+    // Sets status, attempts and last error, updated now; a row that becomes
+    // "failed" loses its stock lines.
+    QCoro::Task<void> recordFailure(QString tenantId, QString localId, int attempts,
+                                    std::optional<QString> lastError, QString status);
+
+    // The row and its stock lines.
+    QCoro::Task<void> deleteOne(QString tenantId, QString localId);
+
+    // Every "in_flight" row of the workspace back to "pending", updated now
+    // (attempts and last error kept). Answers the rows changed.
+    QCoro::Task<int> resetInFlight(QString tenantId);
+
+    // The "failed" rows of the restartable money kinds (unordered).
+    QCoro::Task<QList<OutboxRow>> argentEchoue(QString tenantId);
+
+    // Back to "pending" with attempts 0, updated now, last error kept; the
+    // stock lines rebuilt.
+    QCoro::Task<void> relancerUne(QString tenantId, QString localId);
+
+    // Back to "pending" with attempts 0 and no last error, updated now;
+    // the stock lines are not touched.
+    QCoro::Task<void> resetForRetry(QString tenantId, QString localId);
+
+    // The one row, or nothing once it is gone.
+    Subscription watchUne(QString tenantId, QString localId, std::function<void(std::optional<OutboxRow>)> onRow,
+                          ErrorHandler onError = {});
+
+    // The first row of the conversation queued for that optimistic message.
+    QCoro::Task<std::optional<OutboxRow>> findByOptimisticMessage(QString tenantId, QString conversationId,
+                                                                  QString messageId);
+
+    // The attendance punches "pending", "failed" or "in_flight", oldest
+    // first.
+    Subscription watchPointages(QString tenantId, std::function<void(QList<OutboxRow>)> onRows,
+                                ErrorHandler onError = {});
+
+    // The "settle_debt" rows of any status, oldest first, at most 500.
+    QCoro::Task<QList<OutboxRow>> argentBorne(QString tenantId);
+
+    // Kind -> rows "pending" or "in_flight" of the piece kinds; a kind
+    // without rows is absent.
+    Subscription watchParGenre(QString tenantId, std::function<void(QMap<QString, int>)> onCounts,
+                               ErrorHandler onError = {});
+
+    // The sales, payments and stock moves "pending" or "in_flight" queued at
+    // or after `createdAt`, oldest first, at most 2000.
+    QCoro::Task<QList<OutboxRow>> piecesApres(QString tenantId, qint64 createdAt);
+
+    // Deletes the row with its stock lines only while it is "pending" or
+    // "failed"; false, and nothing changed, otherwise.
+    QCoro::Task<bool> retirerSiPasPartie(QString tenantId, QString localId);
+
+    // Sets the amount cashed on a queued sale: "paid" and a single payment
+    // of `montant` in the payload's currency ("USD" when absent), "due" too
+    // for a sale (an invoice keeps its own); then the row goes back to
+    // "pending" with attempts 0 and no last error, and its stock lines are
+    // rebuilt. Nothing when the row is gone. A payload that is not a JSON
+    // object fails with code "corrupt" and changes nothing.
+    QCoro::Task<void> corrigerMontantEncaisse(QString tenantId, QString localId, double montant);
+
+    // Rebuilds every stock line of every workspace from the outbox; answers
+    // the outbox rows read.
+    QCoro::Task<int> reconstruireIndexStock();
+
+private:
+    qint64 now() const;
+
+    Database &db_;
+    std::function<qint64()> now_;
+};
+
+// The payload of a queued sale with the cashed amount corrected (see
+// OutboxDao::corrigerMontantEncaisse); nothing when `payloadJson` is not a
+// JSON object.
+std::optional<QString> payloadAvecMontantEncaisse(const QString &payloadJson, double montant);
+
+} // namespace kovra::db
