@@ -1,0 +1,20 @@
+#include "models/ad_referral.h"
+
+#include "models/map_fields.h"
+
+namespace kovra {
+
+AdReferral AdReferral::fromMap(const QVariantMap &map)
+{
+    const QString record = QStringLiteral("AdReferral");
+    AdReferral r;
+    r.sourceId = fields::optionalText(map, QStringLiteral("sourceId"), record);
+    r.sourceType = fields::optionalText(map, QStringLiteral("sourceType"), record);
+    r.sourceUrl = fields::optionalText(map, QStringLiteral("sourceUrl"), record);
+    r.mediaType = fields::optionalText(map, QStringLiteral("mediaType"), record);
+    r.headline = fields::text(map, QStringLiteral("headline"), record);
+    r.body = fields::text(map, QStringLiteral("body"), record);
+    return r;
+}
+
+} // namespace kovra

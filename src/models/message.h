@@ -1,0 +1,52 @@
+#pragma once
+// One message of a conversation thread.
+#include "platform/backend/value.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kovra {
+
+enum class MessageDirection { incoming, outgoing };
+enum class MessageStatus { queued, pending, sent, delivered, read, failed };
+enum class MessageType { text, image, audio, video, document, template_, interactive, system };
+
+struct Message
+{
+    QString id;
+    QString conversationId;
+    MessageDirection direction = MessageDirection::incoming;
+    MessageType type = MessageType::text;
+    QString text;
+    QDateTime timestamp; // what the thread sorts by
+    MessageStatus status = MessageStatus::sent;
+    std::optional<QString> mediaUrl;
+    std::optional<QString> mimeType;
+    std::optional<QString> caption;
+    std::optional<qint64> mediaSize;
+    std::optional<qint64> mediaDurationMs;
+    std::optional<QString> agentName;
+    std::optional<QString> wamid;
+    std::optional<QString> replyToWamid;
+    std::optional<QString> replyToText;
+    std::optional<bool> replyToFromMe;
+    std::optional<QString> templateHeader;
+    std::optional<QString> templateFooter;
+    std::optional<QStringList> templateButtons;
+    std::optional<QString> reaction;
+    std::optional<QString> localPath;
+    std::optional<QString> transcript;
+    std::optional<QString> extrasJson;
+
+    bool operator==(const Message &) const = default;
+};
+
+// The extras a message document carries beside its own fields, as the JSON
+// text the local store keeps: {"location": {"lat", "lng", "name", "address"},
+// "contacts": [...], "transfere": "..."}, each key only when it applies, in
+// that order; null when none applies.
+std::optional<QString> extrasDepuisFirestore(const backend::Map &data);
+
+} // namespace kovra
