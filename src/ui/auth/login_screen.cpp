@@ -409,7 +409,8 @@ void LoginScreen::placeOverlays()
     help_->raise();
     const int w = qMin(560, width() - 48);
     message_->setFixedWidth(qMax(120, w));
-    message_->setFixedHeight(message_->heightForWidth(message_->width()));
+    const int forWidth = message_->heightForWidth(message_->width());
+    message_->setFixedHeight(forWidth > 0 ? forWidth : message_->sizeHint().height());
     message_->move((width() - message_->width()) / 2, height() - message_->height() - 24);
     message_->raise();
 }
