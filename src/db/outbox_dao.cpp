@@ -73,6 +73,22 @@ QList<OutboxRow> rowsOf(Statement &s)
     return readRows<OutboxRow>(s);
 }
 
+// The piece rows of the workspace matching `filter` (bound from parameter
+// `filterArgs` on), in `order`, at most `limit`.
+QList<OutboxRow> piecesOf(Connection &c, const QString &tenantId, const QByteArray &filter,
+                          const QVariantList &filterArgs, const QByteArray &order, int limit)
+{
+    const QStringList &kinds = outbox::pieceKinds();
+    auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND kind IN (" + placeholders(kinds.size()) +
+                       ") AND " + filter + " ORDER BY " + order + " LIMIT ?");
+    s.bind(1, tenantId);
+    int next = bindKinds(s, 2, kinds);
+    for (const QVariant &arg : filterArgs)
+        s.bind(next++, arg);
+    s.bind(next, limit);
+    return rowsOf(s);
+}
+
 } // namespace
 
 std::optional<QString> payloadAvecMontantEncaisse(const QString &payloadJson, double montant)
@@ -279,6 +295,66 @@ Subscription OutboxDao::watchParGenre(QString tenantId, std::function<void(QMap<
             QMap<QString, int> counts;
             while (s.step())
                 counts.insert(s.text(0), int(s.int64(1)));
+            return counts;
+        },
+        std::move(onCounts), std::move(onError));
+}
+
+Subscription OutboxDao::watchPiecesEnAttente(QString tenantId, std::function<void(QList<OutboxRow>)> onRows,
+                                             ErrorHandler onError)
+{
+    return db_.watch<QList<OutboxRow>>(
+        kOutbox,
+        [tenantId](Connection &c) {
+            return piecesOf(c, tenantId, "status IN ('pending', 'in_flight')", {}, "created_at DESC, rowid DESC",
+                            kPiecesEnAttenteLimit);
+        },
+        std::move(onRows), std::move(onError));
+}
+
+Subscription OutboxDao::watchBloquees(QString tenantId, std::function<void(QList<OutboxRow>)> onRows,
+                                      ErrorHandler onError)
+{
+    return db_.watch<QList<OutboxRow>>(
+        kOutbox,
+        [tenantId](Connection &c) {
+            return piecesOf(c, tenantId, "status IN ('pending', 'in_flight') AND attempts >= ?",
+                            {kBloqueeAttempts}, "attempts DESC, rowid DESC", kBloqueesLimit);
+        },
+        std::move(onRows), std::move(onError));
+}
+
+Subscription OutboxDao::watchRefusees(QString tenantId, std::function<void(QList<OutboxRow>)> onRows,
+                                      ErrorHandler onError)
+{
+    return db_.watch<QList<OutboxRow>>(
+        kOutbox,
+        [tenantId](Connection &c) {
+            return piecesOf(c, tenantId, "status = 'failed'", {}, "updated_at DESC, rowid DESC", kRefuseesLimit);
+        },
+        std::move(onRows), std::move(onError));
+}
+
+Subscription OutboxDao::watchStatuts(QString tenantId, std::function<void(StatutsPieces)> onCounts,
+                                     ErrorHandler onError)
+{
+    return db_.watch<StatutsPieces>(
+        kOutbox,
+        [tenantId](Connection &c) {
+            const QStringList &kinds = outbox::pieceKinds();
+            auto s = c.prepare("SELECT status, COUNT(local_id) FROM outbox WHERE tenant_id = ? AND kind IN (" +
+                               placeholders(kinds.size()) + ") GROUP BY status");
+            s.bind(1, tenantId);
+            bindKinds(s, 2, kinds);
+            StatutsPieces counts;
+            while (s.step()) {
+                const QString status = s.text(0);
+                const int n = int(s.int64(1));
+                if (status == outbox::kFailed)
+                    counts.refusees += n;
+                else if (status == outbox::kPending || status == outbox::kInFlight)
+                    counts.attente += n;
+            }
             return counts;
         },
         std::move(onCounts), std::move(onError));

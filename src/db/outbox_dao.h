@@ -24,12 +24,27 @@
 
 namespace kovra::db {
 
+// The pieces of a workspace by state: waiting ("pending" or "in_flight")
+// and refused ("failed").
+struct StatutsPieces
+{
+    int attente = 0;
+    int refusees = 0;
+
+    friend bool operator==(const StatutsPieces &, const StatutsPieces &) = default;
+};
+
 class OutboxDao
 {
 public:
     static constexpr int kBatchSize = 50;
     static constexpr int kSettlementsLimit = 500;
     static constexpr int kPiecesAfterLimit = 2000;
+    static constexpr int kPiecesEnAttenteLimit = 100;
+    static constexpr int kBloqueesLimit = 20;
+    static constexpr int kRefuseesLimit = 50;
+    // From this many attempts a waiting piece is shown as stuck.
+    static constexpr int kBloqueeAttempts = 3;
 
     // `now` gives the device clock in milliseconds since 1970 (the system
     // clock when empty).
@@ -91,6 +106,26 @@ public:
     // without rows is absent.
     Subscription watchParGenre(QString tenantId, std::function<void(QMap<QString, int>)> onCounts,
                                ErrorHandler onError = {});
+
+    // The watches below see only the piece kinds. Ties of their order go to
+    // the row stored last.
+
+    // The pieces "pending" or "in_flight", newest first, at most 100.
+    Subscription watchPiecesEnAttente(QString tenantId, std::function<void(QList<OutboxRow>)> onRows,
+                                      ErrorHandler onError = {});
+
+    // The waiting pieces tried at least 3 times (the drain still retries
+    // them), most attempts first, at most 20.
+    Subscription watchBloquees(QString tenantId, std::function<void(QList<OutboxRow>)> onRows,
+                               ErrorHandler onError = {});
+
+    // The pieces "failed", last updated first, at most 50.
+    Subscription watchRefusees(QString tenantId, std::function<void(QList<OutboxRow>)> onRows,
+                               ErrorHandler onError = {});
+
+    // How many pieces wait and how many were refused.
+    Subscription watchStatuts(QString tenantId, std::function<void(StatutsPieces)> onCounts,
+                              ErrorHandler onError = {});
 
     // The sales, payments and stock moves "pending" or "in_flight" queued at
     // or after `createdAt`, oldest first, at most 2000.

@@ -632,9 +632,10 @@ struct DocumentStore::Impl
         return Ok{};
     }
 
-    Status deleteRow(const QByteArray &coll, const QByteArray &id)
+    // Runs a statement bound to (collection, document id) that returns no row.
+    Status runForDocument(const QByteArray &sql, const QByteArray &coll, const QByteArray &id, const QString &what)
     {
-        Result<sqlite3_stmt *> s = prepare(sqlDeleteDoc);
+        Result<sqlite3_stmt *> s = prepare(sql);
         if (!s)
             return s.error();
         Stmt st(*s);
@@ -642,8 +643,13 @@ struct DocumentStore::Impl
         st.bindStatic(2, id);
         const int rc = st.step();
         if (rc != SQLITE_DONE)
-            return fail(rc, QStringLiteral("suppression de « %1/%2 »").arg(QString::fromUtf8(coll), QString::fromUtf8(id)));
+            return fail(rc, QStringLiteral("%1 de « %2/%3 »").arg(what, QString::fromUtf8(coll), QString::fromUtf8(id)));
         return Ok{};
+    }
+
+    Status deleteRow(const QByteArray &coll, const QByteArray &id)
+    {
+        return runForDocument(sqlDeleteDoc, coll, id, QStringLiteral("suppression"));
     }
 
     // -- indexes ----------------------------------------------------------------
@@ -960,16 +966,8 @@ struct DocumentStore::Impl
     // Removes every entry of a document whose stored version cannot be read.
     Status purgeEntries(const QByteArray &coll, const QByteArray &id)
     {
-        Result<sqlite3_stmt *> s = prepare("DELETE FROM " + entries + " WHERE collection = ?1 AND doc_id = ?2");
-        if (!s)
-            return s.error();
-        Stmt st(*s);
-        st.bindStatic(1, coll);
-        st.bindStatic(2, id);
-        const int rc = st.step();
-        if (rc != SQLITE_DONE)
-            return fail(rc, QStringLiteral("nettoyage des index de « %1/%2 »").arg(QString::fromUtf8(coll), QString::fromUtf8(id)));
-        return Ok{};
+        return runForDocument("DELETE FROM " + entries + " WHERE collection = ?1 AND doc_id = ?2", coll, id,
+                              QStringLiteral("nettoyage des index"));
     }
 
     struct EntryWrite
