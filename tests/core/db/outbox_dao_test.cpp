@@ -406,6 +406,180 @@ TEST_F(OutboxDaoTest, CountsByKindLeaveOutSettlementsFailedRowsAndChatKinds)
     ASSERT_TRUE(kovra::test::waitUntil([&] { return probe.last() == expected; }, 5000)) << probe.last().size();
 }
 
+struct StoredPiece
+{
+    const char *tenant;
+    const char *id;
+    const char *kind;
+    const char *status;
+    int attempts;
+    qint64 createdAt;
+    qint64 updatedAt;
+};
+
+// The outbox of the piece watch tests: every piece kind once in "T", with
+// rows of other kinds, another workspace and an unknown status around them.
+const StoredPiece kStoredPieces[] = {
+    {"T", "p1", "register_operation", "pending", 0, 10, 100},
+    {"T", "p2", "register_payment", "in_flight", 4, 50, 110},
+    {"T", "p3", "register_stock_moves", "pending", 3, 30, 120},
+    {"T", "p4", "import_contacts", "failed", 5, 40, 300},
+    {"T", "p5", "pointer_presence", "failed", 1, 20, 200},
+    {"T", "p6", "presence_manuelle", "pending", 5, 60, 130},
+    {"T", "p7", "ticket_creer", "pending", 2, 70, 140},
+    {"T", "p8", "ticket_action", "failed", 0, 80, 250},
+    {"T", "p9", "suggestion_agent", "in_flight", 0, 90, 150},
+    {"T", "p10", "preparer_appareil", "pending", 7, 100, 160},
+    {"T", "p11", "envoyer_email", "failed", 2, 110, 400},
+    {"T", "z1", "register_operation", "envoyee", 9, 500, 900},
+    {"T", "x1", "settle_debt", "pending", 9, 200, 990},
+    {"T", "x2", "send_text", "failed", 9, 210, 991},
+    {"T", "x3", "mark_read", "in_flight", 9, 220, 992},
+    {"U", "u1", "register_operation", "pending", 9, 300, 993},
+    {"U", "u2", "envoyer_email", "failed", 9, 310, 994},
+};
+
+using RowsWatch = kovra::Subscription (OutboxDao::*)(QString, std::function<void(QList<OutboxRow>)>, ErrorHandler);
+
+class OutboxPiecesWatchTest : public OutboxDaoTest
+{
+protected:
+    void put(const QList<StoredPiece> &pieces)
+    {
+        QList<OutboxCompanion> rows;
+        for (const StoredPiece &p : pieces) {
+            auto row = OutboxCompanion::insert(p.id, p.tenant, p.kind, "{}", p.createdAt, p.updatedAt);
+            row.status = QString::fromLatin1(p.status);
+            row.attempts = p.attempts;
+            rows << row;
+        }
+        await(store->db().transaction({"outbox"}, [rows](Connection &c) { insertAll(c, rows, false); }));
+    }
+};
+
+TEST_F(OutboxPiecesWatchTest, ListWatchesSelectTheirPiecesInOrderAndFollowWrites)
+{
+    struct Case
+    {
+        const char *name;
+        RowsWatch watch;
+        QStringList before;
+        QStringList after; // once p10 is refused
+    };
+    const Case cases[] = {
+        {"en attente", &OutboxDao::watchPiecesEnAttente,
+         {"p10", "p9", "p7", "p6", "p2", "p3", "p1"}, {"p9", "p7", "p6", "p2", "p3", "p1"}},
+        {"bloquées", &OutboxDao::watchBloquees, {"p10", "p6", "p2", "p3"}, {"p6", "p2", "p3"}},
+        {"refusées", &OutboxDao::watchRefusees, {"p11", "p4", "p8", "p5"}, {"p10", "p11", "p4", "p8", "p5"}},
+    };
+    put(QList<StoredPiece>(std::begin(kStoredPieces), std::end(kStoredPieces)));
+    QList<std::shared_ptr<WatchProbe<QList<OutboxRow>>>> probes;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto probe = std::make_shared<WatchProbe<QList<OutboxRow>>>();
+        probe->subscription = ((*dao).*c.watch)("T", probe->onValue(), probe->onError());
+        ASSERT_TRUE(probe->waitFor(1));
+        EXPECT_EQ(idsOfRows(probe->last()), c.before);
+        probes << probe;
+    }
+    clock = 500;
+    await(dao->recordFailure("T", "p10", 8, QStringLiteral("refus"), QStringLiteral("failed")));
+    for (qsizetype i = 0; i < probes.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto &probe = *probes[i];
+        EXPECT_TRUE(kovra::test::waitUntil([&] { return idsOfRows(probe.last()) == cases[i].after; }, 5000))
+            << idsOfRows(probe.last()).join(',').toStdString();
+        EXPECT_TRUE(probe.errors.isEmpty());
+    }
+}
+
+TEST_F(OutboxPiecesWatchTest, ListWatchesStopAtTheirLimit)
+{
+    struct Case
+    {
+        const char *name;
+        RowsWatch watch;
+        const char *status;
+        int limit;
+    };
+    const Case cases[] = {
+        {"en attente", &OutboxDao::watchPiecesEnAttente, "pending", OutboxDao::kPiecesEnAttenteLimit},
+        {"bloquées", &OutboxDao::watchBloquees, "in_flight", OutboxDao::kBloqueesLimit},
+        {"refusées", &OutboxDao::watchRefusees, "failed", OutboxDao::kRefuseesLimit},
+    };
+    ASSERT_EQ(OutboxDao::kPiecesEnAttenteLimit, 100);
+    ASSERT_EQ(OutboxDao::kBloqueesLimit, 20);
+    ASSERT_EQ(OutboxDao::kRefuseesLimit, 50);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = c.limit + 5;
+        // Each row is ahead of the previous one in every order: created,
+        // tried and updated later.
+        QList<QByteArray> ids;
+        QList<StoredPiece> pieces;
+        for (int i = 0; i < n; ++i)
+            ids << QStringLiteral("%1-%2").arg(c.name).arg(i, 3, 10, QLatin1Char('0')).toUtf8();
+        for (int i = 0; i < n; ++i)
+            pieces << StoredPiece{"V", ids[i].constData(), "ticket_action", c.status, 3 + i, 1000 + i, 2000 + i};
+        put(pieces);
+        WatchProbe<QList<OutboxRow>> probe;
+        probe.subscription = ((*dao).*c.watch)("V", probe.onValue(), probe.onError());
+        ASSERT_TRUE(probe.waitFor(1));
+        const auto rows = probe.last();
+        ASSERT_EQ(rows.size(), c.limit);
+        EXPECT_EQ(rows.first().localId, QString::fromUtf8(ids[n - 1]));
+        EXPECT_EQ(rows.last().localId, QString::fromUtf8(ids[n - c.limit]));
+        exec("DELETE FROM outbox WHERE tenant_id = 'V'");
+    }
+}
+
+TEST_F(OutboxPiecesWatchTest, BlockedMeansThreeAttemptsOrMore)
+{
+    put({{"T", "a2", "register_payment", "pending", 2, 1, 1},
+           {"T", "a3", "register_payment", "pending", 3, 2, 2},
+           {"T", "f3", "register_payment", "failed", 3, 3, 3}});
+    WatchProbe<QList<OutboxRow>> probe;
+    probe.subscription = dao->watchBloquees("T", probe.onValue());
+    ASSERT_TRUE(probe.waitFor(1));
+    EXPECT_EQ(idsOfRows(probe.last()), QStringList{"a3"});
+}
+
+TEST_F(OutboxPiecesWatchTest, StatusCountsFoldWaitingAndRefusedPieces)
+{
+    WatchProbe<StatutsPieces> probe;
+    probe.subscription = dao->watchStatuts("T", probe.onValue(), probe.onError());
+    ASSERT_TRUE(probe.waitFor(1));
+    EXPECT_EQ(probe.last(), (StatutsPieces{0, 0}));
+    probe.subscription = {};
+
+    put(QList<StoredPiece>(std::begin(kStoredPieces), std::end(kStoredPieces)));
+    struct Case
+    {
+        const char *tenant;
+        StatutsPieces before;
+        StatutsPieces after; // once p10 is refused
+    };
+    const Case cases[] = {{"T", {7, 4}, {6, 5}}, {"U", {1, 1}, {1, 1}}, {"W", {0, 0}, {0, 0}}};
+    QList<std::shared_ptr<WatchProbe<StatutsPieces>>> probes;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tenant);
+        auto p = std::make_shared<WatchProbe<StatutsPieces>>();
+        p->subscription = dao->watchStatuts(c.tenant, p->onValue(), p->onError());
+        ASSERT_TRUE(p->waitFor(1));
+        EXPECT_EQ(p->last().attente, c.before.attente);
+        EXPECT_EQ(p->last().refusees, c.before.refusees);
+        probes << p;
+    }
+    await(dao->recordFailure("T", "p10", 8, QStringLiteral("refus"), QStringLiteral("failed")));
+    for (qsizetype i = 0; i < probes.size(); ++i) {
+        SCOPED_TRACE(cases[i].tenant);
+        ASSERT_TRUE(probes[i]->waitFor(2));
+        EXPECT_TRUE(kovra::test::waitUntil([&] { return probes[i]->last() == cases[i].after; }, 5000))
+            << probes[i]->last().attente << "/" << probes[i]->last().refusees;
+        EXPECT_TRUE(probes[i]->errors.isEmpty());
+    }
+}
+
 TEST_F(OutboxDaoTest, WatchUneFollowsTheRowUntilItIsGone)
 {
     WatchProbe<std::optional<OutboxRow>> probe;
