@@ -923,8 +923,10 @@ Subscription EmbeddedDocumentClient::listenDocument(ResourcePath path, bool incl
     view->onDocument = std::move(onNext);
     view->onError = std::move(onError);
     views_[view->id] = view;
-    startTarget(*view);
+    // The cache's first answer is queued before the server is asked, so that a
+    // quick server answer (queued from its thread) can never overtake it.
     scheduleFlush();
+    startTarget(*view);
     return Subscription([self = QPointer<EmbeddedDocumentClient>(this), id = view->id] {
         if (self)
             self->stopView(id);
@@ -945,8 +947,10 @@ Subscription EmbeddedDocumentClient::listenQuery(QuerySpec query, bool includeMe
     view->onQuery = std::move(onNext);
     view->onError = std::move(onError);
     views_[view->id] = view;
-    startTarget(*view);
+    // The cache's first answer is queued before the server is asked, so that a
+    // quick server answer (queued from its thread) can never overtake it.
     scheduleFlush();
+    startTarget(*view);
     return Subscription([self = QPointer<EmbeddedDocumentClient>(this), id = view->id] {
         if (self)
             self->stopView(id);
