@@ -599,6 +599,25 @@ Result<AuthSessionTokens> EmbeddedAuthServer::openSession(const AuthUserRecord &
     return tokens;
 }
 
+// Hashing takes a fifth of a second: the lock is released meanwhile so that
+// token checks from other threads are not held up. A wrong password counts
+// towards the throttle of this e-mail.
+Status EmbeddedAuthServer::checkPassword(QMutexLocker<QMutex> &lock, const QString &email, const QString &password,
+                                         const QString &storedHash)
+{
+    lock.unlock();
+    const auto matches = authpassword::verify(password, storedHash);
+    lock.relock();
+    if (!matches)
+        return unreadableHash();
+    if (!*matches) {
+        if (auto s = recordFailure(email); !s)
+            return s.error();
+        return authError(authcode::WrongPassword, QStringLiteral("Mot de passe incorrect."));
+    }
+    return Ok{};
+}
+
 Result<AuthSessionTokens> EmbeddedAuthServer::signInWithPassword(const QString &email, const QString &password)
 {
     log::maskSecret(password);
@@ -623,17 +642,8 @@ Result<AuthSessionTokens> EmbeddedAuthServer::signInWithPassword(const QString &
         }
         storedHash = select.text(0);
     }
-    lock.unlock();
-    const auto matches = authpassword::verify(password, storedHash);
-    lock.relock();
-
-    if (!matches)
-        return unreadableHash();
-    if (!*matches) {
-        if (auto s = recordFailure(normalised); !s)
-            return s.error();
-        return authError(authcode::WrongPassword, QStringLiteral("Mot de passe incorrect."));
-    }
+    if (auto s = checkPassword(lock, normalised, password, storedHash); !s)
+        return s.error();
     auto user = loadUser("WHERE email = ?", normalised);
     if (!user)
         return user.error();
@@ -734,17 +744,8 @@ Result<AuthSessionTokens> EmbeddedAuthServer::reauthenticate(const QString &uid,
     }
     if (auto s = checkNotThrottled(email); !s)
         return s.error();
-    lock.unlock();
-    const auto matches = authpassword::verify(password, storedHash);
-    lock.relock();
-
-    if (!matches)
-        return unreadableHash();
-    if (!*matches) {
-        if (auto s = recordFailure(email); !s)
-            return s.error();
-        return authError(authcode::WrongPassword, QStringLiteral("Mot de passe incorrect."));
-    }
+    if (auto s = checkPassword(lock, email, password, storedHash); !s)
+        return s.error();
     // The account may have changed while the hash was computed.
     auto session = authorise(uid, refreshToken);
     if (!session)

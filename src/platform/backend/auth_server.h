@@ -140,6 +140,8 @@ private:
     Status clearFailures(const QString &email);
     Result<AuthSessionTokens> openSession(const AuthUserRecord &user, const QVariantMap &extraClaims);
     Result<QString> mintIdToken(const AuthUserRecord &user, const Session &session);
+    Status checkPassword(QMutexLocker<QMutex> &lock, const QString &email, const QString &password,
+                         const QString &storedHash);
     Result<AuthSessionTokens> tokensFor(const QString &uid, const Session &session, const QString &refreshToken);
 
     Options options_;
