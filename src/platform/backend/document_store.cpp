@@ -801,11 +801,7 @@ struct DocumentStore::Impl
         if (!s)
             return s.error();
         Stmt st(*s);
-        st.bindText(1, collection.toString());
-        st.bindInt(2, indexId);
-        st.bindBlob(3, r.lo);
-        st.bindBlob(4, r.hi);
-        st.bindInt(5, limit);
+        bindIndexRange(st, collection, indexId, r, limit);
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) {
             Result<Document> doc = rowToDocument(st, 1, collection);
@@ -916,6 +912,17 @@ struct DocumentStore::Impl
         return out;
     }
 
+    // Parameters ?1..?5 of the index range statements.
+    static void bindIndexRange(Stmt &st, const ResourcePath &collection, qint64 indexId, const KeyRange &r,
+                               qint64 limit)
+    {
+        st.bindText(1, collection.toString());
+        st.bindInt(2, indexId);
+        st.bindBlob(3, r.lo);
+        st.bindBlob(4, r.hi);
+        st.bindInt(5, limit);
+    }
+
     Result<qint64> countIndex(const ResourcePath &collection, qint64 indexId, const KeyRange &r, qint64 limit)
     {
         Result<sqlite3_stmt *> s = prepare("SELECT count(*) FROM (SELECT 1 FROM " + entries
@@ -924,11 +931,7 @@ struct DocumentStore::Impl
         if (!s)
             return s.error();
         Stmt st(*s);
-        st.bindText(1, collection.toString());
-        st.bindInt(2, indexId);
-        st.bindBlob(3, r.lo);
-        st.bindBlob(4, r.hi);
-        st.bindInt(5, limit);
+        bindIndexRange(st, collection, indexId, r, limit);
         const int rc = st.step();
         if (rc != SQLITE_ROW)
             return fail(rc, QStringLiteral("comptage"));
