@@ -45,4 +45,12 @@ ClientDetails ClientDetails::fromMap(const QVariantMap &map)
     return d;
 }
 
+// Interim stored form (text members only); the full record replaces it.
+QVariantMap ClientDetails::toMap() const
+{
+    return QVariantMap{{QStringLiteral("entreprise"), entreprise.trimmed()},
+                       {QStringLiteral("telAppel"), telAppel.trimmed()},
+                       {QStringLiteral("telWhatsapp"), telWhatsapp.trimmed()}};
+}
+
 } // namespace kovra

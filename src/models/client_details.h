@@ -34,6 +34,8 @@ struct ClientDetails
     // flags true only for the boolean true, "possede" from a map in text
     // form (a null value becomes empty).
     static ClientDetails fromMap(const QVariantMap &map);
+    // The stored map of the record.
+    QVariantMap toMap() const;
 
     bool isEmpty() const { return *this == ClientDetails{}; }
     bool operator==(const ClientDetails &) const = default;
