@@ -64,6 +64,16 @@ QCoro::Task<int> MessageDao::trimAll(QString tenantId)
     });
 }
 
+QCoro::Task<bool> MessageDao::hasOutgoingAwaitingStatus(QString tenantId, QString conversationId)
+{
+    return db_.read([tenantId, conversationId](Connection &c) {
+        auto s = c.prepare("SELECT 1 FROM messages WHERE tenant_id = ? AND conversation_id = ? "
+                           "AND direction = 'outgoing' AND status IN ('pending', 'queued') LIMIT 1");
+        s.bindAll(tenantId, conversationId);
+        return s.step();
+    });
+}
+
 QCoro::Task<std::optional<qint64>> MessageDao::newestTimestamp(QString tenantId, QString conversationId)
 {
     return db_.read([tenantId, conversationId](Connection &c) -> std::optional<qint64> {

@@ -42,6 +42,10 @@ public:
     // nor removed). Answers the rows deleted.
     QCoro::Task<int> trimAll(QString tenantId);
 
+    // Whether the conversation holds an outgoing message whose status is
+    // still "pending" or "queued" (the server has not told its fate yet).
+    QCoro::Task<bool> hasOutgoingAwaitingStatus(QString tenantId, QString conversationId);
+
     // The greatest timestamp of the conversation, none without messages.
     QCoro::Task<std::optional<qint64>> newestTimestamp(QString tenantId, QString conversationId);
 

@@ -78,6 +78,10 @@ private:
     explicit RelaisReseau(QObject *parent = nullptr);
     void reevaluer();
     QCoro::Task<void> passer(bool force);
+    void passerApresEnvoi();
+    // The getters still give this store and this workspace.
+    bool memeCible(db::AppDatabase *base, const QString &tenantId) const;
+    static QCoro::Task<bool> enAttenteDeStatut(db::AppDatabase &base, QString tenantId, QString conversationId);
 
     Timings timings_;
     std::function<bool()> connecte_;
@@ -91,7 +95,11 @@ private:
     qint64 dernierPassage_ = 0;
     QString derniereSuivie_;
     qint64 curseur_ = 0;
+    // Raised at every change of service and by reinitialiser(): a pass or
+    // a planned pass of an earlier generation leaves the state alone.
     quint64 generation_ = 0;
+    QMetaObject::Connection ecouteJoignable_;
+    QMetaObject::Connection ecouteEnLigne_;
 };
 
 } // namespace kovra

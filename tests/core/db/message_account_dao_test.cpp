@@ -89,6 +89,35 @@ TEST_F(MessageDaoTest, ExistsAndNewestTimestamp)
     EXPECT_FALSE(await(dao().exists("B", "c1", "m2")));
 }
 
+TEST_F(MessageDaoTest, OutgoingAwaitingStatusNeedsAnOutgoingPendingOrQueuedMessageOfThatConversation)
+{
+    struct Case
+    {
+        const char *tenant;
+        const char *conversation;
+        const char *direction;
+        const char *status;
+        bool awaiting;
+    };
+    const Case cases[] = {
+        {"A", "c1", "outgoing", "pending", true},
+        {"A", "c1", "outgoing", "queued", true},
+        {"A", "c1", "outgoing", "sent", false},
+        {"A", "c1", "outgoing", "failed", false},
+        {"A", "c1", "incoming", "pending", false},
+        {"B", "c1", "outgoing", "pending", false}, // another workspace
+        {"A", "c2", "outgoing", "pending", false}, // another conversation
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2 %3 %4").arg(c.tenant, c.conversation, c.direction, c.status).toStdString());
+        exec("DELETE FROM messages");
+        auto m = MessagesCompanion::insert("m1", c.tenant, c.conversation, c.direction, "text", 10);
+        m.status = QString::fromLatin1(c.status);
+        await(dao().upsertBatch({m, message("A", "c1", "autre", 11)}));
+        EXPECT_EQ(await(dao().hasOutgoingAwaitingStatus("A", "c1")), c.awaiting);
+    }
+}
+
 TEST_F(MessageDaoTest, RetentionKeepsTheHundredNewestSyncedAndEveryLocalOne)
 {
     struct Case
