@@ -1,6 +1,7 @@
 #include "db/app_database.h"
 
 #include "db/account_dao.h"
+#include "db/chip_counter_dao.h"
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
 #include "db/outbox_dao.h"
@@ -224,6 +225,13 @@ OutboxDao &AppDatabase::outboxDao()
     if (!outboxDao_)
         outboxDao_ = std::make_unique<OutboxDao>(*db_);
     return *outboxDao_;
+}
+
+ChipCounterDao &AppDatabase::chipCounterDao()
+{
+    if (!chipCounterDao_)
+        chipCounterDao_ = std::make_unique<ChipCounterDao>(*db_);
+    return *chipCounterDao_;
 }
 
 namespace {

@@ -19,6 +19,7 @@ class ConversationDao;
 class MessageDao;
 class AccountDao;
 class OutboxDao;
+class ChipCounterDao;
 
 class AppDatabase
 {
@@ -41,6 +42,7 @@ public:
     MessageDao &messageDao();
     AccountDao &accountDao();
     OutboxDao &outboxDao();
+    ChipCounterDao &chipCounterDao();
 
     // The migration strategy of the store (creation, upgrade, before open).
     static MigrationStrategy migration();
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<MessageDao> messageDao_;
     std::unique_ptr<AccountDao> accountDao_;
     std::unique_ptr<OutboxDao> outboxDao_;
+    std::unique_ptr<ChipCounterDao> chipCounterDao_;
 };
 
 namespace migration {

@@ -52,6 +52,14 @@ QCoro::Task<int> MessageDao::deleteForConversation(QString tenantId, QString con
     });
 }
 
+QCoro::Task<int> MessageDao::deleteOne(QString tenantId, QString conversationId, QString messageId)
+{
+    return db_.write(kMessages, [tenantId, conversationId, messageId](Connection &c) {
+        return c.execute("DELETE FROM messages WHERE tenant_id = ? AND conversation_id = ? AND id = ?", tenantId,
+                         conversationId, messageId);
+    });
+}
+
 QCoro::Task<int> MessageDao::trimAll(QString tenantId)
 {
     return db_.write(kMessages, [tenantId](Connection &c) {

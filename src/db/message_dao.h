@@ -37,6 +37,10 @@ public:
 
     QCoro::Task<int> deleteForConversation(QString tenantId, QString conversationId);
 
+    // Deletes one message of a conversation; answers the rows deleted (0
+    // when it is not stored).
+    QCoro::Task<int> deleteOne(QString tenantId, QString conversationId, QString messageId);
+
     // The retention: leaves every conversation of the workspace with its 100
     // newest messages that are not locally changed (those are never counted
     // nor removed). Answers the rows deleted.

@@ -47,6 +47,8 @@ private:
 };
 
 // The counter documents "_all", "_pool" and the user's, into `chip_counters`.
+// A document that does not exist leaves its local copy as it was. A uid
+// equal to "_all" or "_pool" is followed once; an empty one adds nothing.
 class CountersSyncEngine
 {
 public:

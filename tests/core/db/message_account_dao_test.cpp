@@ -79,6 +79,23 @@ TEST_F(MessageDaoTest, ThreadWatchGivesTheNewestFirstAndFollowsWrites)
     EXPECT_TRUE(probe.last().isEmpty());
 }
 
+TEST_F(MessageDaoTest, DeleteOneRemovesOnlyThatMessageAndWakesTheThread)
+{
+    // Same message id in another conversation and another workspace.
+    await(dao().upsertBatch({message("A", "c1", "m1", 10), message("A", "c1", "m2", 20), message("A", "c2", "m1", 10),
+                             message("B", "c1", "m1", 10)}));
+    WatchProbe<QList<MessageRow>> probe;
+    probe.subscription = dao().watchForConversation("A", "c1", 10, probe.onValue());
+    ASSERT_TRUE(probe.waitFor(1));
+    EXPECT_EQ(await(dao().deleteOne("A", "c1", "m1")), 1);
+    ASSERT_TRUE(probe.waitFor(2));
+    EXPECT_EQ(idsOf(probe.last()), QStringList{QStringLiteral("m2")});
+    EXPECT_EQ(await(dao().deleteOne("A", "c1", "m1")), 0);
+    EXPECT_TRUE(await(dao().exists("A", "c2", "m1")));
+    EXPECT_TRUE(await(dao().exists("B", "c1", "m1")));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), 3);
+}
+
 TEST_F(MessageDaoTest, ExistsAndNewestTimestamp)
 {
     EXPECT_FALSE(await(dao().newestTimestamp("A", "c1")).has_value());
