@@ -147,6 +147,16 @@ QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId)
     });
 }
 
+QCoro::Task<QList<OutboxRow>> OutboxDao::nextPending(QString tenantId)
+{
+    return db_.read([tenantId](Connection &c) {
+        auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status = 'pending' "
+                           "ORDER BY created_at ASC, rowid ASC LIMIT ?");
+        s.bindAll(tenantId, kBatchSize);
+        return rowsOf(s);
+    });
+}
+
 QCoro::Task<bool> OutboxDao::markInFlight(QString tenantId, QString localId)
 {
     const qint64 at = now();

@@ -58,6 +58,11 @@ public:
     // The rows "pending" or "failed", oldest first, at most 50.
     QCoro::Task<QList<OutboxRow>> nextBatch(QString tenantId);
 
+    // The rows "pending" only, oldest first, at most 50: what the drain may
+    // send. Refused rows wait for a person and must not take the places of
+    // the rows behind them.
+    QCoro::Task<QList<OutboxRow>> nextPending(QString tenantId);
+
     // Claims the row ("in_flight", updated now) only while it is "pending"
     // or "failed"; false when it was not (withdrawn, sent, claimed). A row
     // claimed out of "failed" gets its stock lines back.

@@ -54,7 +54,9 @@ public:
                                                Settings settings = {}, std::function<qint64()> now = {});
     ~OutboxDrain();
 
-    // Starts a pass without waiting for it, unless disposed or a pass runs.
+    // Starts a pass without waiting for it, unless disposed. A poke during
+    // a pass brings one more pass once it ends: the pass may have read the
+    // outbox before the poker's row was written.
     void poke();
     // One pass; returns when nothing more can be sent now.
     QCoro::Task<void> drain();
@@ -83,6 +85,22 @@ private:
     OutboxDrain(db::AppDatabase &db, QString tenantId, std::shared_ptr<FirestoreChatRepository> remote,
                 BeforePass beforePass, Settings settings, std::function<qint64()> now);
 
+    qint64 now() const;
+    // The body of a pass, between the running mark and its release.
+    QCoro::Task<void> passe();
+    QCoro::Task<void> avantPassage();
+    QCoro::Task<void> reprendreArgent();
+    // Three or more due sales in one call; true when it handled the cycle.
+    QCoro::Task<bool> envoyerUnLot(QList<db::OutboxRow> rows, qint64 now);
+    // Claims, sends and books one row.
+    QCoro::Task<void> executer(db::OutboxRow row);
+    // Sends one row by its kind (no coroutine body: it hands back the
+    // repository's own task).
+    QCoro::Task<void> dispatch(const db::OutboxRow &row);
+    // The optimistic message of a given-up row shows as not sent.
+    QCoro::Task<int> rendreEchecVisible(const db::OutboxRow &row);
+    void programmerReprise(qint64 delayMs);
+
     db::AppDatabase &db_;
     QString tenantId_;
     std::shared_ptr<FirestoreChatRepository> remote_;
@@ -92,6 +110,11 @@ private:
     std::unique_ptr<QTimer> wakeUp_;
     bool running_ = false;
     bool disposed_ = false;
+    // Sales that the current pass sends one by one: their batch failed or
+    // came back without their verdict.
+    QSet<QString> horsLot_;
+    // A poke came while a pass ran (see poke()).
+    bool pokedDuringPass_ = false;
 };
 
 } // namespace kovra

@@ -150,6 +150,31 @@ TEST_F(OutboxDaoTest, NextBatchTakesWaitingAndFailedRowsOldestFirstAtMostFifty)
     EXPECT_EQ(batch.last().localId, QStringLiteral("v49"));
 }
 
+TEST_F(OutboxDaoTest, NextPendingSkipsRefusedRowsSoTheyCannotFillTheBatch)
+{
+    for (int i = 0; i < 60; ++i) {
+        const QString id = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        enqueue("T", id, "ticket_creer", "{}", 10 + i);
+        setStatus(id, "failed");
+    }
+    enqueue("T", "late", "mark_read", "{}", 500, QStringLiteral("conv"));
+    enqueue("T", "early", "mark_read", "{}", 5, QStringLiteral("conv"));
+    enqueue("T", "flying", "mark_read", "{}", 1, QStringLiteral("conv"));
+    enqueue("U", "other", "mark_read", "{}", 2, QStringLiteral("conv"));
+    setStatus("flying", "in_flight");
+    // The older refused rows take every place of nextBatch; nextPending still
+    // reaches the waiting ones.
+    EXPECT_FALSE(idsOfRows(await(dao->nextBatch("T"))).contains("late"));
+    EXPECT_EQ(idsOfRows(await(dao->nextPending("T"))), (QStringList{"early", "late"}));
+
+    for (int i = 0; i < 60; ++i)
+        enqueue("V", QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0')), "mark_read", "{}", 100 + i);
+    const auto batch = await(dao->nextPending("V"));
+    ASSERT_EQ(batch.size(), OutboxDao::kBatchSize);
+    EXPECT_EQ(batch.first().localId, QStringLiteral("v00"));
+    EXPECT_EQ(batch.last().localId, QStringLiteral("v49"));
+}
+
 TEST_F(OutboxDaoTest, MarkInFlightClaimsOnlyWaitingOrFailedRows)
 {
     struct Case
