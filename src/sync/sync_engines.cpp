@@ -8,6 +8,7 @@
 #include "platform/backend/backend_services.h"
 #include "platform/backend/firestore.h"
 #include "sync/conversation_mapper.h"
+#include "sync/document_fields.h"
 #include "sync/message_mapper.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -147,6 +148,27 @@ QCoro::Task<void> finishConversations(RunPtr run, std::vector<QCoro::Task<void>>
     logConversationCounts(updated, removed, local, source);
 }
 
+// The last message time of the oldest conversation of a full window; none
+// while the window holds fewer than its limit (nothing can have been pushed
+// out of it).
+std::optional<qint64> finDeFenetre(const backend::QuerySnapshot &snapshot)
+{
+    if (snapshot.size() < ConversationSyncEngine::kLimit)
+        return std::nullopt;
+    return docfields::msOr0(docfields::find(snapshot.docs().last().data(), QStringLiteral("lastMessageTime")));
+}
+
+// A conversation that only slid past the 300 most recent still exists on the
+// server: the backfill stored it so that the inbox can scroll and search it
+// offline, so its row stays. Only a conversation that leaves a window it
+// still belongs to by its time was deleted.
+bool sortieDeFenetre(const backend::DocumentSnapshot &doc, const std::optional<qint64> &fin)
+{
+    if (!fin)
+        return false;
+    return docfields::msOr0(docfields::find(doc.data(), QStringLiteral("lastMessageTime"))) <= *fin;
+}
+
 void onConversations(const RunPtr &run, const backend::QuerySnapshot &snapshot)
 {
     if (!run->live)
@@ -156,11 +178,13 @@ void onConversations(const RunPtr &run, const backend::QuerySnapshot &snapshot)
     QStringList removals;
     QList<Touched> touched;
     const bool notify = snapshot.docChanges().size() <= ConversationSyncEngine::kMaxChangesForCallback;
+    const std::optional<qint64> fin = finDeFenetre(snapshot);
     try {
         for (const QueryDocumentChange &change : snapshot.docChanges()) {
             const QString id = change.doc.id();
             if (change.type == QueryDocumentChange::Type::Removed) {
-                removals.append(id);
+                if (!sortieDeFenetre(change.doc, fin))
+                    removals.append(id);
                 continue;
             }
             const backend::Map data = change.doc.data();

@@ -220,7 +220,7 @@ TEST_F(SyncEnginesTest, ConversationsFromTheServerReplaceLocalRowsAndFollowChang
     EXPECT_TRUE(localTokens("c1").isEmpty());
 }
 
-TEST_F(SyncEnginesTest, AConversationPushedOutOfTheWindowIsRemovedLocally)
+TEST_F(SyncEnginesTest, AConversationPushedOutOfTheWindowStaysLocalButADeletedOneGoes)
 {
     QList<WriteOp> ops;
     for (int i = 0; i < ConversationSyncEngine::kLimit; ++i)
@@ -231,11 +231,19 @@ TEST_F(SyncEnginesTest, AConversationPushedOutOfTheWindowIsRemovedLocally)
     engine->start();
     ASSERT_TRUE(waitForLine(QStringLiteral("[SYNC] conversations 300 maj, 0 suppr, 300 en base locale [SERVEUR]")));
 
+    // The oldest slides out of the 300 most recent: it still exists on the
+    // server, and the inbox keeps it.
     serverSet(conversationPath("newest"), conversationDoc(QStringLiteral("Nouveau"), kBaseMs + 10'000));
-    ASSERT_TRUE(waitForLine(QStringLiteral("[SYNC] conversations 1 maj, 1 suppr, 300 en base locale [SERVEUR]")));
-    EXPECT_FALSE(localConversation("c0")); // the oldest
-    EXPECT_TRUE(localConversation("c1"));
+    ASSERT_TRUE(waitForLine(QStringLiteral("[SYNC] conversations 1 maj, 0 suppr, 301 en base locale [SERVEUR]")));
+    EXPECT_TRUE(localConversation("c0"));
     EXPECT_TRUE(localConversation("newest"));
+
+    // A conversation inside the window deleted on the server goes, even
+    // though c0 comes back into the window in the same snapshot.
+    serverDelete(conversationPath("c150"));
+    ASSERT_TRUE(waitForLine(QStringLiteral("[SYNC] conversations 1 maj, 1 suppr, 300 en base locale [SERVEUR]")));
+    EXPECT_FALSE(localConversation("c150"));
+    EXPECT_TRUE(localConversation("c0"));
 }
 
 TEST_F(SyncEnginesTest, OnlySmallSnapshotsCallTheChangeCallbackOncePerTimedConversation)
