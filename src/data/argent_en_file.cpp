@@ -4,6 +4,7 @@
 #include "db/outbox_kinds.h"
 #include "db/tables.h"
 #include "models/payment_mode.h"
+#include "sync/sync_coordinator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -314,6 +315,13 @@ Subscription argentEnFile(db::AppDatabase &db, std::optional<QString> tenantId,
     };
     return db.db().watch<QList<db::OutboxRow>>(QStringList{QStringLiteral("outbox")}, std::move(query),
                                                std::move(deliver), std::move(onError));
+}
+
+Subscription argentEnFile(std::optional<QString> tenantId, std::function<void(QList<ArgentEnFile>)> onItems,
+                          db::ErrorHandler onError)
+{
+    return argentEnFile(SyncCoordinator::instance().db(), std::move(tenantId), std::move(onItems),
+                        std::move(onError));
 }
 
 QList<CashEntry> journalAvecLaFile(const QList<CashEntry> &serveur, const QList<ArgentEnFile> &file)

@@ -128,6 +128,10 @@ struct NiveauStock
 // after every change of the outbox. Rows that do not parse are left out.
 Subscription argentEnFile(db::AppDatabase &db, std::optional<QString> tenantId,
                           std::function<void(QList<ArgentEnFile>)> onItems, db::ErrorHandler onError = {});
+// The same on the application's local store (the synchronisation
+// coordinator's).
+Subscription argentEnFile(std::optional<QString> tenantId, std::function<void(QList<ArgentEnFile>)> onItems,
+                          db::ErrorHandler onError = {});
 
 // The server's entries plus those of the queued pieces the server does not
 // hold yet (matched on operationIu / payId), sorted by `at`; refused pieces
