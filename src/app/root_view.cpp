@@ -1,10 +1,12 @@
 #include "app/root_view.h"
 
+#include "data/drift_chat_repository.h"
 #include "db/account_dao.h"
 #include "db/app_database.h"
 #include "services/marque_app.h"
 #include "services/network_service.h"
 #include "state/tenant_controller.h"
+#include "sync/sync_coordinator.h"
 #include "theme/kovra_logo.h"
 #include "ui/auth/auth_login_backend.h"
 #include "ui/auth/login_screen.h"
@@ -37,6 +39,26 @@ QCoro::Task<void> retenirLeCompte(db::AppDatabase *database, QString nom, QStrin
     } catch (...) {
         // A device that cannot remember the account still signs in.
     }
+}
+
+// The chat repositories of a signed-in workspace: the remote one goes to the
+// outbox side of the synchronisation, the local-first one to the screens.
+std::shared_ptr<DriftChatRepository> construireDepot(const QString &tenantId, const QString &displayName)
+{
+    SyncCoordinator &sync = SyncCoordinator::instance();
+    auto remote = std::make_shared<FirestoreChatRepository>(tenantId, displayName);
+    sync.configureOutbox(tenantId, remote);
+    return std::make_shared<DriftChatRepository>(
+        tenantId, displayName, sync.db(),
+        [](QString conversationId, int limit) {
+            SyncCoordinator::instance().watchConversationMessages(conversationId, limit);
+        },
+        [] { SyncCoordinator::instance().pokeOutbox(); },
+        [](QDateTime before, int limit, std::optional<QStringList> visibleTo) {
+            return SyncCoordinator::instance().fetchOlderConversations(std::move(before), limit,
+                                                                       std::move(visibleTo));
+        },
+        std::move(remote));
 }
 
 } // namespace
@@ -130,6 +152,8 @@ void RootView::demarrerEspace(const QString &tenantId)
         return;
     tenant_->load(tenantId);
     const std::optional<AppUser> &user = auth_->user();
+    if (user)
+        depot_ = construireDepot(tenantId, user->displayName());
     if (hooks_.database && user)
         async::fireAndForget(retenirLeCompte(hooks_.database, user->displayName(), user->email(), tenantId),
                              QStringLiteral("DÉMARRAGE"));
@@ -139,6 +163,7 @@ void RootView::quitterEspace()
 {
     if (tenant_)
         tenant_->clear();
+    depot_.reset();
     if (hooks_.arreterSynchro)
         hooks_.arreterSynchro();
 }

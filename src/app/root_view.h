@@ -22,6 +22,7 @@ namespace db {
 class AppDatabase;
 }
 
+class DriftChatRepository;
 class LoginBackend;
 class TenantController;
 
@@ -53,6 +54,8 @@ public:
     bool enTransition() const { return !sortant_.isNull(); }
     // The workspace whose services were last started ("" when none).
     const QString &tenantDemarre() const { return tenantDemarre_; }
+    // The chat repository of the signed-in workspace (none while signed out).
+    const std::shared_ptr<DriftChatRepository> &depotDiscussions() const { return depot_; }
 
     // The key of the screen for a state: "splash", "login", "zlmo", or
     // "conge-<workspace>-<uid>".
@@ -76,6 +79,7 @@ private:
     RootHooks hooks_;
     std::unique_ptr<LoginBackend> loginBackend_;
     QString tenantDemarre_;
+    std::shared_ptr<DriftChatRepository> depot_;
     QString cle_;
     QPointer<QWidget> ecran_;
     QPointer<QWidget> sortant_;

@@ -11,6 +11,7 @@
 #include "services/network_service.h"
 #include "services/session_appareil.h"
 #include "services/session_functions.h"
+#include "sync/sync_coordinator.h"
 #include "utils/async.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
@@ -42,8 +43,10 @@ Demarrage::~Demarrage()
     // The screens and controllers use the backend and the store: they go
     // first; the hook that names the store goes with it.
     app_.reset();
-    if (base_)
+    if (base_) {
         setOublierDiscussionsLocales({});
+        SyncCoordinator::instance().useDatabase(nullptr);
+    }
     if (backend_) {
         SessionAppareil::setAdresseReprise({});
         backend::BackendServices::clear();
@@ -93,6 +96,9 @@ QCoro::Task<void> Demarrage::executer()
 
     base_ = options_.ouvrirBaseLocale ? options_.ouvrirBaseLocale() : db::AppDatabase::defaults();
     db::AppDatabase *base = base_.get();
+    SyncCoordinator::instance().useDatabase(base);
+    if (!options_.arreterSynchro)
+        options_.arreterSynchro = [] { SyncCoordinator::instance().stop(); };
     std::function<void()> arreter = options_.arreterSynchro;
     setOublierDiscussionsLocales(
         [base, arreter](QString tenantId) { return oublierLocalement(base, arreter, std::move(tenantId)); });

@@ -42,7 +42,8 @@ struct DemarrageOptions
     bool provisionnerDemo = true;
     // Opens the local store; empty: "kovra.sqlite" in the Documents folder.
     std::function<std::unique_ptr<db::AppDatabase>()> ouvrirBaseLocale;
-    // Stops the synchronisation (sign-out, forced close); empty while none runs.
+    // Stops the synchronisation (sign-out, forced close); empty: the
+    // synchronisation coordinator's stop.
     std::function<void()> arreterSynchro;
     AuthTimings authTimings;
     // Shows the window (a test may keep it hidden).

@@ -4,6 +4,7 @@
 #include "services/network_service.h"
 #include "state/auth_controller.h"
 #include "state/tenant_controller.h"
+#include "sync/sync_coordinator.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/connection_banner.h"
 #include "utils/async.h"
@@ -102,6 +103,7 @@ void HomeShell::demarrageDiffere()
         return;
     FirestoreHealth::instance().watch(tenantId);
     NetworkService::instance().watchTenant(tenantId);
+    SyncCoordinator::instance().start(tenantId, controller->user()->uid());
 }
 
 ConseillerShell::ConseillerShell(AuthController &auth, TenantController &tenant, QWidget *parent)
