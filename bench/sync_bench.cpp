@@ -1,0 +1,245 @@
+// The outbox and the mirror against the embedded backend, on this machine:
+// - draining 10,000 queued texts (each one a message document and its
+//   conversation's preview, sent one after the other and confirmed by the
+//   server), and the local store's share of it: the same drain with a
+//   remote repository that answers at once;
+// - mirroring 10,000 conversation documents into the local store (the
+//   backfill's pages of 300, its 400-ms pause between pages left out), and
+//   the local store's share of it: the same 10,000 mapped rows written in
+//   pages of 300.
+// Each case runs once per iteration on fresh data; the figures are wall-clock.
+#include "bench_main.h"
+
+#include "data/firestore_chat_repository.h"
+#include "db/app_database.h"
+#include "db/conversation_dao.h"
+#include "db/outbox_dao.h"
+#include "db/outbox_kinds.h"
+#include "platform/backend/auth.h"
+#include "platform/backend/auth_server.h"
+#include "platform/backend/backend_services.h"
+#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/firestore.h"
+#include "sync/conversation_backfill.h"
+#include "sync/conversation_mapper.h"
+#include "sync/outbox_drain.h"
+#include "sync/outbox_payloads.h"
+#include "utils/preferences.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+using namespace kovra;
+
+namespace {
+
+constexpr int kTexts = 10'000;
+constexpr int kConversations = 10'000;
+constexpr int kConversationsForTexts = 200;
+const QString kTenant = QStringLiteral("t1");
+
+template <typename T>
+T attendre(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+void attendre(QCoro::Task<void> &&task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+// A signed-in agent of workspace "t1" on a fresh embedded backend, and a
+// fresh local store.
+struct Env
+{
+    QTemporaryDir dir;
+    std::unique_ptr<backend::EmbeddedBackend> backend;
+    std::unique_ptr<db::AppDatabase> store;
+
+    Env()
+    {
+        Preferences::useFile(dir.filePath(QStringLiteral("preferences.ini")));
+        backend::EmbeddedBackend::Options options;
+        options.folder = dir.filePath(QStringLiteral("backend"));
+        backend = attendre(backend::EmbeddedBackend::open(options));
+        auto uid = backend->authServer().createUser(QStringLiteral("bench@kovra.test"), QStringLiteral("motdepasse1"));
+        backend->authServer().setCustomClaims(*uid, QVariantMap{{QStringLiteral("tenantId"), kTenant}});
+        attendre(backend->auth().signInWithEmailAndPassword(QStringLiteral("bench@kovra.test"),
+                                                             QStringLiteral("motdepasse1")));
+        backend::BackendServices::install(backend->services());
+        store = std::make_unique<db::AppDatabase>(dir.filePath(QStringLiteral("kovra.sqlite")));
+    }
+    ~Env()
+    {
+        attendre(store->close());
+        store.reset();
+        backend::BackendServices::clear();
+        backend.reset();
+        Preferences::useFile({});
+    }
+
+    void queueTexts()
+    {
+        for (int i = 0; i < kTexts; ++i) {
+            const QString conversation = QStringLiteral("2438100%1").arg(i % kConversationsForTexts, 5, 10,
+                                                                           QLatin1Char('0'));
+            const QString messageId = QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0'));
+            auto row = sync::outbox::nouvelleOperation(
+                kTenant, QString(db::outbox::kSendText),
+                sync::outbox::sendTextPayload(QStringLiteral("Bonjour, message %1").arg(i), 1'700'000'000'000 + i),
+                1'700'000'000'000 + i, conversation, messageId);
+            attendre(store->outboxDao().enqueue(row));
+        }
+    }
+    int outboxRows()
+    {
+        return attendre(store->db().customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM outbox"), {}))
+            .first()
+            .value(QStringLiteral("n"))
+            .toInt();
+    }
+};
+
+// Answers every send at once: what is left is the drain's own work on the
+// local store.
+class InstantRemote : public FirestoreChatRepository
+{
+public:
+    using FirestoreChatRepository::FirestoreChatRepository;
+    QCoro::Task<void> sendTextAs(QString, QString, QDateTime, QString, std::optional<bool>, std::optional<QString>,
+                                 std::optional<QString>) override
+    {
+        co_return;
+    }
+};
+
+QCoro::Task<void> rienAvant()
+{
+    co_return;
+}
+
+void drainAll(benchmark::State &state, bool instant)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Env env;
+        env.queueTexts();
+        std::shared_ptr<FirestoreChatRepository> remote =
+            instant ? std::make_shared<InstantRemote>(kTenant, QStringLiteral("Agent"))
+                    : std::make_shared<FirestoreChatRepository>(kTenant, QStringLiteral("Agent"));
+        auto drain = OutboxDrain::create(*env.store, kTenant, remote, rienAvant);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        attendre(drain->drain());
+        const double seconds = t.elapsed() / 1000.0;
+        state.PauseTiming();
+        const int left = env.outboxRows();
+        std::fprintf(stderr, "[bench] vidage de %d textes%s : %.2f s, %d restant(s)\n", kTexts,
+                     instant ? " (magasin local seul)" : "", seconds, left);
+        if (left != 0)
+            state.SkipWithError("la file n'a pas été vidée");
+        drain->dispose();
+        state.ResumeTiming();
+    }
+}
+
+void BM_DrainTexts(benchmark::State &state) { drainAll(state, false); }
+void BM_DrainTextsLocalShare(benchmark::State &state) { drainAll(state, true); }
+
+BENCHMARK(BM_DrainTexts)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrainTextsLocalShare)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+backend::Map conversationDocument(int i)
+{
+    backend::Map m;
+    m[QStringLiteral("contactName")] = backend::Value(QStringLiteral("Client %1").arg(i));
+    m[QStringLiteral("phone")] = backend::Value(QStringLiteral("24381%1").arg(i, 7, 10, QLatin1Char('0')));
+    m[QStringLiteral("lastMessagePreview")] = backend::Value(QStringLiteral("Bonjour, je voudrais un devis"));
+    m[QStringLiteral("lastMessageTime")] = backend::Value(backend::Timestamp::fromMillis(1'700'000'000'000 + i * 1000));
+    m[QStringLiteral("unreadCount")] = backend::Value(i % 3);
+    m[QStringLiteral("status")] = backend::Value(QStringLiteral("open"));
+    m[QStringLiteral("visibleTo")] = backend::Value(backend::Array{backend::Value(QStringLiteral("agent-1"))});
+    return m;
+}
+
+void seedConversations(Env &env)
+{
+    QList<backend::WriteOp> ops;
+    for (int i = 0; i < kConversations; ++i) {
+        ops.append(backend::WriteOp::set(
+            backend::ResourcePath::parse(QStringLiteral("tenants/t1/conversations/c%1").arg(i)).take(),
+            conversationDocument(i)));
+        if (ops.size() == 500) {
+            attendre(env.backend->documentServer().adminCommit(ops));
+            ops.clear();
+        }
+    }
+    if (!ops.isEmpty())
+        attendre(env.backend->documentServer().adminCommit(ops));
+}
+
+void BM_MirrorConversations(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Env env;
+        seedConversations(env);
+        BackfillTimings timings;
+        timings.betweenPagesMs = 0;
+        ConversationBackfill backfill(*env.store, kTenant, timings);
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        const bool complete = attendre(backfill.runFull());
+        const double seconds = t.elapsed() / 1000.0;
+        state.PauseTiming();
+        const int local = attendre(env.store->conversationDao().count(kTenant));
+        std::fprintf(stderr, "[bench] miroir de %d discussions : %.2f s, %d en base locale\n", kConversations,
+                     seconds, local);
+        if (!complete || local != kConversations)
+            state.SkipWithError("le miroir est incomplet");
+        state.ResumeTiming();
+    }
+}
+
+void BM_MirrorConversationsLocalShare(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Env env;
+        QList<QList<db::ConversationsCompanion>> pages;
+        QList<db::VisibilityMap> tokens;
+        for (int i = 0; i < kConversations; ++i) {
+            if (i % ConversationBackfill::kPage == 0) {
+                pages.append(QList<db::ConversationsCompanion>());
+                tokens.append(db::VisibilityMap());
+            }
+            const backend::Map data = conversationDocument(i);
+            const QString id = QStringLiteral("c%1").arg(i);
+            pages.last().append(conversationCompanionFromData(kTenant, id, data));
+            tokens.last().append(qMakePair(id, visibilityTokensFromData(data)));
+        }
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        for (qsizetype p = 0; p < pages.size(); ++p)
+            attendre(env.store->conversationDao().upsertBatch(kTenant, pages[p], tokens[p]));
+        const double seconds = t.elapsed() / 1000.0;
+        state.PauseTiming();
+        std::fprintf(stderr, "[bench] écriture locale de %d discussions par pages de %d : %.2f s\n", kConversations,
+                     ConversationBackfill::kPage, seconds);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_MirrorConversations)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorConversationsLocalShare)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+KOVRA_BENCH_MAIN()
