@@ -308,11 +308,18 @@ Query requeteParIds(const QString &tenantId, const QStringList &ids)
     return conversationsDe(tenantId).whereIn(QStringLiteral("__name__"), std::move(valeurs));
 }
 
+// Cache first; a group the device holds only in part is asked again of the
+// server, else conversations never opened on this device would drop out of
+// the results.
 QCoro::Task<QList<Conversation>> groupeParIds(QString tenantId, QStringList ids)
 {
     Query requete = requeteParIds(tenantId, ids);
     QCoro::Task<QuerySnapshot> lecture = cacheDabord(requete);
-    const QuerySnapshot s = co_await std::move(lecture);
+    QuerySnapshot s = co_await std::move(lecture);
+    if (s.metadata().fromCache && s.size() < ids.size()) {
+        QCoro::Task<QuerySnapshot> complete = safeGet(requete);
+        s = co_await std::move(complete);
+    }
     co_return conversationsDepuis(tenantId, s.docs());
 }
 
@@ -341,7 +348,10 @@ QCoro::Task<std::optional<QList<Conversation>>> parIndex(QString tenantId, QStri
                             .collection(QStringLiteral("tenants/") + tenantId + QStringLiteral("/searchIndex"))
                             .whereArrayContains(QStringLiteral("tokens"), Value(jeton))
                             .limit(4 * limit);
-        QCoro::Task<QuerySnapshot> lecture = cacheDabord(requete);
+        // The index is written by the server as contacts change: the key lets
+        // a cached answer be checked against the server at most once a minute.
+        QCoro::Task<QuerySnapshot> lecture =
+            cacheDabord(requete, QStringLiteral("searchIndex:%1:%2:%3").arg(tenantId, jeton).arg(limit));
         const QuerySnapshot s = co_await std::move(lecture);
         QStringList ids;
         for (const DocumentSnapshot &d : s.docs()) {
@@ -1077,12 +1087,13 @@ Map messageContacts(const QString &conversationId, const QString &agentName, con
     return m;
 }
 
-// Shortest decimal form that reads back the same number, always with a
-// fractional part (15 -> "15.0").
+// Shortest decimal form that reads back the same number, without exponent
+// (map addresses do not take one) and always with a fractional part
+// (15 -> "15.0").
 QString nombreCourt(double d)
 {
-    QString s = QString::number(d, 'g', QLocale::FloatingPointShortest);
-    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && std::isfinite(d))
+    QString s = QString::number(d, 'f', QLocale::FloatingPointShortest);
+    if (!s.contains(QLatin1Char('.')) && std::isfinite(d))
         s += QStringLiteral(".0");
     return s;
 }
