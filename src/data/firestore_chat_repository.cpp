@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
