@@ -43,7 +43,13 @@ public:
     FirestoreChatRepository &operator=(const FirestoreChatRepository &) = delete;
 
     const QString &tenantId() const { return tenantId_; }
+    // The given name trimmed, "Vous" when none was given or it is blank.
     const QString &agentName() const { return agentName_; }
+
+    // The business map an update writes: the full stored map, without
+    // "finAbonnement" when the contact is linked to a client account, whose
+    // end date then comes from that account and must not be overwritten.
+    static QVariantMap voravodaAEcrire(const ClientDetails &details);
 
     // --- Conversation writes (merge writes; they complete when the server
     // has them and fail with the document database's error).
