@@ -33,6 +33,7 @@ using backend::DocumentSnapshot;
 using backend::Map;
 using backend::Query;
 using backend::QuerySnapshot;
+using backend::WriteBatch;
 using backend::Value;
 using backend::ValueType;
 using backend::WriteBatch;
@@ -495,13 +496,30 @@ Map messageMedia(const QString &conversationId, const QString &typeMedia, const 
     return m;
 }
 
-// The message first: a summary never announces a message that was not written.
+// The message and its conversation's summary in one batch: a summary never
+// announces a message that was not written, and one round trip serves both.
 QCoro::Task<void> ecrireMessageEtResume(DocumentRef message, Map donnees, DocumentRef conversation, Map resume)
 {
-    QCoro::Task<void> ecriture = message.set(std::move(donnees));
+    WriteBatch lot = backend::BackendServices::current().firestore->batch();
+    lot.set(message, std::move(donnees));
+    lot.merge(conversation, std::move(resume));
+    QCoro::Task<void> ecriture = lot.commit();
     co_await std::move(ecriture);
-    QCoro::Task<void> maj = conversation.set(std::move(resume), true);
-    co_await std::move(maj);
+}
+
+// A text queued on this device is sent again after a time-out or a crash,
+// while its first write may already stand in the device's cache (waiting for
+// the link, which delivers it) or have come back from the server: written
+// again, it would put a status the server has moved on back to "pending".
+QCoro::Task<bool> dejaEcrit(DocumentRef message)
+{
+    try {
+        QCoro::Task<DocumentSnapshot> lecture = message.get(backend::Source::Cache);
+        DocumentSnapshot snapshot = co_await std::move(lecture);
+        co_return snapshot.exists();
+    } catch (const std::exception &) {
+        co_return false;
+    }
 }
 
 // A media message pointing at a stored file, under a new id.
@@ -1159,6 +1177,9 @@ QCoro::Task<void> FirestoreChatRepository::sendTextAs(QString conversationId, QS
     }
     DocumentRef conversation = conversationDe(tenantId_, conversationId);
     DocumentRef message = conversation.collection(kMessages).doc(messageId);
+    QCoro::Task<bool> existe = dejaEcrit(message);
+    if (co_await std::move(existe))
+        co_return;
     Map donnees = messageTexte(conversationId, text, clientAt, agentName_, replyToFromMe, replyToText, replyToWamid);
     QCoro::Task<void> t = ecrireMessageEtResume(message, std::move(donnees), conversation, resumeComplet(text));
     co_await std::move(t);

@@ -458,6 +458,20 @@ TEST_F(FirestoreChatRepositoryTest, SendTextAsWritesTheMessageUnderItsIdThenTheS
                        {"contactName", Value("Jean")}});
 }
 
+TEST_F(FirestoreChatRepositoryTest, ATextSentAgainUnderTheSameIdLeavesTheServersStatus)
+{
+    // The outbox sends a text again after a time-out or a crash: the first
+    // write already stands, and the server has moved its status on.
+    const QString c = QStringLiteral("c1");
+    await(repo->sendTextAs(c, QStringLiteral("Bonjour"), QDateTime::currentDateTime(), QStringLiteral("m-9")));
+    Map livre = champsServeur(conv(c) + QStringLiteral("/messages/m-9"));
+    livre["status"] = Value("delivered");
+    serveurEcrit({{conv(c) + QStringLiteral("/messages/m-9"), livre}});
+
+    await(repo->sendTextAs(c, QStringLiteral("Bonjour"), QDateTime::currentDateTime(), QStringLiteral("m-9")));
+    EXPECT_EQ(champsServeur(conv(c) + QStringLiteral("/messages/m-9")).at("status"), Value("delivered"));
+}
+
 TEST_F(FirestoreChatRepositoryTest, SendTextAsCarriesOnlyTheReplyFieldsGiven)
 {
     const QString c = QStringLiteral("c1");
