@@ -1,6 +1,7 @@
 #include "models/client_details.h"
 
 #include "models/map_fields.h"
+#include "models/number_fields.h"
 #include "platform/backend/value.h"
 
 #include <QDate>
@@ -17,27 +18,6 @@ QString textFormOrEmpty(const QVariant &v)
     return fields::isNull(v) ? QString() : fields::textForm(v);
 }
 
-bool isWholeNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort: return true;
-    default: return false;
-    }
-}
-
-bool isNumber(const QVariant &v)
-{
-    const int id = v.metaType().id();
-    return isWholeNumber(v) || id == QMetaType::Double || id == QMetaType::Float;
-}
-
 // A stored number as it is, anything else through its text form. A value
 // that is not a finite number is absent: it could not be written back to
 // JSON nor compared.
@@ -46,7 +26,7 @@ std::optional<double> realNumber(const QVariant &v, bool commaAsPoint)
     if (fields::isNull(v))
         return std::nullopt;
     double d = 0;
-    if (isNumber(v)) {
+    if (fields::isNumber(v)) {
         d = v.toDouble();
     } else {
         QString text = fields::textForm(v);
@@ -117,7 +97,7 @@ std::optional<QDateTime> date(const QVariant &v)
         const QDateTime dt = v.toDateTime();
         return dt.isValid() ? std::optional<QDateTime>(dt) : std::nullopt;
     }
-    if (isWholeNumber(v))
+    if (fields::isWholeNumber(v))
         return QDateTime::fromMSecsSinceEpoch(v.toLongLong());
     if (v.metaType() == QMetaType::fromType<backend::Timestamp>())
         return v.value<backend::Timestamp>().toDateTime();

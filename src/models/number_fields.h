@@ -9,7 +9,8 @@
 
 namespace kovra::fields {
 
-inline bool isNumber(const QVariant &v)
+// A stored whole number (any integer type).
+inline bool isWholeNumber(const QVariant &v)
 {
     switch (v.metaType().id()) {
     case QMetaType::Int:
@@ -20,12 +21,17 @@ inline bool isNumber(const QVariant &v)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double:
         return true;
     default:
         return false;
     }
+}
+
+// A stored number, whole or not.
+inline bool isNumber(const QVariant &v)
+{
+    const int id = v.metaType().id();
+    return isWholeNumber(v) || id == QMetaType::Double || id == QMetaType::Float;
 }
 
 // The whole part of a stored number, kept within the range of int (a

@@ -7,6 +7,7 @@
 #include "db/outbox_dao.h"
 #include "db/outbox_kinds.h"
 #include "models/client_details.h"
+#include "services/texte_erreur.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
@@ -54,20 +55,6 @@ QCoro::Task<void> echec(QString text)
     co_return;
 }
 
-// The server function's error reads "code : message"; every other error,
-// backend errors included (their text carries their code), by its own text.
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CallableException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
 
 // Worded so that the refusal tests never take it for a refusal: the server
 // may well have the piece, and a later try settles it.
@@ -522,7 +509,7 @@ QCoro::Task<bool> OutboxDrain::envoyerUnLot(QList<OutboxRow> rows, qint64 now)
         if (!answer)
             callError = timeoutText();
     } catch (...) {
-        callError = errorText(std::current_exception());
+        callError = texteErreur(std::current_exception());
     }
 
     // A batch that fails as a whole costs its sales no try; for the rest of
@@ -582,7 +569,7 @@ QCoro::Task<void> OutboxDrain::executer(OutboxRow row)
         if (!co_await std::move(limited))
             error = timeoutText();
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = texteErreur(std::current_exception());
     }
 
     if (!error) {

@@ -7,6 +7,7 @@
 #include "db/message_dao.h"
 #include "platform/backend/backend_services.h"
 #include "platform/backend/firestore.h"
+#include "services/texte_erreur.h"
 #include "sync/conversation_mapper.h"
 #include "sync/document_fields.h"
 #include "sync/message_mapper.h"
@@ -30,17 +31,6 @@ const QString kBroken = QStringLiteral(" en panne");
 QString sourceOf(const backend::SnapshotMetadata &metadata)
 {
     return metadata.fromCache ? QStringLiteral("CACHE") : QStringLiteral("SERVEUR");
-}
-
-QString textOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
 }
 
 // Fails the same way a closed backend does, so that a start without an
@@ -92,7 +82,7 @@ QCoro::Task<bool> awaitWrites(std::vector<QCoro::Task<void>> writes, QString fai
             break;
     }
     if (failure) {
-        log::failure(kTag, failureWhat, textOf(failure));
+        log::failure(kTag, failureWhat, texteErreur(failure));
         co_return false;
     }
     co_return true;
@@ -142,7 +132,7 @@ QCoro::Task<void> finishConversations(RunPtr run, std::vector<QCoro::Task<void>>
     try {
         local = co_await std::move(counting);
     } catch (...) {
-        log::failure(kTag, conversationsFailure(), textOf(std::current_exception()));
+        log::failure(kTag, conversationsFailure(), texteErreur(std::current_exception()));
         co_return;
     }
     logConversationCounts(updated, removed, local, source);
@@ -197,7 +187,7 @@ void onConversations(const RunPtr &run, const backend::QuerySnapshot &snapshot)
                 touched.append(Touched{id, time->second.toTimestamp().toMillis()});
         }
     } catch (...) {
-        log::failure(kTag, conversationsFailure(), textOf(std::current_exception()));
+        log::failure(kTag, conversationsFailure(), texteErreur(std::current_exception()));
         return;
     }
     // Queued here, before any suspension, so that the writes of overlapping
@@ -262,7 +252,7 @@ void onMessages(const RunPtr &run, const backend::QuerySnapshot &snapshot)
                 updates.append(messageCompanionFromData(run->tenantId, run->conversationId, id, change.doc.data()));
         }
     } catch (...) {
-        log::failure(kTag, messagesFailure(run->conversationId), textOf(std::current_exception()));
+        log::failure(kTag, messagesFailure(run->conversationId), texteErreur(std::current_exception()));
         return;
     }
     db::MessageDao &dao = run->db->messageDao();
@@ -310,7 +300,7 @@ void onFiche(const RunPtr &run, const backend::DocumentSnapshot &snapshot)
             rows.append(conversationCompanionFromData(run->tenantId, run->conversationId, data));
             tokens.append(qMakePair(run->conversationId, visibilityTokensFromData(data)));
         } catch (...) {
-            log::failure(kTag, ficheFailure(run->conversationId), textOf(std::current_exception()));
+            log::failure(kTag, ficheFailure(run->conversationId), texteErreur(std::current_exception()));
             return;
         }
         writes.push_back(dao.upsertBatch(run->tenantId, rows, tokens));
@@ -331,7 +321,7 @@ QCoro::Task<void> finishCounters(QString docId, QCoro::Task<void> write)
     try {
         co_await std::move(write);
     } catch (...) {
-        log::failure(kTag, countersFailure(docId), textOf(std::current_exception()));
+        log::failure(kTag, countersFailure(docId), texteErreur(std::current_exception()));
     }
 }
 
@@ -345,7 +335,7 @@ void onCounters(const RunPtr &run, const QString &docId, const backend::Document
     try {
         row.countersJson = jsonEncodeSafe(snapshot.data());
     } catch (...) {
-        log::failure(kTag, countersFailure(docId), textOf(std::current_exception()));
+        log::failure(kTag, countersFailure(docId), texteErreur(std::current_exception()));
         return;
     }
     row.updatedAt = QDateTime::currentMSecsSinceEpoch();
