@@ -2,6 +2,7 @@
 
 #include "data/callable_client.h"
 #include "data/resilient_reads.h"
+#include "models/number_fields.h"
 #include "platform/backend/backend_services.h"
 #include "platform/backend/firestore.h"
 #include "services/boot_trace.h"
@@ -53,26 +54,9 @@ QString texteOuVide(const QVariant &v)
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
 
-bool estNombre(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool estEntier(const QVariant &v)
 {
-    return estNombre(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+    return fields::isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
 }
 
 // A stored time in milliseconds: a timestamp, or an integer taken as
@@ -87,7 +71,7 @@ std::optional<qint64> millis(const QVariant &v, bool autresNombres = false)
     }
     if (estEntier(v))
         return v.toLongLong();
-    if (autresNombres && estNombre(v) && std::isfinite(v.toDouble()))
+    if (autresNombres && fields::isNumber(v) && std::isfinite(v.toDouble()))
         return qint64(v.toDouble());
     return std::nullopt;
 }
@@ -990,7 +974,7 @@ QCoro::Task<void> AuthController::verifierRevocation(QString uid, QVariantMap re
         if (auth_) {
             const QVariantMap claims = co_await revendicationsDuJeton(*auth_, timings_.revocationPatienceMs);
             const QVariant t = claims.value(QStringLiteral("auth_time"));
-            if (estNombre(t) && std::isfinite(t.toDouble()))
+            if (fields::isNumber(t) && std::isfinite(t.toDouble()))
                 authentifieLe = qint64(t.toDouble() * 1000.0);
         }
     } catch (...) {

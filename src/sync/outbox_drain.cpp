@@ -7,6 +7,7 @@
 #include "db/outbox_dao.h"
 #include "db/outbox_kinds.h"
 #include "models/client_details.h"
+#include "models/number_fields.h"
 #include "services/texte_erreur.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -104,26 +105,12 @@ std::optional<bool> optBool(const QVariantMap &map, const QString &key)
     return v.toBool();
 }
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The message's own time on the device; the queue time stands in for a
 // payload that lacks it rather than losing the message.
 QDateTime clientAtOf(const QVariantMap &payload, qint64 createdAt)
 {
     const QVariant v = payload.value(QStringLiteral("clientAt"));
-    const qint64 ms = isNumber(v) ? qint64(v.toDouble()) : createdAt;
+    const qint64 ms = fields::isNumber(v) ? qint64(v.toDouble()) : createdAt;
     return QDateTime::fromMSecsSinceEpoch(ms);
 }
 

@@ -4,6 +4,7 @@
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
+#include "models/number_fields.h"
 #include "platform/backend/auth.h"
 #include "platform/backend/backend_services.h"
 #include "services/firestore_health.h"
@@ -72,27 +73,12 @@ QVariantMap requeteEnvoi(const QString &agentName, const QDateTime &clientAt, co
     return data;
 }
 
-bool estNombre(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The answer's "a", when it moves the cursor: a number whose whole part is
 // above 0 (0, a text or a fraction below 1 would restart from 1970).
 std::optional<qint64> nouveauCurseur(const QVariantMap &reponse)
 {
     const QVariant a = reponse.value(QStringLiteral("a"));
-    if (!estNombre(a))
+    if (!fields::isNumber(a))
         return std::nullopt;
     const double valeur = a.toDouble();
     if (!std::isfinite(valeur))
