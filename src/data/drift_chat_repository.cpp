@@ -1,6 +1,7 @@
 #include "data/drift_chat_repository.h"
 
 #include "data/resilient_reads.h"
+#include "db/conversation_dao.h"
 #include "db/database_error.h"
 #include "db/message_dao.h"
 #include "db/outbox_dao.h"
@@ -20,6 +21,25 @@ namespace kinds = db::outbox;
 namespace payloads = sync::outbox;
 
 namespace {
+
+// The local echo of a change and its queued row in one transaction: a crash
+// or a refused write never leaves a change shown on the device that will not
+// reach the server, nor a text shown as pending that nothing will send.
+QCoro::Task<void> ecrireEtMettreEnFile(db::Database &db, QList<db::MessagesCompanion> messages, QString tenantId,
+                                       QString conversationId, db::ConversationsCompanion changes,
+                                       db::OutboxCompanion row)
+{
+    static const QStringList tables{QStringLiteral("messages"), QStringLiteral("conversations"),
+                                    QStringLiteral("outbox"), QStringLiteral("outbox_stock")};
+    return db.transaction(tables, [messages, tenantId, conversationId, changes, row](db::Connection &c) {
+        db::MessageDao::upsertIn(c, messages);
+        // A conversation without a local row changes nothing here; the
+        // queued change still reaches the server.
+        if (db::presentMask(changes) != 0)
+            db::ConversationDao::applyLocalIn(c, tenantId, conversationId, changes);
+        db::OutboxDao::enqueueIn(c, row);
+    });
+}
 
 const QString kPreviewPrefix = QStringLiteral("Vous : ");
 const QString kPending = QStringLiteral("pending");
@@ -225,31 +245,22 @@ void DriftChatRepository::poke() const
 // ---------------------------------------------------------------------------
 // Writes
 
-QCoro::Task<void> DriftChatRepository::applyLocal(QString conversationId, db::ConversationsCompanion changes)
-{
-    // A conversation without a local row changes nothing here; the queued
-    // change still reaches the server.
-    QCoro::Task<int> applied = db_.conversationDao().applyLocal(tenantId_, conversationId, std::move(changes));
-    co_await std::move(applied);
-}
-
-QCoro::Task<void> DriftChatRepository::enqueue(QString conversationId, QString kind, QJsonObject payload,
-                                               std::optional<QString> optimisticMessageId)
-{
-    db::OutboxCompanion row =
-        payloads::nouvelleOperation(tenantId_, kind, payload, now(), conversationId, optimisticMessageId);
-    QCoro::Task<void> stored = db_.outboxDao().enqueue(std::move(row));
-    co_await std::move(stored);
-    poke();
-}
-
 QCoro::Task<void> DriftChatRepository::applyAndEnqueue(QString conversationId, db::ConversationsCompanion changes,
                                                        QString kind, QJsonObject payload)
 {
-    QCoro::Task<void> applied = applyLocal(conversationId, std::move(changes));
-    co_await std::move(applied);
-    QCoro::Task<void> queued = enqueue(conversationId, std::move(kind), std::move(payload));
-    co_await std::move(queued);
+    return echoAndEnqueue({}, std::move(conversationId), std::move(changes), std::move(kind), std::move(payload));
+}
+
+QCoro::Task<void> DriftChatRepository::echoAndEnqueue(QList<db::MessagesCompanion> messages, QString conversationId,
+                                                      db::ConversationsCompanion changes, QString kind,
+                                                      QJsonObject payload, std::optional<QString> optimisticMessageId)
+{
+    db::OutboxCompanion row =
+        payloads::nouvelleOperation(tenantId_, kind, payload, now(), conversationId, optimisticMessageId);
+    QCoro::Task<void> stored = ecrireEtMettreEnFile(db_.db(), std::move(messages), tenantId_, conversationId,
+                                                    std::move(changes), std::move(row));
+    co_await std::move(stored);
+    poke();
 }
 
 QCoro::Task<void> DriftChatRepository::sendText(QString conversationId, QString text,
@@ -265,15 +276,10 @@ QCoro::Task<void> DriftChatRepository::sendText(QString conversationId, QString 
 
     QList<db::MessagesCompanion> rows =
         oneRow(pendingText(tenantId_, conversationId, messageId, text, atMs, agentName_, reply));
-    QCoro::Task<void> inserted = db_.messageDao().upsertBatch(std::move(rows));
-    co_await std::move(inserted);
-
-    QCoro::Task<void> applied = applyLocal(conversationId, afterOwnText(text, atMs));
-    co_await std::move(applied);
-
     QJsonObject payload = sendTextPayload(text, atMs, reply);
-    QCoro::Task<void> queued = enqueue(conversationId, QString(kinds::kSendText), std::move(payload), messageId);
-    co_await std::move(queued);
+    QCoro::Task<void> stored = echoAndEnqueue(std::move(rows), conversationId, afterOwnText(text, atMs),
+                                              QString(kinds::kSendText), std::move(payload), messageId);
+    co_await std::move(stored);
 }
 
 QCoro::Task<void> DriftChatRepository::markRead(QString conversationId)

@@ -136,15 +136,15 @@ public:
 private:
     qint64 now() const;
     void poke() const;
-    // Local update of one conversation, marked as changed on this device.
-    QCoro::Task<void> applyLocal(QString conversationId, db::ConversationsCompanion changes);
-    // Stores one outbox row for the conversation, then wakes the drain.
-    QCoro::Task<void> enqueue(QString conversationId, QString kind, QJsonObject payload,
-                              std::optional<QString> optimisticMessageId = std::nullopt);
     // Local update, then the queued change.
     QCoro::Task<void> applyAndEnqueue(QString conversationId, db::ConversationsCompanion changes, QString kind,
                                       QJsonObject payload);
-
+    // The new message rows and the conversation's local update (marked as
+    // changed on this device), with one outbox row, in one transaction; then
+    // the drain is woken.
+    QCoro::Task<void> echoAndEnqueue(QList<db::MessagesCompanion> messages, QString conversationId,
+                                     db::ConversationsCompanion changes, QString kind, QJsonObject payload,
+                                     std::optional<QString> optimisticMessageId = std::nullopt);
     QString tenantId_;
     QString agentName_;
     db::AppDatabase &db_;

@@ -60,6 +60,15 @@ QList<ConversationRow> rowsOf(Connection &c, const char *sql, const QString &ten
     return readRows<ConversationRow>(s);
 }
 
+int updateIn(Connection &c, const QString &tenantId, const QString &conversationId,
+             const ConversationsCompanion &changes, quint64 mask)
+{
+    auto s = c.prepare(updateSql(ConversationRow::table(), mask, {"tenant_id", "id"}));
+    const int next = bindPresent(s, changes);
+    s.bind(next, tenantId).bind(next + 1, conversationId);
+    return s.run();
+}
+
 } // namespace
 
 BusinessTexts businessTextsOf(const QString &voravodaJson)
@@ -349,10 +358,7 @@ QCoro::Task<int> ConversationDao::updateOne(QString tenantId, QString conversati
     if (mask == 0)
         return detail::ready(0);
     return db_.write(kConversations, [tenantId, conversationId, changes, mask](Connection &c) {
-        auto s = c.prepare(updateSql(ConversationRow::table(), mask, {"tenant_id", "id"}));
-        const int next = bindPresent(s, changes);
-        s.bind(next, tenantId).bind(next + 1, conversationId);
-        return s.run();
+        return updateIn(c, tenantId, conversationId, changes, mask);
     });
 }
 
@@ -360,6 +366,13 @@ QCoro::Task<int> ConversationDao::applyLocal(QString tenantId, QString conversat
 {
     changes.localDirty = true;
     return updateOne(std::move(tenantId), std::move(conversationId), std::move(changes));
+}
+
+int ConversationDao::applyLocalIn(Connection &c, const QString &tenantId, const QString &conversationId,
+                                  ConversationsCompanion changes)
+{
+    changes.localDirty = true;
+    return updateIn(c, tenantId, conversationId, changes, presentMask(changes));
 }
 
 Subscription ConversationDao::watchOne(QString tenantId, QString conversationId,

@@ -46,6 +46,10 @@ public:
     // Writes the present fields of `changes` and marks the row locally
     // changed; inserts nothing. Answers the rows changed (0 or 1).
     QCoro::Task<int> applyLocal(QString tenantId, QString conversationId, ConversationsCompanion changes);
+    // The same, inside a transaction of the caller's that declares
+    // `conversations`.
+    static int applyLocalIn(Connection &c, const QString &tenantId, const QString &conversationId,
+                            ConversationsCompanion changes);
 
     // Writes the present fields of `changes` on the row, and nothing else.
     QCoro::Task<int> updateOne(QString tenantId, QString conversationId, ConversationsCompanion changes);

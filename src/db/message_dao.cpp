@@ -10,7 +10,13 @@ QCoro::Task<void> MessageDao::upsertBatch(QList<MessagesCompanion> rows)
 {
     if (rows.isEmpty())
         return detail::ready();
-    return db_.transaction(kMessages, [rows](Connection &c) { insertAll(c, rows, true); });
+    return db_.transaction(kMessages, [rows](Connection &c) { upsertIn(c, rows); });
+}
+
+void MessageDao::upsertIn(Connection &c, const QList<MessagesCompanion> &rows)
+{
+    if (!rows.isEmpty())
+        insertAll(c, rows, true);
 }
 
 QCoro::Task<bool> MessageDao::exists(QString tenantId, QString conversationId, QString messageId)

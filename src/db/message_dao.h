@@ -24,6 +24,8 @@ public:
     // key whole (absent fields take their defaults: status "sent",
     // localDirty false). Nothing for an empty list.
     QCoro::Task<void> upsertBatch(QList<MessagesCompanion> rows);
+    // The same, inside a transaction of the caller's that declares `messages`.
+    static void upsertIn(Connection &c, const QList<MessagesCompanion> &rows);
 
     QCoro::Task<bool> exists(QString tenantId, QString conversationId, QString messageId);
 

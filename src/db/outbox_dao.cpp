@@ -121,20 +121,23 @@ qint64 OutboxDao::now() const
 
 QCoro::Task<void> OutboxDao::enqueue(OutboxCompanion row)
 {
+    return db_.transaction(kBoth, [row](Connection &c) { enqueueIn(c, row); });
+}
+
+void OutboxDao::enqueueIn(Connection &c, OutboxCompanion row)
+{
     row.status = Field<QString>::absent();
     row.attempts = Field<qint64>::absent();
     row.lastError = Field<std::optional<QString>>::absent();
-    return db_.transaction(kBoth, [row](Connection &c) {
-        insertOne(c, row, false);
-        // Read back so that the lines come from the stored values, defaults
-        // included, exactly as a later re-index would derive them.
-        const auto stored = readRow(c, row.tenantId.value(), row.localId.value());
-        if (!stored)
-            return;
-        const auto lines = linesOf(*stored);
-        if (!lines.isEmpty())
-            insertAll(c, lines, false);
-    });
+    insertOne(c, row, false);
+    // Read back so that the lines come from the stored values, defaults
+    // included, exactly as a later re-index would derive them.
+    const auto stored = readRow(c, row.tenantId.value(), row.localId.value());
+    if (!stored)
+        return;
+    const auto lines = linesOf(*stored);
+    if (!lines.isEmpty())
+        insertAll(c, lines, false);
 }
 
 QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId)

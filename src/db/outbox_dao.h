@@ -54,6 +54,9 @@ public:
     // no last error, whatever the record holds), then its stock lines. A
     // row with the same key fails the whole and reaches the caller.
     QCoro::Task<void> enqueue(OutboxCompanion row);
+    // The same, inside a transaction of the caller's (on the store's worker),
+    // which must declare the tables `outbox` and `outbox_stock`.
+    static void enqueueIn(Connection &c, OutboxCompanion row);
 
     // The rows "pending" or "failed", oldest first, at most 50.
     QCoro::Task<QList<OutboxRow>> nextBatch(QString tenantId);

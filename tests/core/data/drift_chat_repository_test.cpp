@@ -602,23 +602,26 @@ TEST_F(DriftChatRepositoryTest, AChangeToAConversationNotStoredHereIsStillQueued
     EXPECT_EQ(pokes, 2);
 }
 
-TEST_F(DriftChatRepositoryTest, LocalFailuresReachTheCallerAndEarlierStepsStay)
+TEST_F(DriftChatRepositoryTest, ALocalFailureReachesTheCallerAndLeavesNothingHalfDone)
 {
     seed({busyConversation("c1")});
 
-    // The conversation update is refused: the message row written before
-    // stays, nothing is queued and the drain is not woken.
+    // The conversation update is refused: no message is left shown as
+    // pending that nothing would send, nothing is queued, the drain sleeps.
     exec("CREATE TRIGGER refus_maj BEFORE UPDATE ON conversations BEGIN SELECT RAISE(ABORT, 'refus'); END");
     EXPECT_THROW(await(repo->sendText("c1", "Bonjour")), DatabaseException);
-    EXPECT_EQ(messagesOf("c1").size(), 1);
+    EXPECT_TRUE(messagesOf("c1").isEmpty());
     EXPECT_TRUE(queuedFor("c1").isEmpty());
     EXPECT_EQ(pokes, 0);
     exec("DROP TRIGGER refus_maj");
 
-    // The outbox refuses the row: the local echo stays.
+    // The outbox refuses the row: the change is not shown either, since it
+    // would never reach the server.
     exec("CREATE TRIGGER refus_file BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'plein'); END");
     EXPECT_THROW(await(repo->setBlocked("c1", true)), DatabaseException);
-    EXPECT_TRUE(row("c1")->blocked);
+    EXPECT_FALSE(row("c1")->blocked);
+    EXPECT_THROW(await(repo->sendText("c1", "Bonjour")), DatabaseException);
+    EXPECT_TRUE(messagesOf("c1").isEmpty());
     EXPECT_TRUE(queuedFor("c1").isEmpty());
     EXPECT_EQ(pokes, 0);
 }
