@@ -2,6 +2,7 @@
 
 #include "data/callable_client.h"
 #include "data/resilient_reads.h"
+#include "data/stage_fields.h"
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
 #include "models/map_fields.h"
@@ -124,36 +125,6 @@ ConversationsCompanion echoSilence(bool muted)
     return c;
 }
 
-bool etapeDonnee(const std::optional<QString> &stage)
-{
-    return stage && !stage->isEmpty();
-}
-
-QString noteDEtape(const std::optional<QString> &note)
-{
-    return note.value_or(QString()).trimmed();
-}
-
-ConversationsCompanion echoEtape(const std::optional<QString> &stage, const std::optional<QString> &lostReason,
-                                 const std::optional<QString> &note)
-{
-    ConversationsCompanion c;
-    const std::optional<QString> aucun;
-    if (!etapeDonnee(stage)) {
-        c.stage = aucun;
-        c.stageAt = std::optional<qint64>();
-        c.lostReason = aucun;
-        c.stageNote = aucun;
-        return c;
-    }
-    c.stage = stage;
-    c.stageAt = std::optional<qint64>(QDateTime::currentMSecsSinceEpoch());
-    c.lostReason = lostReason && !lostReason->isEmpty() ? lostReason : aucun;
-    const QString texte = noteDEtape(note);
-    c.stageNote = texte.isEmpty() ? aucun : std::optional<QString>(texte);
-    return c;
-}
-
 // ---------------------------------------------------------------------------
 // Fields written on the server
 
@@ -181,23 +152,6 @@ Map champsSilence(bool muted)
 {
     Map m;
     m[QStringLiteral("aiMuted")] = muted ? Value(true) : Value::deleteField();
-    return m;
-}
-
-Map champsEtape(const std::optional<QString> &stage, const std::optional<QString> &lostReason,
-                const std::optional<QString> &note)
-{
-    Map m;
-    if (!etapeDonnee(stage)) {
-        for (const char *cle : {"stage", "stageAt", "lostReason", "stageNote"})
-            m[QString::fromLatin1(cle)] = Value::deleteField();
-        return m;
-    }
-    m[QStringLiteral("stage")] = Value(*stage);
-    m[QStringLiteral("stageAt")] = Value::serverTimestamp();
-    m[QStringLiteral("lostReason")] = lostReason && !lostReason->isEmpty() ? Value(*lostReason) : Value::deleteField();
-    const QString texte = noteDEtape(note);
-    m[QStringLiteral("stageNote")] = texte.isEmpty() ? Value::deleteField() : Value(texte);
     return m;
 }
 
@@ -304,7 +258,7 @@ QCoro::Task<void> couperIA(Cible cible, QString conversationId, bool muted)
 QCoro::Task<void> changerEtape(Cible cible, QStringList ids, std::optional<QString> stage,
                                std::optional<QString> lostReason, std::optional<QString> note)
 {
-    QCoro::Task<void> echo = echoLocal(cible.tenantId, ids, echoEtape(stage, lostReason, note));
+    QCoro::Task<void> echo = echoLocal(cible.tenantId, ids, echoEtape(stage, lostReason, note, QDateTime::currentMSecsSinceEpoch()));
     co_await std::move(echo);
     QCoro::Task<void> ecriture = batched(cible, ids, champsEtape(stage, lostReason, note));
     co_await std::move(ecriture);

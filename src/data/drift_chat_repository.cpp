@@ -1,6 +1,7 @@
 #include "data/drift_chat_repository.h"
 
 #include "data/resilient_reads.h"
+#include "data/stage_fields.h"
 #include "db/conversation_dao.h"
 #include "db/database_error.h"
 #include "db/message_dao.h"
@@ -180,24 +181,6 @@ db::ConversationsCompanion blockedUpdate(bool blocked)
     return c;
 }
 
-bool stageCleared(const std::optional<QString> &stage)
-{
-    return !stage || stage->isEmpty();
-}
-
-db::ConversationsCompanion stageUpdate(const std::optional<QString> &stage, const std::optional<QString> &lostReason,
-                                       const std::optional<QString> &note, qint64 nowMs)
-{
-    const bool cleared = stageCleared(stage);
-    const QString trimmedNote = note ? note->trimmed() : QString();
-    db::ConversationsCompanion c;
-    c.stage = cleared ? std::optional<QString>() : stage;
-    c.stageAt = cleared ? std::optional<qint64>() : std::optional<qint64>(nowMs);
-    c.lostReason = (!cleared && lostReason && !lostReason->isEmpty()) ? lostReason : std::optional<QString>();
-    c.stageNote = (!cleared && !trimmedNote.isEmpty()) ? std::optional<QString>(trimmedNote) : std::optional<QString>();
-    return c;
-}
-
 // A WhatsApp number shorter than 8 digits cannot be a phone: the
 // conversation keeps the one it has.
 db::ConversationsCompanion voravodaUpdate(const ClientDetails &details)
@@ -324,8 +307,8 @@ QCoro::Task<void> DriftChatRepository::setStage(QString conversationId, std::opt
 {
     // The server gets the reason and the note as typed; only the local echo
     // tidies them.
-    const std::optional<QString> sentStage = stageCleared(stage) ? std::nullopt : stage;
-    return applyAndEnqueue(std::move(conversationId), stageUpdate(stage, lostReason, note, now()),
+    const std::optional<QString> sentStage = etapeEffacee(stage) ? std::nullopt : stage;
+    return applyAndEnqueue(std::move(conversationId), echoEtape(stage, lostReason, note, now()),
                            QString(kinds::kSetStage), payloads::setStagePayload(sentStage, lostReason, note));
 }
 

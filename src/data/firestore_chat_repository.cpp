@@ -2,6 +2,7 @@
 
 #include "data/callable_client.h"
 #include "data/resilient_reads.h"
+#include "data/stage_fields.h"
 #include "models/map_fields.h"
 #include "platform/backend/backend_services.h"
 #include "platform/backend/file_storage.h"
@@ -579,23 +580,6 @@ Map champsEmploye(bool worker)
 {
     Map m;
     m[QStringLiteral("worker")] = worker ? Value(true) : supprime();
-    return m;
-}
-
-Map champsEtape(const std::optional<QString> &stage, const std::optional<QString> &lostReason,
-                const std::optional<QString> &note)
-{
-    Map m;
-    if (!stage || stage->isEmpty()) {
-        for (const char *cle : {"stage", "stageAt", "lostReason", "stageNote"})
-            m[QString::fromLatin1(cle)] = supprime();
-        return m;
-    }
-    m[QStringLiteral("stage")] = Value(*stage);
-    m[QStringLiteral("stageAt")] = heureServeur();
-    m[QStringLiteral("lostReason")] = lostReason && !lostReason->isEmpty() ? Value(*lostReason) : supprime();
-    const QString texteNote = note.value_or(QString()).trimmed();
-    m[QStringLiteral("stageNote")] = texteNote.isEmpty() ? supprime() : Value(texteNote);
     return m;
 }
 
