@@ -3,10 +3,10 @@
 #include "data/callable_client.h"
 #include "data/resilient_reads.h"
 #include "models/map_fields.h"
+#include "models/type_de_mime.h"
 #include "platform/backend/backend_services.h"
 #include "platform/backend/file_storage.h"
 #include "platform/backend/firestore.h"
-#include "models/type_de_mime.h"
 #include "services/texte_erreur.h"
 #include "services/transferts.h"
 #include "sync/conversation_mapper.h"
@@ -25,13 +25,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
-#include <QUuid>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -875,6 +875,7 @@ const QString kDossierCopies = QStringLiteral("kovra_outbox");
 constexpr int kEchecMax = 300;
 constexpr qint64 kBlocCopie = 256 * 1024;
 const QString kOctets = QStringLiteral("application/octet-stream");
+const QString kSansStockage = QStringLiteral("Le stockage de fichiers n'est pas disponible sur cet appareil.");
 
 // Message ids whose upload runs in this process (how many times), and those
 // whose send was cancelled while it ran. Only touched on the event loop.
@@ -988,7 +989,8 @@ void oublierEnAttente(const QString &messageId)
 // the name counts: a point in a folder of the path is no extension.
 QString extensionDuNom(const QString &nomOuChemin)
 {
-    const qsizetype barre = std::max(nomOuChemin.lastIndexOf(QLatin1Char('/')), nomOuChemin.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype barre =
+        std::max(nomOuChemin.lastIndexOf(QLatin1Char('/')), nomOuChemin.lastIndexOf(QLatin1Char('\\')));
     const QString nom = nomOuChemin.mid(barre + 1);
     const qsizetype point = nom.lastIndexOf(QLatin1Char('.'));
     return point < 0 ? QString() : nom.mid(point);
@@ -1002,10 +1004,14 @@ QString extensionPourMime(const QString &mimeType, const QString &nom)
     if (!duNom.isEmpty())
         return duNom;
     static const QHash<QString, QString> table = {
-        {QStringLiteral("image/jpeg"), QStringLiteral(".jpg")},      {QStringLiteral("image/png"), QStringLiteral(".png")},
-        {QStringLiteral("image/webp"), QStringLiteral(".webp")},     {QStringLiteral("audio/mp4"), QStringLiteral(".m4a")},
-        {QStringLiteral("audio/aac"), QStringLiteral(".m4a")},       {QStringLiteral("audio/ogg"), QStringLiteral(".ogg")},
-        {QStringLiteral("audio/mpeg"), QStringLiteral(".mp3")},      {QStringLiteral("video/mp4"), QStringLiteral(".mp4")},
+        {QStringLiteral("image/jpeg"), QStringLiteral(".jpg")},
+        {QStringLiteral("image/png"), QStringLiteral(".png")},
+        {QStringLiteral("image/webp"), QStringLiteral(".webp")},
+        {QStringLiteral("audio/mp4"), QStringLiteral(".m4a")},
+        {QStringLiteral("audio/aac"), QStringLiteral(".m4a")},
+        {QStringLiteral("audio/ogg"), QStringLiteral(".ogg")},
+        {QStringLiteral("audio/mpeg"), QStringLiteral(".mp3")},
+        {QStringLiteral("video/mp4"), QStringLiteral(".mp4")},
         {QStringLiteral("application/pdf"), QStringLiteral(".pdf")},
     };
     return table.value(mimeType);
@@ -1169,9 +1175,8 @@ QCoro::Task<void> noterDansLaBibliotheque(QString tenantId, QString agentName, D
         message = documentActuel(message);
         QCoro::Task<DocumentSnapshot> lecture = safeGetDoc(message);
         const DocumentSnapshot lu = co_await std::move(lecture);
-        DocumentRef entree = baseDeDonnees()
-                                 .collection(QStringLiteral("tenants/") + tenantId + QStringLiteral("/mediathequeEnvois"))
-                                 .doc(message.id());
+        const QString bibliotheque = QStringLiteral("tenants/") + tenantId + QStringLiteral("/mediathequeEnvois");
+        DocumentRef entree = baseDeDonnees().collection(bibliotheque).doc(message.id());
         QCoro::Task<void> ecriture = entree.set(entreeBibliotheque(lu.data(), message, url, mimeType, agentName));
         co_await std::move(ecriture);
     } catch (...) {
@@ -1218,8 +1223,7 @@ QCoro::Task<void> televerserEtEnvoyer(QString tenantId, QString agentName, Docum
     try {
         backend::FileStorage *stockage = backend::BackendServices::current().storage;
         if (!stockage)
-            throw BackendException(backend::storageError(
-                backend::storage_code::Unknown, QStringLiteral("Le stockage de fichiers n'est pas disponible sur cet appareil.")));
+            throw BackendException(backend::storageError(backend::storage_code::Unknown, kSansStockage));
         const backend::StorageRef objet = stockage->ref(cheminStocke(tenantId, extension));
         const QFileInfo source(chemin);
         if (!source.isFile())

@@ -42,6 +42,13 @@ QString messagePath(const QString &id)
     return QStringLiteral("tenants/t1/conversations/") + kConv + QStringLiteral("/messages/") + id;
 }
 
+QString entreeBibliothequePath(const QString &id)
+{
+    return QStringLiteral("tenants/t1/mediathequeEnvois/") + id;
+}
+
+const QString kConversationPath = QStringLiteral("tenants/t1/conversations/") + kConv;
+
 QString texte(const Map &m, const QString &cle)
 {
     auto it = m.find(cle);
@@ -249,7 +256,8 @@ TEST_F(MediaUploadsTest, AFileSentEndsAsAMessageWithItsDownloadAddress)
     EXPECT_EQ(contenuDe(copie), contenu);
     const QJsonArray attente = enAttente();
     ASSERT_EQ(attente.size(), 1);
-    EXPECT_EQ(attente.first().toObject(), (QJsonObject{{"c", kConv}, {"m", id}, {"p", copie}, {"t", "application/pdf"}}));
+    EXPECT_EQ(attente.first().toObject(),
+              (QJsonObject{{"c", kConv}, {"m", id}, {"p", copie}, {"t", "application/pdf"}}));
 
     // Then on the server: "pending" with the address of the stored file.
     ASSERT_TRUE(waitUntil([&] { return statutServeur(id) == QStringLiteral("pending"); }, 10000));
@@ -272,7 +280,7 @@ TEST_F(MediaUploadsTest, AFileSentEndsAsAMessageWithItsDownloadAddress)
     EXPECT_EQ(await(objet.getData()), contenu);
     EXPECT_EQ(await(objet.getMetadata()).contentType, QStringLiteral("application/pdf"));
 
-    const Map conversation = serveur(QStringLiteral("tenants/t1/conversations/") + kConv).value();
+    const Map conversation = serveur(kConversationPath).value();
     EXPECT_EQ(texte(conversation, "lastMessagePreview"), QStringLiteral("Vous : 📄 Document"));
     EXPECT_EQ(conversation.at(QStringLiteral("unreadCount")).toInt(), 0);
     EXPECT_EQ(conversation.at(QStringLiteral("lastFromMe")).toBool(), true);
@@ -282,8 +290,8 @@ TEST_F(MediaUploadsTest, AFileSentEndsAsAMessageWithItsDownloadAddress)
     ASSERT_TRUE(waitUntil([&] { return enAttente().isEmpty(); }));
     EXPECT_FALSE(Transferts::instance().contient(id));
     EXPECT_TRUE(QFile::exists(copie));
-    ASSERT_TRUE(waitUntil([&] { return serveur(QStringLiteral("tenants/t1/mediathequeEnvois/") + id).has_value(); }));
-    const Map entree = serveur(QStringLiteral("tenants/t1/mediathequeEnvois/") + id).value();
+    ASSERT_TRUE(waitUntil([&] { return serveur(entreeBibliothequePath(id)).has_value(); }));
+    const Map entree = serveur(entreeBibliothequePath(id)).value();
     EXPECT_EQ(texte(entree, "type"), QStringLiteral("document"));
     EXPECT_EQ(texte(entree, "url"), texte(m, "mediaUrl"));
     EXPECT_EQ(texte(entree, "nom"), QStringLiteral("devis client.pdf"));
@@ -327,7 +335,8 @@ TEST_F(MediaUploadsTest, KindNameExtensionAndDurationOfEachSend)
     };
     for (const Cas &c : cas) {
         SCOPED_TRACE(c.source.toStdString());
-        const QString id = envoyer(c.source, QByteArray("octets de ") + c.source.toUtf8(), c.mime, c.type, c.nom, c.duree);
+        const QByteArray contenu = QByteArray("octets de ") + c.source.toUtf8();
+        const QString id = envoyer(c.source, contenu, c.mime, c.type, c.nom, c.duree);
         ASSERT_FALSE(id.isEmpty());
         ASSERT_TRUE(waitUntil([&] { return statutServeur(id) == QStringLiteral("pending"); }));
         const Map m = serveur(messagePath(id)).value();
@@ -345,10 +354,10 @@ TEST_F(MediaUploadsTest, KindNameExtensionAndDurationOfEachSend)
         const QString objet = objetDe(texte(m, "mediaUrl")).name();
         EXPECT_EQ(objet.size(), 36 + c.extension.size()) << objet.toStdString();
         EXPECT_TRUE(objet.endsWith(c.extension));
-        EXPECT_EQ(texte(serveur(QStringLiteral("tenants/t1/conversations/") + kConv).value(), "lastMessagePreview"),
+        EXPECT_EQ(texte(serveur(kConversationPath).value(), "lastMessagePreview"),
                   c.apercu);
-        ASSERT_TRUE(waitUntil([&] { return serveur(QStringLiteral("tenants/t1/mediathequeEnvois/") + id).has_value(); }));
-        const Map entree = serveur(QStringLiteral("tenants/t1/mediathequeEnvois/") + id).value();
+        ASSERT_TRUE(waitUntil([&] { return serveur(entreeBibliothequePath(id)).has_value(); }));
+        const Map entree = serveur(entreeBibliothequePath(id)).value();
         EXPECT_EQ(texte(entree, "nom"), c.nomBibliotheque);
         EXPECT_EQ(texte(entree, "type"), c.typeBibliotheque);
     }
@@ -363,8 +372,7 @@ TEST_F(MediaUploadsTest, AnUnreadableFileWritesNothing)
     EXPECT_TRUE(messagesSurLAppareil().isEmpty());
     EXPECT_TRUE(enAttente().isEmpty());
     EXPECT_TRUE(copies().isEmpty());
-    EXPECT_EQ(serveur(QStringLiteral("tenants/t1/conversations/") + kConv).value().at(QStringLiteral("unreadCount")).toInt(),
-              3);
+    EXPECT_EQ(serveur(kConversationPath).value().at(QStringLiteral("unreadCount")).toInt(), 3);
 }
 
 TEST_F(MediaUploadsTest, WithoutAWritableDocumentsFolderTheGivenFileIsUploaded)
@@ -445,7 +453,8 @@ TEST_F(MediaUploadsTest, AFailedUploadIsResentUnderTheSameMessage)
         return m && texte(*m, QStringLiteral("status")) == QStringLiteral("failed");
     }));
     EXPECT_EQ(texte(surLAppareil(messagePath(id)).value(), QStringLiteral("echecTeleversement")),
-              QStringLiteral("[firebase_storage/retry-limit-exceeded] Envoi abandonné : pas de connexion depuis plus de 0.1 s."));
+              QStringLiteral("[firebase_storage/retry-limit-exceeded] "
+                             "Envoi abandonné : pas de connexion depuis plus de 0.1 s."));
     EXPECT_FALSE(Transferts::instance().contient(id));
 
     enLigne();
@@ -516,8 +525,8 @@ TEST_F(MediaUploadsTest, CancellingDuringTheUploadLeavesNoMessageAndNoCopy)
     // Nothing comes back afterwards; the summary is left as it was.
     test::pumpEvents(100);
     EXPECT_TRUE(messagesServeur().isEmpty());
-    EXPECT_FALSE(serveur(QStringLiteral("tenants/t1/mediathequeEnvois/") + id).has_value());
-    EXPECT_EQ(texte(serveur(QStringLiteral("tenants/t1/conversations/") + kConv).value(), "lastMessagePreview"),
+    EXPECT_FALSE(serveur(entreeBibliothequePath(id)).has_value());
+    EXPECT_EQ(texte(serveur(kConversationPath).value(), "lastMessagePreview"),
               QStringLiteral("Vous : 🎬 Vidéo"));
 }
 
@@ -591,7 +600,8 @@ TEST_F(MediaUploadsTest, ResumingRestartsOnlyUploadsWhoseMessageIsStillQueued)
     const Map repris = serveur(messagePath(QStringLiteral("aReprendre"))).value();
     EXPECT_EQ(await(objetDe(texte(repris, "mediaUrl")).getData()), QByteArray("png a"));
     EXPECT_TRUE(objetDe(texte(repris, "mediaUrl")).name().endsWith(QStringLiteral(".png")));
-    const backend::StorageRef scan = objetDe(texte(serveur(messagePath(QStringLiteral("sansType"))).value(), "mediaUrl"));
+    const backend::StorageRef scan =
+        objetDe(texte(serveur(messagePath(QStringLiteral("sansType"))).value(), "mediaUrl"));
     EXPECT_TRUE(scan.name().endsWith(QStringLiteral(".tiff")));
     EXPECT_EQ(await(scan.getMetadata()).contentType, QStringLiteral("application/octet-stream"));
     EXPECT_FALSE(present(serveur(messagePath(QStringLiteral("dejaEnvoye"))).value(), QStringLiteral("mediaUrl")));
@@ -618,8 +628,8 @@ TEST_F(MediaUploadsTest, PendingUploadsSurviveARestartAndResume)
 {
     horsLigne();
     const QByteArray contenu(300 * 1024, 'r');
-    const QString id =
-        envoyer(QStringLiteral("note.m4a"), contenu, QStringLiteral("audio/mp4"), MessageType::audio, std::nullopt, 5300);
+    const QString id = envoyer(QStringLiteral("note.m4a"), contenu, QStringLiteral("audio/mp4"), MessageType::audio,
+                               std::nullopt, 5300);
     ASSERT_FALSE(id.isEmpty());
     EXPECT_TRUE(messagesServeur().isEmpty());
 

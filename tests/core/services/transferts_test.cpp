@@ -111,9 +111,10 @@ TEST_F(TransfertsTest, EventsMoveTheTransferAndItsEndRemovesIt)
 
         // Given total first, then the task's own; the last event is seen
         // with its state before the transfer leaves.
-        EXPECT_EQ(journal.vus, (QStringList{vu(0, 800, EtatTransfert::enCours), vu(250, 1000, EtatTransfert::enCours),
-                                            vu(250, 1000, EtatTransfert::enPause), vu(250, 1000, EtatTransfert::enCours),
-                                            vu(250, 1000, c.etatFinal), QStringLiteral("-")}));
+        const QStringList attendus = {vu(0, 800, EtatTransfert::enCours),   vu(250, 1000, EtatTransfert::enCours),
+                                      vu(250, 1000, EtatTransfert::enPause), vu(250, 1000, EtatTransfert::enCours),
+                                      vu(250, 1000, c.etatFinal),            QStringLiteral("-")};
+        EXPECT_EQ(journal.vus, attendus);
         EXPECT_FALSE(registre().contient(QStringLiteral("m1")));
     }
 }
