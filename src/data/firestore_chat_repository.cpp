@@ -4,23 +4,41 @@
 #include "data/resilient_reads.h"
 #include "data/stage_fields.h"
 #include "models/map_fields.h"
+#include "models/type_de_mime.h"
 #include "platform/backend/backend_services.h"
 #include "platform/backend/file_storage.h"
 #include "platform/backend/firestore.h"
 #include "services/texte_erreur.h"
+#include "services/transferts.h"
 #include "sync/conversation_mapper.h"
 #include "sync/relais_reseau.h"
+#include "utils/app_folders.h"
+#include "utils/async.h"
+#include "utils/graphemes.h"
 #include "utils/log.h"
+#include "utils/preferences.h"
 
+#include <QCoroThread>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
+#include <QThread>
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace kovra {
@@ -829,12 +847,412 @@ Subscription suivreCompteur(const DocumentRef &document, std::shared_ptr<EtatCom
 }
 
 // ---------------------------------------------------------------------------
-// Message kinds of the next release
+// Files sent from the device
 
-[[noreturn]] void pasEncoreDisponible(const QString &message)
+const QString kTagMedia = QStringLiteral("OUTBOX");
+// The uploads waiting on this device, so that a restart can resume them.
+const QString kClePendants = QStringLiteral("outbox_medias");
+constexpr int kPendantsMax = 50;
+// Folder of the private copies, under the documents folder.
+const QString kDossierCopies = QStringLiteral("kovra_outbox");
+// Characters of an upload error kept in the message.
+constexpr int kEchecMax = 300;
+constexpr qint64 kBlocCopie = 256 * 1024;
+const QString kOctets = QStringLiteral("application/octet-stream");
+const QString kSansStockage = QStringLiteral("Le stockage de fichiers n'est pas disponible sur cet appareil.");
+
+// Message ids whose upload runs in this process (how many times), and those
+// whose send was cancelled while it ran. Only touched on the event loop.
+QHash<QString, int> &televersementsEnCours()
 {
-    throw BackendException(BackendError{backend::ErrorDomain::Storage,
-                                        QString::fromLatin1(backend::code::Unimplemented), message});
+    static QHash<QString, int> enCours;
+    return enCours;
+}
+
+QSet<QString> &envoisAnnules()
+{
+    static QSet<QString> annules;
+    return annules;
+}
+
+bool televersementEnCours(const QString &messageId)
+{
+    return televersementsEnCours().value(messageId) > 0;
+}
+
+void debutTeleversement(const QString &messageId)
+{
+    ++televersementsEnCours()[messageId];
+}
+
+void finTeleversement(const QString &messageId)
+{
+    auto it = televersementsEnCours().find(messageId);
+    if (it != televersementsEnCours().end() && --it.value() <= 0) {
+        televersementsEnCours().erase(it);
+        envoisAnnules().remove(messageId);
+    }
+}
+
+bool envoiAnnule(const QString &messageId)
+{
+    return envoisAnnules().contains(messageId);
+}
+
+// --- The pending record. Each change reads and rewrites the whole list
+// without suspending in between: on the one event loop, two sends or an
+// upload ending during a send cannot overwrite each other's entries.
+
+QJsonArray lireOutbox()
+{
+    QJsonArray entrees;
+    const QString texte = Preferences::instance().getString(kClePendants);
+    if (texte.isEmpty())
+        return entrees;
+    const QJsonDocument doc = QJsonDocument::fromJson(texte.toUtf8());
+    if (!doc.isArray())
+        return entrees;
+    for (const QJsonValue &e : doc.array()) {
+        if (e.isObject())
+            entrees.append(e);
+    }
+    return entrees;
+}
+
+void ecrireOutbox(const QJsonArray &entrees)
+{
+    Preferences::instance().setString(kClePendants,
+                                      QString::fromUtf8(QJsonDocument(entrees).toJson(QJsonDocument::Compact)));
+}
+
+QString texteDEntree(const QJsonObject &entree, const char *cle)
+{
+    const QJsonValue v = entree.value(QLatin1String(cle));
+    return v.isString() ? v.toString() : QString();
+}
+
+// The list without the message's entries; whether any went.
+bool sansLeMessage(QJsonArray &entrees, const QString &messageId)
+{
+    bool retire = false;
+    for (qsizetype i = entrees.size() - 1; i >= 0; --i) {
+        if (texteDEntree(entrees.at(i).toObject(), "m") == messageId) {
+            entrees.removeAt(i);
+            retire = true;
+        }
+    }
+    return retire;
+}
+
+void noterEnAttente(const QString &conversationId, const QString &messageId, const QString &chemin,
+                    const QString &mimeType)
+{
+    QJsonArray entrees = lireOutbox();
+    sansLeMessage(entrees, messageId);
+    QJsonObject entree;
+    entree.insert(QStringLiteral("c"), conversationId);
+    entree.insert(QStringLiteral("m"), messageId);
+    entree.insert(QStringLiteral("p"), chemin);
+    entree.insert(QStringLiteral("t"), mimeType);
+    entrees.append(entree);
+    while (entrees.size() > kPendantsMax)
+        entrees.removeFirst();
+    ecrireOutbox(entrees);
+}
+
+void oublierEnAttente(const QString &messageId)
+{
+    QJsonArray entrees = lireOutbox();
+    if (sansLeMessage(entrees, messageId))
+        ecrireOutbox(entrees);
+}
+
+// --- Names and places
+
+// "." and what follows the last point of the file's name, or nothing. Only
+// the name counts: a point in a folder of the path is no extension.
+QString extensionDuNom(const QString &nomOuChemin)
+{
+    const qsizetype barre =
+        std::max(nomOuChemin.lastIndexOf(QLatin1Char('/')), nomOuChemin.lastIndexOf(QLatin1Char('\\')));
+    const QString nom = nomOuChemin.mid(barre + 1);
+    const qsizetype point = nom.lastIndexOf(QLatin1Char('.'));
+    return point < 0 ? QString() : nom.mid(point);
+}
+
+// The MIME type is compared as given: "audio/ogg; codecs=opus" has no
+// extension of its own.
+QString extensionPourMime(const QString &mimeType, const QString &nom)
+{
+    const QString duNom = extensionDuNom(nom);
+    if (!duNom.isEmpty())
+        return duNom;
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("image/jpeg"), QStringLiteral(".jpg")},
+        {QStringLiteral("image/png"), QStringLiteral(".png")},
+        {QStringLiteral("image/webp"), QStringLiteral(".webp")},
+        {QStringLiteral("audio/mp4"), QStringLiteral(".m4a")},
+        {QStringLiteral("audio/aac"), QStringLiteral(".m4a")},
+        {QStringLiteral("audio/ogg"), QStringLiteral(".ogg")},
+        {QStringLiteral("audio/mpeg"), QStringLiteral(".mp3")},
+        {QStringLiteral("video/mp4"), QStringLiteral(".mp4")},
+        {QStringLiteral("application/pdf"), QStringLiteral(".pdf")},
+    };
+    return table.value(mimeType);
+}
+
+QString nouvelUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString cheminStocke(const QString &tenantId, const QString &extension)
+{
+    return QStringLiteral("tenants/") + tenantId + QStringLiteral("/outbox/") + nouvelUuid() + extension;
+}
+
+// The size of a file that can be read; otherwise the send stops here.
+qint64 tailleLisible(const QString &chemin)
+{
+    const QFileInfo info(chemin);
+    QFile fichier(chemin);
+    if (!info.isFile() || !fichier.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Fichier illisible : %1").arg(chemin).toStdString());
+    return info.size();
+}
+
+// --- The private copy, streamed on a short-lived worker so that a long
+// video does not hold the screen.
+
+bool copierParBlocs(const QString &source, const QString &cible)
+{
+    QFile entree(source);
+    QFile sortie(cible);
+    if (!entree.open(QIODevice::ReadOnly) || !sortie.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    for (;;) {
+        const QByteArray bloc = entree.read(kBlocCopie);
+        if (bloc.isEmpty())
+            return !entree.error() && entree.atEnd() && sortie.flush();
+        if (sortie.write(bloc) != bloc.size())
+            return false;
+    }
+}
+
+QThread *lancerCopie(const QString &source, const QString &cible, std::shared_ptr<std::atomic<bool>> reussie)
+{
+    QThread *ouvrier = QThread::create([source, cible, reussie] { reussie->store(copierParBlocs(source, cible)); });
+    ouvrier->setObjectName(QStringLiteral("kovra-copie"));
+    ouvrier->start();
+    return ouvrier;
+}
+
+// The copy's path, or nothing when no copy could be made (nothing is left
+// behind then).
+QCoro::Task<std::optional<QString>> copiePrivee(QString source, QString extension)
+{
+    const QString dossier = AppFolders::documentsDir() + QLatin1Char('/') + kDossierCopies;
+    if (!QDir().mkpath(dossier) || !QFileInfo(dossier).isDir())
+        co_return std::nullopt;
+    const QString cible = dossier + QLatin1Char('/') + nouvelUuid() + extension;
+    auto reussie = std::make_shared<std::atomic<bool>>(false);
+    QThread *ouvrier = lancerCopie(source, cible, reussie);
+    auto attente = qCoro(ouvrier);
+    QCoro::Task<bool> fin = attente.waitForFinished();
+    co_await std::move(fin);
+    ouvrier->deleteLater();
+    if (!reussie->load()) {
+        QFile::remove(cible);
+        co_return std::nullopt;
+    }
+    co_return cible;
+}
+
+// --- Documents of a file send
+
+Map messageFichier(const QString &conversationId, const QString &typeMedia, const QString &texte,
+                   const QString &mimeType, qint64 taille, const std::optional<QString> &copie,
+                   const std::optional<qint64> &dureeMs, const QString &agentName)
+{
+    Map m = clesCommunes(conversationId, typeMedia, texte, QDateTime::currentDateTime(), agentName);
+    m[QStringLiteral("status")] = Value("queued");
+    m[QStringLiteral("mimeType")] = Value(mimeType);
+    m[QStringLiteral("mediaSize")] = Value(taille);
+    if (copie)
+        m[QStringLiteral("localPath")] = Value(*copie);
+    if (dureeMs && *dureeMs >= 1)
+        m[QStringLiteral("mediaDurationMs")] = Value(*dureeMs);
+    return m;
+}
+
+Map champsStatut(const char *statut)
+{
+    Map m;
+    m[QStringLiteral("status")] = Value(statut);
+    return m;
+}
+
+Map champsTeleverse(const QString &url)
+{
+    Map m;
+    m[QStringLiteral("mediaUrl")] = Value(url);
+    m[QStringLiteral("status")] = Value("pending");
+    return m;
+}
+
+Map champsEchec(const QString &erreur)
+{
+    Map m;
+    m[QStringLiteral("status")] = Value("failed");
+    m[QStringLiteral("echecTeleversement")] = Value(premiersCaracteres(erreur, kEchecMax));
+    return m;
+}
+
+QString nomParDefaut(const QString &type)
+{
+    if (type == QLatin1String("image"))
+        return QStringLiteral("Photo");
+    if (type == QLatin1String("video"))
+        return QStringLiteral("Vidéo");
+    if (type == QLatin1String("audio"))
+        return QStringLiteral("Vocal");
+    return QStringLiteral("Document");
+}
+
+Map entreeBibliotheque(const Map &message, const DocumentRef &ref, const QString &url, const QString &mimeType,
+                       const QString &agentName)
+{
+    const QString type = typeDeMime(mimeType);
+    auto texte = message.find(QStringLiteral("text"));
+    QString nom = texte == message.end() || texte->second.isNull()
+                      ? QString()
+                      : fields::textForm(texte->second.toVariant()).trimmed();
+    if (nom.isEmpty())
+        nom = nomParDefaut(type);
+    const std::optional<DocumentRef> conversation = ref.parent().parent();
+    Map m;
+    m[QStringLiteral("type")] = Value(type);
+    m[QStringLiteral("url")] = Value(url);
+    m[QStringLiteral("nom")] = Value(nom);
+    m[QStringLiteral("contexte")] = Value(QStringLiteral("Envoyé au client par ") + agentName);
+    m[QStringLiteral("par")] = Value(agentName);
+    m[QStringLiteral("conversationId")] = Value(conversation ? conversation->id() : QString());
+    m[QStringLiteral("le")] = heureServeur();
+    return m;
+}
+
+// The document through the backend installed now. An upload outlives the
+// call that started it; once the backend it started on is closed (the
+// program stopping), what it would still write must go nowhere rather than
+// into a cache that a later start reads again.
+DocumentRef documentActuel(const DocumentRef &document)
+{
+    return baseDeDonnees().doc(document.path());
+}
+
+// `_noterDansLaBibliotheque`: every medium sent can be picked again from the
+// workspace's media library. Best effort.
+QCoro::Task<void> noterDansLaBibliotheque(QString tenantId, QString agentName, DocumentRef message, QString url,
+                                          QString mimeType)
+{
+    try {
+        message = documentActuel(message);
+        QCoro::Task<DocumentSnapshot> lecture = safeGetDoc(message);
+        const DocumentSnapshot lu = co_await std::move(lecture);
+        const QString bibliotheque = QStringLiteral("tenants/") + tenantId + QStringLiteral("/mediathequeEnvois");
+        DocumentRef entree = baseDeDonnees().collection(bibliotheque).doc(message.id());
+        QCoro::Task<void> ecriture = entree.set(entreeBibliotheque(lu.data(), message, url, mimeType, agentName));
+        co_await std::move(ecriture);
+    } catch (...) {
+    }
+}
+
+// A failed upload is told in the message itself, for the conversation screen
+// to show; a cancelled send leaves no trace.
+QCoro::Task<void> noterEchec(DocumentRef message, QString erreur)
+{
+    const QString id = message.id();
+    Transferts::instance().oublier(id);
+    if (envoiAnnule(id))
+        co_return;
+    try {
+        message = documentActuel(message);
+        QCoro::Task<DocumentSnapshot> lecture = safeGetDoc(message);
+        const DocumentSnapshot lu = co_await std::move(lecture);
+        if (!lu.exists() || envoiAnnule(id))
+            co_return;
+        QCoro::Task<void> ecriture = message.update(champsEchec(erreur));
+        co_await std::move(ecriture);
+        oublierEnAttente(id);
+    } catch (...) {
+    }
+}
+
+// Over once the task has ended, whatever its outcome.
+void lacherTache(QPointer<backend::UploadTask> tache)
+{
+    if (tache && tache->isFinished())
+        tache->deleteLater();
+}
+
+// `_televerserEtEnvoyer`: the file to the storage, then the message gets its
+// address and the status that lets the server side send it. Never fails.
+QCoro::Task<void> televerserEtEnvoyer(QString tenantId, QString agentName, DocumentRef message, QString chemin,
+                                      QString extension, QString mimeType)
+{
+    const QString id = message.id();
+    debutTeleversement(id);
+    QPointer<backend::UploadTask> tache;
+    std::exception_ptr echec;
+    try {
+        backend::FileStorage *stockage = backend::BackendServices::current().storage;
+        if (!stockage)
+            throw BackendException(backend::storageError(backend::storage_code::Unknown, kSansStockage));
+        const backend::StorageRef objet = stockage->ref(cheminStocke(tenantId, extension));
+        const QFileInfo source(chemin);
+        if (!source.isFile())
+            throw std::runtime_error("aucune source pour le téléversement");
+        tache = objet.putFile(chemin, mimeType);
+        Transferts::instance().suivre(id, tache, source.size());
+        QCoro::Task<backend::StorageMetadata> fin = tache->result();
+        co_await std::move(fin);
+        Transferts::instance().oublier(id);
+        if (envoiAnnule(id)) {
+            // Cancelled once too late to stop: the stored file serves nobody.
+            QCoro::Task<void> suppression = objet.deleteObject();
+            co_await std::move(suppression);
+        } else {
+            QCoro::Task<QString> adresse = objet.getDownloadUrl();
+            const QString url = co_await std::move(adresse);
+            // An update: a message deleted meanwhile (cancelled) is not
+            // brought back, the write fails instead.
+            QCoro::Task<void> ecriture = documentActuel(message).update(champsTeleverse(url));
+            co_await std::move(ecriture);
+            oublierEnAttente(id);
+            if (!envoiAnnule(id))
+                async::fireAndForget(noterDansLaBibliotheque(tenantId, agentName, message, url, mimeType), kTagMedia);
+        }
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    lacherTache(tache);
+    if (echec) {
+        QCoro::Task<void> note = noterEchec(message, texteErreur(echec));
+        co_await std::move(note);
+    }
+    finTeleversement(id);
+}
+
+// The message and its summary written for the device at once; the server
+// gets them with the link (a refusal within the wait reaches the caller).
+QCoro::Task<void> ecrireMessageEtResumeSurLAppareil(DocumentRef message, Map donnees, DocumentRef conversation,
+                                                    Map resume)
+{
+    WriteBatch lot = baseDeDonnees().batch();
+    lot.set(message, std::move(donnees));
+    lot.merge(conversation, std::move(resume));
+    QCoro::Task<void> ecriture = ecritureLocale(lot.commit(), QStringLiteral("envoi du fichier ") + message.id());
+    co_await std::move(ecriture);
 }
 
 // ---------------------------------------------------------------------------
@@ -1337,10 +1755,53 @@ QCoro::Task<std::optional<QString>> FirestoreChatRepository::migratePhone(QStrin
     co_return numero;
 }
 
-QCoro::Task<int> FirestoreChatRepository::reprendreMediasEnAttente(int)
+QCoro::Task<int> FirestoreChatRepository::reprendreMediasEnAttente(int limit)
 {
-    pasEncoreDisponible(QStringLiteral("La reprise des fichiers en attente d'envoi n'est pas encore disponible."));
-    co_return 0;
+    const QJsonArray entrees = lireOutbox();
+    int relances = 0;
+    const qsizetype n = std::min<qsizetype>(std::max(limit, 0), entrees.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QJsonObject entree = entrees.at(i).toObject();
+        const QString conversationId = texteDEntree(entree, "c");
+        const QString messageId = texteDEntree(entree, "m");
+        const QString chemin = texteDEntree(entree, "p");
+        if (conversationId.isEmpty() || messageId.isEmpty() || chemin.isEmpty())
+            continue;
+        // Still going in this run: the entry leaves when that upload ends.
+        if (televersementEnCours(messageId))
+            continue;
+        if (!QFileInfo(chemin).isFile()) {
+            oublierEnAttente(messageId);
+            continue;
+        }
+        DocumentRef message;
+        try {
+            message = messagesDe(tenantId_, conversationId).doc(messageId);
+        } catch (const std::exception &) {
+            // Ids that name no document can never be resumed.
+            oublierEnAttente(messageId);
+            continue;
+        }
+        std::optional<DocumentSnapshot> lu;
+        try {
+            QCoro::Task<DocumentSnapshot> lecture = safeGetDoc(message);
+            lu = co_await std::move(lecture);
+        } catch (const std::exception &) {
+            // Unreadable for now, even from the device: kept for a later try.
+            continue;
+        }
+        const Value statut = lu->get(QStringLiteral("status"));
+        if (lu->exists() && statut.type() == ValueType::String && statut.toString() == QLatin1String("queued")) {
+            const QString mime = texteDEntree(entree, "t");
+            async::fireAndForget(televerserEtEnvoyer(tenantId_, agentName_, message, chemin, extensionDuNom(chemin),
+                                                     mime.isEmpty() ? kOctets : mime),
+                                 kTagMedia);
+            ++relances;
+        } else {
+            oublierEnAttente(messageId);
+        }
+    }
+    co_return relances;
 }
 
 QCoro::Task<void> FirestoreChatRepository::deleteConversation(QString conversationId)
@@ -1445,8 +1906,21 @@ QCoro::Task<void> FirestoreChatRepository::resendMessage(QString conversationId,
 {
     const QString cheminLocal = message.localPath.value_or(QString()).trimmed();
     const QString url = message.mediaUrl.value_or(QString()).trimmed();
-    if (url.isEmpty() && !cheminLocal.isEmpty() && QFileInfo::exists(cheminLocal))
-        pasEncoreDisponible(QStringLiteral("Le renvoi d'un fichier depuis cet appareil n'est pas encore disponible."));
+    if (url.isEmpty() && !cheminLocal.isEmpty() && QFileInfo(cheminLocal).isFile()) {
+        // The same document goes through the upload again.
+        DocumentRef document = messagesDe(tenantId_, conversationId).doc(message.id);
+        QCoro::Task<void> statut =
+            ecritureLocale(document.update(champsStatut("queued")), QStringLiteral("renvoi du fichier ") + message.id);
+        co_await std::move(statut);
+        const QString mime = message.mimeType.value_or(QString()).isEmpty() ? kOctets : *message.mimeType;
+        // Recorded like a first send, so that a restart during this upload
+        // resumes it instead of leaving the message queued for ever.
+        noterEnAttente(conversationId, message.id, cheminLocal, mime);
+        QCoro::Task<void> envoi =
+            televerserEtEnvoyer(tenantId_, agentName_, document, cheminLocal, extensionDuNom(cheminLocal), mime);
+        co_await std::move(envoi);
+        co_return;
+    }
 
     if (!url.isEmpty() && message.type != MessageType::text) {
         QCoro::Task<void> t = envoyerMedia(tenantId_, agentName_, conversationId, typeDeMedia(message.type),
@@ -1472,11 +1946,40 @@ QCoro::Task<void> FirestoreChatRepository::resendMessage(QString conversationId,
     }
 }
 
-QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString, std::optional<qint64>, std::optional<QString>,
-                                                         QString, QString, MessageType)
+QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId, std::optional<qint64> durationMs,
+                                                         std::optional<QString> fileName, QString localPath,
+                                                         QString mimeType, MessageType type)
 {
-    pasEncoreDisponible(QStringLiteral("L'envoi d'un fichier depuis cet appareil n'est pas encore disponible."));
-    co_return;
+    const qint64 taille = tailleLisible(localPath);
+    const QString extension = extensionPourMime(mimeType, fileName.value_or(localPath));
+    // A private copy survives the caller's temporary file (a recording, a
+    // picked photo) until the upload is done.
+    QCoro::Task<std::optional<QString>> copie = copiePrivee(localPath, extension);
+    const std::optional<QString> copiee = co_await std::move(copie);
+    const QString aTeleverser = copiee.value_or(localPath);
+
+    DocumentRef conversation = conversationDe(tenantId_, conversationId);
+    DocumentRef message = conversation.collection(kMessages).doc();
+    const QString typeMedia = typeDeMedia(type);
+    Map donnees = messageFichier(conversationId, typeMedia, fileName.value_or(QString()), mimeType, taille, copiee,
+                                 durationMs, agentName_);
+    QCoro::Task<void> ecriture = ecrireMessageEtResumeSurLAppareil(message, std::move(donnees), conversation,
+                                                                   resumeComplet(apercuMedia(typeMedia)));
+    std::exception_ptr refus;
+    try {
+        co_await std::move(ecriture);
+    } catch (...) {
+        refus = std::current_exception();
+    }
+    if (refus) {
+        // No message points at the copy: it would stay on the device for ever.
+        if (copiee)
+            QFile::remove(*copiee);
+        std::rethrow_exception(refus);
+    }
+    noterEnAttente(conversationId, message.id(), aTeleverser, mimeType);
+    async::fireAndForget(televerserEtEnvoyer(tenantId_, agentName_, message, aTeleverser, extension, mimeType),
+                         kTagMedia);
 }
 
 QCoro::Task<void> FirestoreChatRepository::sendTemplate(QString conversationId, QStringList buttonLabels,
@@ -1581,10 +2084,33 @@ QCoro::Task<void> FirestoreChatRepository::sendAutoContent(QString conversationI
     co_await std::move(t);
 }
 
-QCoro::Task<void> FirestoreChatRepository::annulerEnvoi(QString, QString)
+QCoro::Task<void> FirestoreChatRepository::annulerEnvoi(QString conversationId, QString messageId)
 {
-    pasEncoreDisponible(QStringLiteral("L'annulation d'un envoi de fichier n'est pas encore disponible."));
-    co_return;
+    // An upload of this run that can no longer be stopped must not announce
+    // the message once it ends.
+    if (televersementEnCours(messageId))
+        envoisAnnules().insert(messageId);
+    if (const std::shared_ptr<Transfert> transfert = Transferts::instance()[messageId]) {
+        QCoro::Task<void> arret = transfert->annuler();
+        co_await std::move(arret);
+        Transferts::instance().oublier(messageId);
+    }
+    DocumentRef message = messagesDe(tenantId_, conversationId).doc(messageId);
+    try {
+        QCoro::Task<DocumentSnapshot> lecture = safeGetDoc(message);
+        const DocumentSnapshot lu = co_await std::move(lecture);
+        const Value copie = lu.get(QStringLiteral("localPath"));
+        if (copie.type() == ValueType::String && !copie.toString().isEmpty())
+            QFile::remove(copie.toString());
+    } catch (const std::exception &) {
+    }
+    oublierEnAttente(messageId);
+    try {
+        QCoro::Task<void> suppression =
+            ecritureLocale(message.remove(), QStringLiteral("annulation de l'envoi ") + messageId);
+        co_await std::move(suppression);
+    } catch (const std::exception &) {
+    }
 }
 
 } // namespace kovra

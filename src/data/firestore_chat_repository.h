@@ -100,12 +100,25 @@ public:
                                            std::optional<QString> caption = std::nullopt);
     virtual QCoro::Task<std::optional<QString>> migratePhone(QString conversationId, ClientDetails details,
                                                              std::optional<QString> name = std::nullopt);
+    // Restarts, without waiting for them, the uploads of the device's
+    // pending record (the first `limit` entries) whose message is still
+    // "queued"; drops the entries whose file or queued message is gone.
+    // Returns how many were restarted.
     virtual QCoro::Task<int> reprendreMediasEnAttente(int limit = 20);
     virtual QCoro::Task<void> deleteConversation(QString conversationId);
     virtual QCoro::Task<QList<Conversation>> listContacts(QString query, int limit = 50);
     virtual QCoro::Task<QList<Conversation>> listContactsPage(std::optional<QString> afterNameLower, int pageSize);
     virtual QCoro::Task<QList<Conversation>> searchConversations(QString query, int limit = 30);
+    // A file still on the device and never stored goes through the upload
+    // again under the same message; anything else is sent anew (by its
+    // address, or as a text) and the failed message is deleted.
     virtual QCoro::Task<void> resendMessage(QString conversationId, Message message);
+    // Writes the message "queued" at once (with a private copy of the file
+    // under the documents folder's "kovra_outbox"), records it in the
+    // pending uploads and starts the upload; returns without waiting for it.
+    // The upload ends with the message "pending" and its "mediaUrl", or
+    // "failed" with "echecTeleversement". Fails when the file is unreadable
+    // or the message cannot be written.
     virtual QCoro::Task<void> sendMediaFile(QString conversationId, std::optional<qint64> durationMs,
                                             std::optional<QString> fileName, QString localPath, QString mimeType,
                                             MessageType type);
@@ -119,6 +132,8 @@ public:
     virtual QCoro::Task<void> sendLocation(QString conversationId, QString address, QString name, double latitude,
                                            double longitude);
     virtual QCoro::Task<void> sendAutoContent(QString conversationId, QVariantMap content);
+    // Stops the message's upload, deletes its private copy, its pending entry
+    // and the message itself; the conversation's summary stays.
     virtual QCoro::Task<void> annulerEnvoi(QString conversationId, QString messageId);
 
 private:

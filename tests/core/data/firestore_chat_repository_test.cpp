@@ -767,37 +767,6 @@ TEST_F(FirestoreChatRepositoryTest, ResendMessage)
                                          {"caption", Value("Le modèle")}, {"mimeType", Value("image/jpeg")}});
 }
 
-TEST_F(FirestoreChatRepositoryTest, FileUploadsAreNotAvailableYet)
-{
-    const QString chemin = dir_.filePath(QStringLiteral("photo.jpg"));
-    QFile f(chemin);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("jpeg");
-    f.close();
-    Message local;
-    local.id = QStringLiteral("m");
-    local.type = MessageType::image;
-    local.localPath = chemin;
-
-    const std::vector<std::function<void()>> appels = {
-        [&] { await(repo->resendMessage(QStringLiteral("c1"), local)); },
-        [&] { await(repo->sendMediaFile(QStringLiteral("c1"), std::nullopt, std::nullopt, chemin,
-                                        QStringLiteral("image/jpeg"), MessageType::image)); },
-        [&] { await(repo->reprendreMediasEnAttente()); },
-        [&] { await(repo->annulerEnvoi(QStringLiteral("c1"), QStringLiteral("m"))); },
-    };
-    for (const auto &appel : appels) {
-        try {
-            appel();
-            ADD_FAILURE() << "aucune erreur";
-        } catch (const BackendException &e) {
-            EXPECT_EQ(e.code(), QStringLiteral("unimplemented"));
-            EXPECT_TRUE(e.error().message.contains(QStringLiteral("pas encore disponible")));
-        }
-    }
-    EXPECT_TRUE(messagesServeur(QStringLiteral("c1")).isEmpty());
-}
-
 // ---------------------------------------------------------------------------
 // Server calls of queued kinds
 

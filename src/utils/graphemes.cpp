@@ -1,0 +1,24 @@
+#include "utils/graphemes.h"
+
+#include <QTextBoundaryFinder>
+
+namespace kovra {
+
+QString premiersCaracteres(const QString &texte, int n)
+{
+    if (n <= 0)
+        return QString();
+    // Every character takes at least one UTF-16 unit.
+    if (texte.size() <= n)
+        return texte;
+    QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texte);
+    qsizetype fin = 0;
+    for (int vus = 0; vus < n; ++vus) {
+        fin = limites.toNextBoundary();
+        if (fin < 0)
+            return texte;
+    }
+    return texte.left(fin);
+}
+
+} // namespace kovra
