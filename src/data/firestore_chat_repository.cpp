@@ -944,8 +944,11 @@ bool sansLeMessage(QJsonArray &entrees, const QString &messageId)
     return retire;
 }
 
-void noterEnAttente(const QString &conversationId, const QString &messageId, const QString &chemin,
-                    const QString &mimeType)
+// Besides the conversation, message, path and type of each upload, the
+// workspace ("w"): the record is the device's, and another workspace signed
+// in on it must leave those uploads alone.
+void noterEnAttente(const QString &tenantId, const QString &conversationId, const QString &messageId,
+                    const QString &chemin, const QString &mimeType)
 {
     QJsonArray entrees = lireOutbox();
     sansLeMessage(entrees, messageId);
@@ -954,6 +957,7 @@ void noterEnAttente(const QString &conversationId, const QString &messageId, con
     entree.insert(QStringLiteral("m"), messageId);
     entree.insert(QStringLiteral("p"), chemin);
     entree.insert(QStringLiteral("t"), mimeType);
+    entree.insert(QStringLiteral("w"), tenantId);
     entrees.append(entree);
     while (entrees.size() > kPendantsMax)
         entrees.removeFirst();
@@ -1767,6 +1771,9 @@ QCoro::Task<int> FirestoreChatRepository::reprendreMediasEnAttente(int limit)
         const QString chemin = texteDEntree(entree, "p");
         if (conversationId.isEmpty() || messageId.isEmpty() || chemin.isEmpty())
             continue;
+        const QString espace = texteDEntree(entree, "w");
+        if (!espace.isEmpty() && espace != tenantId_)
+            continue;
         // Still going in this run: the entry leaves when that upload ends.
         if (televersementEnCours(messageId))
             continue;
@@ -1915,7 +1922,7 @@ QCoro::Task<void> FirestoreChatRepository::resendMessage(QString conversationId,
         const QString mime = message.mimeType.value_or(QString()).isEmpty() ? kOctets : *message.mimeType;
         // Recorded like a first send, so that a restart during this upload
         // resumes it instead of leaving the message queued for ever.
-        noterEnAttente(conversationId, message.id, cheminLocal, mime);
+        noterEnAttente(tenantId_, conversationId, message.id, cheminLocal, mime);
         QCoro::Task<void> envoi =
             televerserEtEnvoyer(tenantId_, agentName_, document, cheminLocal, extensionDuNom(cheminLocal), mime);
         co_await std::move(envoi);
@@ -1977,7 +1984,7 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
             QFile::remove(*copiee);
         std::rethrow_exception(refus);
     }
-    noterEnAttente(conversationId, message.id(), aTeleverser, mimeType);
+    noterEnAttente(tenantId_, conversationId, message.id(), aTeleverser, mimeType);
     async::fireAndForget(televerserEtEnvoyer(tenantId_, agentName_, message, aTeleverser, extension, mimeType),
                          kTagMedia);
 }

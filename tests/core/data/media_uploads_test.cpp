@@ -257,7 +257,11 @@ TEST_F(MediaUploadsTest, AFileSentEndsAsAMessageWithItsDownloadAddress)
     const QJsonArray attente = enAttente();
     ASSERT_EQ(attente.size(), 1);
     EXPECT_EQ(attente.first().toObject(),
-              (QJsonObject{{"c", kConv}, {"m", id}, {"p", copie}, {"t", "application/pdf"}}));
+              (QJsonObject{{"c", kConv},
+                           {"m", id},
+                           {"p", copie},
+                           {"t", "application/pdf"},
+                           {"w", QString::fromLatin1(kTenant)}}));
 
     // Then on the server: "pending" with the address of the stored file.
     ASSERT_TRUE(waitUntil([&] { return statutServeur(id) == QStringLiteral("pending"); }, 10000));
@@ -609,6 +613,19 @@ TEST_F(MediaUploadsTest, ResumingRestartsOnlyUploadsWhoseMessageIsStillQueued)
 
     ASSERT_TRUE(waitUntil([&] { return enAttente().size() == 5; }));
     EXPECT_EQ(messagesEnAttente(), (QStringList{"sansChemin", "perime14", "perime15", "perime16", "perime17"}));
+}
+
+TEST_F(MediaUploadsTest, AnotherWorkspacesUploadsAreLeftForIt)
+{
+    // The record belongs to the device: a pending upload of another
+    // workspace signed in earlier waits for that workspace.
+    const QString fichierAutre = fichier(QStringLiteral("autre.png"), QByteArray("png autre"));
+    QJsonArray entrees;
+    entrees.append(QJsonObject{{"c", kConv}, {"m", "chezAutre"}, {"p", fichierAutre}, {"w", "autre-espace"}});
+    ecrireEnAttente(entrees);
+
+    EXPECT_EQ(await(repo->reprendreMediasEnAttente()), 0);
+    EXPECT_EQ(messagesEnAttente(), QStringList{QStringLiteral("chezAutre")});
 }
 
 TEST_F(MediaUploadsTest, AnUploadStillRunningIsNotStartedTwice)
