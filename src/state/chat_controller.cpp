@@ -383,6 +383,8 @@ void ChatController::clearFilters()
 
 void ChatController::applyQuery()
 {
+    if (disposed_)
+        return;
     querySub_.cancel();
     searchTimer_.stop();
     rechercheEnAttente_.reset();
