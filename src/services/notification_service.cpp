@@ -28,8 +28,9 @@ qint64 NotificationService::now() const
 int NotificationService::identifiantPour(const QString &key)
 {
     // A fixed seed: the identifier of a conversation must not change
-    // between two alerts of one run.
-    return int(qHash(key, 0) / 2);
+    // between two alerts of one run. Halving a 32-bit hash keeps it a
+    // positive int, which the system's notification ids must be.
+    return int(quint32(qHash(key, 0)) / 2);
 }
 
 bool NotificationService::peutNotifier(const QString &conversationId) const
