@@ -1,10 +1,12 @@
 #include "app/root_view.h"
 
+#include "data/crm_stage_repository.h"
 #include "data/drift_chat_repository.h"
 #include "db/account_dao.h"
 #include "db/app_database.h"
 #include "services/marque_app.h"
 #include "services/network_service.h"
+#include "state/chat_controller.h"
 #include "state/tenant_controller.h"
 #include "sync/sync_coordinator.h"
 #include "theme/kovra_logo.h"
@@ -152,8 +154,14 @@ void RootView::demarrerEspace(const QString &tenantId)
         return;
     tenant_->load(tenantId);
     const std::optional<AppUser> &user = auth_->user();
-    if (user)
+    if (user) {
         depot_ = construireDepot(tenantId, user->displayName());
+        // A sales agent ("commercial") only ever sees the conversations
+        // assigned to them.
+        chat_ = std::make_unique<ChatController>(depot_, std::make_shared<CrmStageRepository>(),
+                                                 user->isCommercial(), user->uid());
+        chat_->setReceivesAllConversations(user->recoitDiscussions());
+    }
     if (hooks_.database && user)
         async::fireAndForget(retenirLeCompte(hooks_.database, user->displayName(), user->email(), tenantId),
                              QStringLiteral("DÉMARRAGE"));
@@ -163,6 +171,7 @@ void RootView::quitterEspace()
 {
     if (tenant_)
         tenant_->clear();
+    chat_.reset();
     depot_.reset();
     if (hooks_.arreterSynchro)
         hooks_.arreterSynchro();

@@ -22,6 +22,7 @@ namespace db {
 class AppDatabase;
 }
 
+class ChatController;
 class DriftChatRepository;
 class LoginBackend;
 class TenantController;
@@ -56,6 +57,9 @@ public:
     const QString &tenantDemarre() const { return tenantDemarre_; }
     // The chat repository of the signed-in workspace (none while signed out).
     const std::shared_ptr<DriftChatRepository> &depotDiscussions() const { return depot_; }
+    // The inbox and open-conversation state of the signed-in user (none
+    // while signed out).
+    ChatController *chatController() const { return chat_.get(); }
 
     // The key of the screen for a state: "splash", "login", "zlmo", or
     // "conge-<workspace>-<uid>".
@@ -80,6 +84,8 @@ private:
     std::unique_ptr<LoginBackend> loginBackend_;
     QString tenantDemarre_;
     std::shared_ptr<DriftChatRepository> depot_;
+    // Declared after the repository it reads: it goes first.
+    std::unique_ptr<ChatController> chat_;
     QString cle_;
     QPointer<QWidget> ecran_;
     QPointer<QWidget> sortant_;

@@ -91,9 +91,12 @@ public:
 
     // --- Sends and changes that need the server at once.
 
+    // `text` is the message's own text (a document's file name, the words
+    // of a quick reply), apart from the caption.
     virtual QCoro::Task<void> sendMediaUrl(QString conversationId, QString type, QString mediaUrl,
                                            std::optional<QString> mimeType = std::nullopt,
-                                           std::optional<QString> caption = std::nullopt) = 0;
+                                           std::optional<QString> caption = std::nullopt,
+                                           std::optional<QString> text = std::nullopt) = 0;
     virtual QCoro::Task<void> sendMediaFile(QString conversationId, std::optional<qint64> durationMs,
                                             std::optional<QString> fileName, QString localPath, QString mimeType,
                                             MessageType type) = 0;

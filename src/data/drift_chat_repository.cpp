@@ -475,10 +475,11 @@ QCoro::Task<QList<Conversation>> DriftChatRepository::searchConversations(QStrin
 // Handed to the remote repository unchanged
 
 QCoro::Task<void> DriftChatRepository::sendMediaUrl(QString conversationId, QString type, QString mediaUrl,
-                                                    std::optional<QString> mimeType, std::optional<QString> caption)
+                                                    std::optional<QString> mimeType, std::optional<QString> caption,
+                                                    std::optional<QString> text)
 {
     return remote_->sendMediaUrl(std::move(conversationId), std::move(type), std::move(mediaUrl),
-                                 std::move(mimeType), std::move(caption));
+                                 std::move(mimeType), std::move(caption), std::move(text));
 }
 
 QCoro::Task<void> DriftChatRepository::sendMediaFile(QString conversationId, std::optional<qint64> durationMs,

@@ -115,7 +115,8 @@ public:
 
     QCoro::Task<void> sendMediaUrl(QString conversationId, QString type, QString mediaUrl,
                                    std::optional<QString> mimeType = std::nullopt,
-                                   std::optional<QString> caption = std::nullopt) override;
+                                   std::optional<QString> caption = std::nullopt,
+                                   std::optional<QString> text = std::nullopt) override;
     QCoro::Task<void> sendMediaFile(QString conversationId, std::optional<qint64> durationMs,
                                     std::optional<QString> fileName, QString localPath, QString mimeType,
                                     MessageType type) override;

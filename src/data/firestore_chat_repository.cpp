@@ -1728,10 +1728,10 @@ Subscription FirestoreChatRepository::watchCounters(QString uid, bool, std::func
 
 QCoro::Task<void> FirestoreChatRepository::sendMediaUrl(QString conversationId, QString type, QString mediaUrl,
                                                         std::optional<QString> mimeType,
-                                                        std::optional<QString> caption)
+                                                        std::optional<QString> caption, std::optional<QString> text)
 {
-    QCoro::Task<void> t = envoyerMedia(tenantId_, agentName_, conversationId, typeDeMedia(type), QString(), mediaUrl,
-                                       mimeType, caption);
+    QCoro::Task<void> t = envoyerMedia(tenantId_, agentName_, conversationId, typeDeMedia(type),
+                                       text.value_or(QString()), mediaUrl, mimeType, caption);
     co_await std::move(t);
 }
 

@@ -95,9 +95,11 @@ public:
     virtual Subscription watchCounters(QString uid, bool unused, std::function<void(db::ChipCounts)> onCounts);
 
     // --- Operations the local-first repository delegates.
+    // `text`: the message's own text ("" when none), apart from the caption.
     virtual QCoro::Task<void> sendMediaUrl(QString conversationId, QString type, QString mediaUrl,
                                            std::optional<QString> mimeType = std::nullopt,
-                                           std::optional<QString> caption = std::nullopt);
+                                           std::optional<QString> caption = std::nullopt,
+                                           std::optional<QString> text = std::nullopt);
     virtual QCoro::Task<std::optional<QString>> migratePhone(QString conversationId, ClientDetails details,
                                                              std::optional<QString> name = std::nullopt);
     // Restarts, without waiting for them, the uploads of the device's

@@ -420,6 +420,9 @@ QCoro::Task<void> OutboxDrain::reprendreArgent()
     const QList<OutboxRow> echoues = co_await std::move(lecture);
     int reprises = 0;
     for (const OutboxRow &row : echoues) {
+        // Stopped meanwhile: the store may already be gone.
+        if (disposed_)
+            co_return;
         const QString error = row.lastError.value_or(QString());
         if (estRefusDefinitif(error) || estRefusReparable(error))
             continue;
@@ -435,11 +438,17 @@ QCoro::Task<void> OutboxDrain::passe()
 {
     auto hook = avantPassage();
     co_await std::move(hook);
+    // A drain stopped while it waited must not touch the store again: the
+    // store may have been closed and released with the session.
+    if (disposed_)
+        co_return;
 
     db::OutboxDao &dao = db_.outboxDao();
     auto reset = dao.resetInFlight(tenantId_);
     const int reclaimed = co_await std::move(reset);
     Q_UNUSED(reclaimed);
+    if (disposed_)
+        co_return;
 
     auto restart = reprendreArgent();
     co_await std::move(restart);
@@ -447,6 +456,8 @@ QCoro::Task<void> OutboxDrain::passe()
     while (!disposed_) {
         auto lecture = dao.nextPending(tenantId_);
         const QList<OutboxRow> rows = co_await std::move(lecture);
+        if (disposed_)
+            co_return;
         const qint64 at = now();
 
         auto lot = envoyerUnLot(rows, at);

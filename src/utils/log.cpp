@@ -67,6 +67,11 @@ void failure(const QString &tag, const QString &message, const QString &error)
     emitLine(QLatin1Char('[') + tag + QStringLiteral("] ") + message + QStringLiteral(" : ") + error);
 }
 
+void plain(const QString &message)
+{
+    emitLine(message);
+}
+
 void maskSecret(const QString &secret)
 {
     if (secret.size() < 4)

@@ -13,6 +13,9 @@ void line(const QString &tag, const QString &message);
 // "[tag] message : error" — the form every failure line takes.
 void failure(const QString &tag, const QString &message, const QString &error);
 
+// The message alone, for the few lines that carry no tag.
+void plain(const QString &message);
+
 // Masks this value (a password, a token, a device secret) in every later
 // line. Values shorter than 4 characters are ignored to keep lines readable.
 void maskSecret(const QString &secret);

@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include "db/account_dao.h"
+#include "state/chat_controller.h"
 #include "ui/auth/login_screen.h"
 #include "ui/home/home_shell.h"
 
@@ -71,6 +72,7 @@ TEST_F(RootViewTest, ACachedSessionOpensTheShellOfItsRole)
         const char *classe;
     } cas[] = {
         {QStringLiteral("agent"), QStringLiteral("conge-t9-u9"), "kovra::CongeGate"},
+        {QStringLiteral("commercial"), QStringLiteral("conge-t9-u9"), "kovra::CongeGate"},
         {QStringLiteral("conseiller"), QStringLiteral("zlmo"), "kovra::ConseillerShell"},
     };
     for (const auto &c : cas) {
@@ -87,6 +89,10 @@ TEST_F(RootViewTest, ACachedSessionOpensTheShellOfItsRole)
         EXPECT_STREQ(ecran->metaObject()->className(), c.classe);
         EXPECT_EQ(dans<QLabel>(ecran, "userName")->text(), QStringLiteral("Connecté : Nadia Kasongo"));
         EXPECT_TRUE(waitUntil([&] { return root().tenantDemarre() == QStringLiteral("t9"); }));
+        // The chat state of the user: a sales agent only sees their own.
+        ASSERT_TRUE(waitUntil([&] { return root().chatController() != nullptr; }));
+        EXPECT_EQ(root().chatController()->myUid(), QStringLiteral("u9"));
+        EXPECT_EQ(root().chatController()->onlyMine(), c.role == QStringLiteral("commercial"));
         finir();
         for (const QString &k : {AuthController::kCleUid, AuthController::kCleTenant, AuthController::kCleRole,
                                  AuthController::kCleNom})
@@ -141,10 +147,15 @@ TEST_F(RootViewTest, TheDemoAdministratorSignsInThroughTheScreenAndOutAgain)
     EXPECT_EQ(comptes.first().email, kDemoEmail);
     EXPECT_EQ(comptes.first().tenantId, tenantId);
     EXPECT_EQ(arrets_, 0);
+    ASSERT_TRUE(root().chatController());
+    EXPECT_EQ(root().chatController()->myUid(), auth.user()->uid());
+    EXPECT_FALSE(root().chatController()->onlyMine());
 
     dans<QPushButton>(home, "signOutButton")->click();
     ASSERT_TRUE(montre(RootView::kCleLogin));
     ASSERT_TRUE(waitUntil([&] { return arrets_ == 1; }));
+    EXPECT_FALSE(root().chatController());
+    EXPECT_FALSE(root().depotDiscussions());
     EXPECT_FALSE(tenant.tenant().has_value());
     EXPECT_TRUE(root().tenantDemarre().isEmpty());
     // More notifications while signed out stop nothing twice.

@@ -117,9 +117,11 @@ public:
         return Subscription([this] { countsCancelled = true; });
     }
     QCoro::Task<void> sendMediaUrl(QString conversationId, QString type, QString mediaUrl,
-                                   std::optional<QString> mimeType, std::optional<QString> caption) override
+                                   std::optional<QString> mimeType, std::optional<QString> caption,
+                                   std::optional<QString> text) override
     {
-        return record(QStringLiteral("sendMediaUrl"), {conversationId, type, mediaUrl, opt(mimeType), opt(caption)});
+        return record(QStringLiteral("sendMediaUrl"),
+                      {conversationId, type, mediaUrl, opt(mimeType), opt(caption), opt(text)});
     }
     QCoro::Task<std::optional<QString>> migratePhone(QString conversationId, ClientDetails details,
                                                      std::optional<QString> name) override
@@ -992,7 +994,8 @@ TEST_F(DriftChatRepositoryTest, DelegatedOperationsPassTheirArgumentsUnchangedAn
     QVariantMap content;
     content.insert("type", "texte");
 
-    await(repo->sendMediaUrl("c1", "image", "https://x/photo.jpg", QString("image/jpeg"), std::nullopt));
+    await(repo->sendMediaUrl("c1", "image", "https://x/photo.jpg", QString("image/jpeg"), std::nullopt,
+                             QString("photo.jpg")));
     await(repo->sendMediaFile("c1", 4200, std::nullopt, "/tmp/note.m4a", "audio/mp4", MessageType::audio));
     await(repo->sendTemplate("c1", {"Oui", "Non"}, "Pied", "Tête", {"Awa", "12"}, "Bonjour Awa", "fr", "rappel"));
     await(repo->sendInteractive("c1", "Choisissez", "list", "Options", {option}));
@@ -1002,7 +1005,7 @@ TEST_F(DriftChatRepositoryTest, DelegatedOperationsPassTheirArgumentsUnchangedAn
     await(repo->annulerEnvoi("c1", "m7"));
 
     const QList<Call> expected = {
-        {"sendMediaUrl", {"c1", "image", "https://x/photo.jpg", "image/jpeg", QVariant()}},
+        {"sendMediaUrl", {"c1", "image", "https://x/photo.jpg", "image/jpeg", QVariant(), "photo.jpg"}},
         {"sendMediaFile", {"c1", qint64(4200), QVariant(), "/tmp/note.m4a", "audio/mp4", int(MessageType::audio)}},
         {"sendTemplate", {"c1", QStringList{"Oui", "Non"}, "Pied", "Tête", QStringList{"Awa", "12"}, "Bonjour Awa",
                           "fr", "rappel"}},

@@ -511,19 +511,22 @@ TEST_F(FirestoreChatRepositoryTest, SendMediaUrl)
         std::optional<QString> caption;
         QString typeEcrit;
         QString apercu;
+        std::optional<QString> text;
     };
     const Case cases[] = {
-        {"image", QStringLiteral("image/jpeg"), QStringLiteral("La facture"), "image", "Vous : 📷 Photo"},
-        {"video", std::nullopt, std::nullopt, "video", "Vous : 🎬 Vidéo"},
-        {"audio", QStringLiteral("audio/ogg"), QString(), "audio", "Vous : 🎤 Message vocal"},
-        {"text", std::nullopt, QString(), "document", "Vous : 📄 Document"},
-        {"document", QStringLiteral("application/pdf"), std::nullopt, "document", "Vous : 📄 Document"},
+        {"image", QStringLiteral("image/jpeg"), QStringLiteral("La facture"), "image", "Vous : 📷 Photo", {}},
+        {"video", std::nullopt, std::nullopt, "video", "Vous : 🎬 Vidéo", {}},
+        {"audio", QStringLiteral("audio/ogg"), QString(), "audio", "Vous : 🎤 Message vocal", {}},
+        {"text", std::nullopt, QString(), "document", "Vous : 📄 Document", {}},
+        // A document keeps its file name as its text, apart from the caption.
+        {"document", QStringLiteral("application/pdf"), std::nullopt, "document", "Vous : 📄 Document",
+         QStringLiteral("facture-0042.pdf")},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.type.toStdString());
-        await(repo->sendMediaUrl(c, k.type, QStringLiteral("https://fichiers/x"), k.mime, k.caption));
+        await(repo->sendMediaUrl(c, k.type, QStringLiteral("https://fichiers/x"), k.mime, k.caption, k.text));
         const Map m = messagesServeur(c).last();
-        verifierChamps(m, communs(c, k.typeEcrit, QString()));
+        verifierChamps(m, communs(c, k.typeEcrit, k.text.value_or(QString())));
         EXPECT_EQ(montrer(m, "mediaUrl"), Value("https://fichiers/x").debugString());
         EXPECT_EQ(montrer(m, "mimeType"), k.mime ? Value(*k.mime).debugString() : kAbsent);
         EXPECT_EQ(montrer(m, "caption"), k.caption && !k.caption->isEmpty() ? Value(*k.caption).debugString() : kAbsent);

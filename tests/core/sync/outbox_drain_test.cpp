@@ -1147,6 +1147,31 @@ TEST_F(OutboxDrainTest, PassKeepsTheDrainAliveAndDisposeStopsItAtTheNextCycle)
     EXPECT_EQ(remote->calls.size(), 3);
 }
 
+TEST_F(OutboxDrainTest, ADrainStoppedWhileWaitingLeavesAReleasedStoreAlone)
+{
+    // The session ends while a pass waits on its before-pass hook: the
+    // coordinator stops the drain and the store is closed and released.
+    const QString otherPath = path() + QStringLiteral(".session");
+    auto session = std::make_unique<db::AppDatabase>(otherPath);
+    queue("a", "mark_read", "{}", QStringLiteral("A"), std::nullopt, session.get());
+    auto gate = remote->gate;
+    bool hooked = false;
+    auto stopped = makeDrain(*session, [&hooked, gate] {
+        hooked = true;
+        return hangingHook(gate);
+    });
+    stopped->poke();
+    ASSERT_TRUE(waitUntil([&] { return hooked; }));
+    stopped->dispose();
+    await(session->close());
+    session.reset();
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return !stopped->running(); }));
+    test::pumpEvents(20);
+    EXPECT_TRUE(remote->calls.isEmpty());
+    EXPECT_TRUE(logs.withPrefix("[OUTBOX] tâche non attendue").isEmpty());
+}
+
 TEST_F(OutboxDrainTest, PokeWhileAPassRunsIsNotLost)
 {
     // The poker's row is written just after the pass read the outbox: the
