@@ -20,9 +20,11 @@ TEST(Log, LinesCarryTheirTagAndFailuresTheErrorText)
     kovra::log::line(QStringLiteral("SYNC"), QStringLiteral("démarrage"));
     kovra::log::failure(QStringLiteral("DÉMARRAGE"), QStringLiteral("Firebase ne répond pas"),
                         QStringLiteral("délai dépassé"));
-    ASSERT_EQ(c.lines.size(), 2);
+    kovra::log::plain(QStringLiteral("CRM conversion : refusé"));
+    ASSERT_EQ(c.lines.size(), 3);
     EXPECT_EQ(c.lines[0], QStringLiteral("[SYNC] démarrage"));
     EXPECT_EQ(c.lines[1], QStringLiteral("[DÉMARRAGE] Firebase ne répond pas : délai dépassé"));
+    EXPECT_EQ(c.lines[2], QStringLiteral("CRM conversion : refusé"));
 }
 
 TEST(Log, RegisteredSecretsNeverReachASinkOrTheFile)

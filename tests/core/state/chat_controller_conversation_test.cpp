@@ -375,11 +375,13 @@ TEST_F(ChatConversationTest, DesktopAlertsForNewCustomerMessagesAndNewAssignment
     EXPECT_EQ(notifications.first().payload, kA);
     EXPECT_EQ(sounds, 1);
 
-    // The open conversation alerts nothing.
+    // The open conversation alerts nothing, not even a sound.
     ctl().select(kB);
+    clock += 5000;
     incoming(kB, kBase + 20'000, QStringLiteral("Je suis là"));
     pumpEvents(150);
     EXPECT_EQ(notifications.size(), 1);
+    EXPECT_EQ(sounds, 1);
 
     // A message written by the firm alerts nothing either.
     db::ConversationsCompanion own;
