@@ -10,6 +10,7 @@
 #include "sync/message_mapper.h"
 
 #include "core/data/data_fixture.h"
+#include "core/data/recording_chat_remote.h"
 #include "core/db/store_fixture.h"
 
 #include <QJsonDocument>
@@ -26,17 +27,6 @@ namespace {
 constexpr qint64 kNow = 1'750'000'000'123;
 const QString kTenant = QStringLiteral("A");
 
-QCoro::Task<void> done()
-{
-    co_return;
-}
-
-QCoro::Task<void> refused(QString why)
-{
-    throw std::runtime_error(why.toStdString());
-    co_return;
-}
-
 template <typename T>
 QCoro::Task<T> answer(T value)
 {
@@ -50,46 +40,22 @@ QCoro::Task<T> refusedWith(QString why)
     co_return T{};
 }
 
-template <typename T>
-QVariant opt(const std::optional<T> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-struct Call
-{
-    QString name;
-    QVariantList args;
-    bool operator==(const Call &) const = default;
-};
-
-void PrintTo(const Call &call, std::ostream *os)
-{
-    const QByteArray args = QJsonDocument::fromVariant(call.args).toJson(QJsonDocument::Compact);
-    *os << call.name.toStdString() << args.toStdString();
-}
+using Call = test::RemoteCall;
 
 // Records what reaches the server side and answers what the test set.
-class RecordingRemote : public FirestoreChatRepository
+class RecordingRemote : public test::RecordingChatRemoteBase
 {
 public:
-    RecordingRemote() : FirestoreChatRepository(kTenant, QStringLiteral("Awa")) {}
+    RecordingRemote() : RecordingChatRemoteBase(kTenant, QStringLiteral("Awa")) {}
 
-    QList<Call> calls;
     std::optional<Message> resent;
     std::optional<ClientDetails> migratedDetails;
-    QString failing; // the operation that fails, by name
     QList<Conversation> answerList;
     std::optional<QString> migratedTo;
     int resumed = 0;
     std::function<void(db::ChipCounts)> countsListener;
     bool countsCancelled = false;
 
-    QCoro::Task<void> record(const QString &name, QVariantList args)
-    {
-        calls.append({name, std::move(args)});
-        return name == failing ? refused(name + QStringLiteral(" refusé")) : done();
-    }
     QCoro::Task<QList<Conversation>> recordList(const QString &name, QVariantList args)
     {
         calls.append({name, std::move(args)});
@@ -116,17 +82,10 @@ public:
         countsListener = std::move(onCounts);
         return Subscription([this] { countsCancelled = true; });
     }
-    QCoro::Task<void> sendMediaUrl(QString conversationId, QString type, QString mediaUrl,
-                                   std::optional<QString> mimeType, std::optional<QString> caption,
-                                   std::optional<QString> text) override
-    {
-        return record(QStringLiteral("sendMediaUrl"),
-                      {conversationId, type, mediaUrl, opt(mimeType), opt(caption), opt(text)});
-    }
     QCoro::Task<std::optional<QString>> migratePhone(QString conversationId, ClientDetails details,
                                                      std::optional<QString> name) override
     {
-        calls.append({QStringLiteral("migratePhone"), {conversationId, opt(name)}});
+        calls.append({QStringLiteral("migratePhone"), {conversationId, test::optValue(name)}});
         migratedDetails = details;
         return answer(migratedTo);
     }
@@ -135,17 +94,13 @@ public:
         calls.append({QStringLiteral("reprendreMediasEnAttente"), {limit}});
         return answer(resumed);
     }
-    QCoro::Task<void> deleteConversation(QString conversationId) override
-    {
-        return record(QStringLiteral("deleteConversation"), {conversationId});
-    }
     QCoro::Task<QList<Conversation>> listContacts(QString query, int limit) override
     {
         return recordList(QStringLiteral("listContacts"), {query, limit});
     }
     QCoro::Task<QList<Conversation>> listContactsPage(std::optional<QString> afterNameLower, int pageSize) override
     {
-        return recordList(QStringLiteral("listContactsPage"), {opt(afterNameLower), pageSize});
+        return recordList(QStringLiteral("listContactsPage"), {test::optValue(afterNameLower), pageSize});
     }
     QCoro::Task<QList<Conversation>> searchConversations(QString query, int limit) override
     {
@@ -155,43 +110,6 @@ public:
     {
         resent = message;
         return record(QStringLiteral("resendMessage"), {conversationId, message.id});
-    }
-    QCoro::Task<void> sendMediaFile(QString conversationId, std::optional<qint64> durationMs,
-                                    std::optional<QString> fileName, QString localPath, QString mimeType,
-                                    MessageType type) override
-    {
-        return record(QStringLiteral("sendMediaFile"),
-                      {conversationId, opt(durationMs), opt(fileName), localPath, mimeType, int(type)});
-    }
-    QCoro::Task<void> sendTemplate(QString conversationId, QStringList buttonLabels, QString footer, QString header,
-                                   QStringList parameters, QString renderedBody, QString language,
-                                   QString templateName) override
-    {
-        return record(QStringLiteral("sendTemplate"), {conversationId, buttonLabels, footer, header, parameters,
-                                                       renderedBody, language, templateName});
-    }
-    QCoro::Task<void> sendInteractive(QString conversationId, QString body, QString kind, QString listButtonLabel,
-                                      QVariantList options, std::optional<QVariantMap> header) override
-    {
-        return record(QStringLiteral("sendInteractive"),
-                      {conversationId, body, kind, listButtonLabel, options, opt(header)});
-    }
-    QCoro::Task<void> sendContacts(QString conversationId, QVariantList contacts) override
-    {
-        return record(QStringLiteral("sendContacts"), {conversationId, contacts});
-    }
-    QCoro::Task<void> sendLocation(QString conversationId, QString address, QString name, double latitude,
-                                   double longitude) override
-    {
-        return record(QStringLiteral("sendLocation"), {conversationId, address, name, latitude, longitude});
-    }
-    QCoro::Task<void> sendAutoContent(QString conversationId, QVariantMap content) override
-    {
-        return record(QStringLiteral("sendAutoContent"), {conversationId, content});
-    }
-    QCoro::Task<void> annulerEnvoi(QString conversationId, QString messageId) override
-    {
-        return record(QStringLiteral("annulerEnvoi"), {conversationId, messageId});
     }
 };
 

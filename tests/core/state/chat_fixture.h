@@ -5,6 +5,7 @@
 // remote repository that records the sends needing the server at once and
 // answers server searches as the test sets.
 #include "core/data/data_fixture.h"
+#include "core/data/recording_chat_remote.h"
 #include "data/drift_chat_repository.h"
 #include "data/firestore_chat_repository.h"
 #include "db/app_database.h"
@@ -24,30 +25,13 @@ namespace kovra::test {
 
 inline const QString kT1 = QStringLiteral("t1");
 
-struct RemoteCall
-{
-    QString name;
-    QVariantList args;
-    bool operator==(const RemoteCall &) const = default;
-};
-
-inline void PrintTo(const RemoteCall &call, std::ostream *os)
-{
-    *os << call.name.toStdString() << QJsonDocument::fromVariant(call.args).toJson(QJsonDocument::Compact).toStdString();
-}
-
-template <typename T>
-QVariant optValue(const std::optional<T> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
 
 // Records the rich sends and the server searches; everything else is the
 // real remote repository over the embedded backend.
-class RecordingChatRemote : public FirestoreChatRepository
+class RecordingChatRemote : public RecordingChatRemoteBase
 {
 public:
-    RecordingChatRemote() : FirestoreChatRepository(kT1, QStringLiteral("Agent Awa")) {}
+    RecordingChatRemote() : RecordingChatRemoteBase(kT1, QStringLiteral("Agent Awa")) {}
 
     struct SearchAnswer
     {
@@ -55,31 +39,15 @@ public:
         int delayMs = 0;
     };
 
-    QList<RemoteCall> calls;
     QHash<QString, SearchAnswer> searchAnswers; // by query
     QStringList searches;
     int resumed = 0;
 
-    static QCoro::Task<void> done() { co_return; }
     static QCoro::Task<QList<Conversation>> later(QList<Conversation> rows, int delayMs)
     {
         if (delayMs > 0)
             co_await async::sleep(delayMs);
         co_return rows;
-    }
-
-    QCoro::Task<void> record(const QString &name, QVariantList args)
-    {
-        calls.append({name, std::move(args)});
-        return done();
-    }
-    QList<RemoteCall> callsNamed(const QString &name) const
-    {
-        QList<RemoteCall> out;
-        for (const RemoteCall &c : calls)
-            if (c.name == name)
-                out.append(c);
-        return out;
     }
 
     QCoro::Task<QList<Conversation>> searchConversations(QString query, int limit) override
@@ -93,54 +61,6 @@ public:
     {
         ++resumed;
         co_return 0;
-    }
-    QCoro::Task<void> deleteConversation(QString conversationId) override
-    {
-        return record(QStringLiteral("deleteConversation"), {conversationId});
-    }
-    QCoro::Task<void> sendMediaUrl(QString conversationId, QString type, QString mediaUrl,
-                                   std::optional<QString> mimeType, std::optional<QString> caption,
-                                   std::optional<QString> text) override
-    {
-        return record(QStringLiteral("sendMediaUrl"),
-                      {conversationId, type, mediaUrl, optValue(mimeType), optValue(caption), optValue(text)});
-    }
-    QCoro::Task<void> sendMediaFile(QString conversationId, std::optional<qint64> durationMs,
-                                    std::optional<QString> fileName, QString localPath, QString mimeType,
-                                    MessageType type) override
-    {
-        return record(QStringLiteral("sendMediaFile"),
-                      {conversationId, optValue(durationMs), optValue(fileName), localPath, mimeType, int(type)});
-    }
-    QCoro::Task<void> sendTemplate(QString conversationId, QStringList buttonLabels, QString footer, QString header,
-                                   QStringList parameters, QString renderedBody, QString language,
-                                   QString templateName) override
-    {
-        return record(QStringLiteral("sendTemplate"), {conversationId, buttonLabels, footer, header, parameters,
-                                                       renderedBody, language, templateName});
-    }
-    QCoro::Task<void> sendInteractive(QString conversationId, QString body, QString kind, QString listButtonLabel,
-                                      QVariantList options, std::optional<QVariantMap> header) override
-    {
-        return record(QStringLiteral("sendInteractive"),
-                      {conversationId, body, kind, listButtonLabel, options, optValue(header)});
-    }
-    QCoro::Task<void> sendContacts(QString conversationId, QVariantList contacts) override
-    {
-        return record(QStringLiteral("sendContacts"), {conversationId, contacts});
-    }
-    QCoro::Task<void> sendLocation(QString conversationId, QString address, QString name, double latitude,
-                                   double longitude) override
-    {
-        return record(QStringLiteral("sendLocation"), {conversationId, address, name, latitude, longitude});
-    }
-    QCoro::Task<void> sendAutoContent(QString conversationId, QVariantMap content) override
-    {
-        return record(QStringLiteral("sendAutoContent"), {conversationId, content});
-    }
-    QCoro::Task<void> annulerEnvoi(QString conversationId, QString messageId) override
-    {
-        return record(QStringLiteral("annulerEnvoi"), {conversationId, messageId});
     }
     QCoro::Task<std::optional<QString>> migratePhone(QString conversationId, ClientDetails details,
                                                      std::optional<QString> name) override
