@@ -11,6 +11,7 @@
 #include "sync/conversation_mapper.h"
 #include "sync/message_mapper.h"
 #include "sync/outbox_payloads.h"
+#include "utils/digits.h"
 #include "utils/log.h"
 
 #include <QUuid>
@@ -48,25 +49,6 @@ const QString kOutgoing = QStringLiteral("outgoing");
 const QString kText = QStringLiteral("text");
 const QString kTagFts = QStringLiteral("FTS");
 
-// Only the ASCII digits count: the number is dialled as written.
-QString asciiDigits(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    }
-    return digits;
-}
-
-QList<Conversation> conversationsOf(const QList<db::ConversationRow> &rows)
-{
-    QList<Conversation> out;
-    out.reserve(rows.size());
-    for (const db::ConversationRow &row : rows)
-        out.append(conversationFromRow(row));
-    return out;
-}
 
 // The store reads the newest first; the thread shows the oldest first.
 QList<Message> oldestFirst(const QList<db::MessageRow> &rows)
@@ -354,7 +336,7 @@ Subscription DriftChatRepository::watchConversations(int, ConversationsHandler o
 {
     auto deliver = [onValue = std::move(onValue)](QList<db::ConversationRow> rows) {
         BootTrace::instance().mark(kFirstListMilestone, firstListDetail(rows.size()));
-        onValue(conversationsOf(rows));
+        onValue(conversationsFromRows(rows));
     };
     return db_.conversationDao().watchList(kPage, tenantId_, std::move(deliver), std::move(onError));
 }
@@ -363,7 +345,7 @@ Subscription DriftChatRepository::watchFiltered(db::ConversationFilter filter, i
                                                 ConversationsHandler onValue, db::ErrorHandler onError)
 {
     auto deliver = [onValue = std::move(onValue)](QList<db::ConversationRow> rows) {
-        onValue(conversationsOf(rows));
+        onValue(conversationsFromRows(rows));
     };
     return db_.conversationDao().watchFiltered(limit, tenantId_, std::move(filter), std::move(deliver),
                                                std::move(onError));
@@ -392,7 +374,7 @@ Subscription DriftChatRepository::watchMessages(QString conversationId, int limi
 Subscription DriftChatRepository::watchBlocked(ConversationsHandler onValue, db::ErrorHandler onError)
 {
     auto deliver = [onValue = std::move(onValue)](QList<db::ConversationRow> rows) {
-        onValue(conversationsOf(rows));
+        onValue(conversationsFromRows(rows));
     };
     return db_.conversationDao().watchBlocked(tenantId_, std::move(deliver), std::move(onError));
 }
@@ -418,7 +400,7 @@ QCoro::Task<QList<Conversation>> DriftChatRepository::fetchOlder(QDateTime befor
         } catch (...) {
         }
     }
-    co_return conversationsOf(rows);
+    co_return conversationsFromRows(rows);
 }
 
 QCoro::Task<int> DriftChatRepository::countConversations(db::ConversationFilter filter)
@@ -436,7 +418,7 @@ QCoro::Task<QList<Conversation>> DriftChatRepository::listContacts(QString query
     QCoro::Task<QList<db::ConversationRow>> page = db_.conversationDao().listContactsPage(limit, tenantId_);
     const QList<db::ConversationRow> rows = co_await std::move(page);
     if (!rows.isEmpty())
-        co_return conversationsOf(rows);
+        co_return conversationsFromRows(rows);
     QCoro::Task<QList<Conversation>> remote = remote_->listContacts(query, limit);
     co_return co_await std::move(remote);
 }
@@ -449,7 +431,7 @@ QCoro::Task<QList<Conversation>> DriftChatRepository::listContactsPage(std::opti
     // A later page may well be empty: only an empty store asks the server.
     const bool laterPage = afterNameLower && !afterNameLower->isEmpty();
     if (!rows.isEmpty() || laterPage)
-        co_return conversationsOf(rows);
+        co_return conversationsFromRows(rows);
     QCoro::Task<QList<Conversation>> remote = remote_->listContactsPage(afterNameLower, kPage);
     co_return co_await std::move(remote);
 }
@@ -463,7 +445,7 @@ QCoro::Task<QList<Conversation>> DriftChatRepository::searchConversations(QStrin
         QCoro::Task<QList<db::ConversationRow>> local = db_.conversationDao().searchFts(tenantId_, trimmed, limit);
         const QList<db::ConversationRow> rows = co_await std::move(local);
         if (!rows.isEmpty())
-            co_return conversationsOf(rows);
+            co_return conversationsFromRows(rows);
     } catch (...) {
         log::failure(kTagFts, QStringLiteral("recherche locale en échec"), db::errorText(std::current_exception()));
     }

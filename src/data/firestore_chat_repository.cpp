@@ -14,6 +14,7 @@
 #include "sync/relais_reseau.h"
 #include "utils/app_folders.h"
 #include "utils/async.h"
+#include "utils/digits.h"
 #include "utils/graphemes.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
@@ -103,16 +104,6 @@ CollectionReference messagesDe(const QString &tenantId, const QString &conversat
 QString nouvelIdMessage(const QString &tenantId, const QString &conversationId)
 {
     return messagesDe(tenantId, conversationId).doc().id();
-}
-
-QString chiffres(const QString &text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            out.append(c);
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +279,7 @@ QCoro::Task<QList<Conversation>> rechercheParPrefixe(QString tenantId, QString q
     const QString q = query.trimmed();
     if (q.isEmpty())
         co_return resultat;
-    const QString numeros = chiffres(q);
+    const QString numeros = asciiDigits(q);
     const QString minuscules = q.toLower();
 
     // All started at once (tasks run as soon as they are made), awaited after.
@@ -613,7 +604,7 @@ Map champsVoravoda(const ClientDetails &details)
 {
     Map m;
     m[QStringLiteral("voravoda")] = Value(backend::mapFromVariant(FirestoreChatRepository::voravodaAEcrire(details)));
-    const QString numero = chiffres(details.telWhatsapp);
+    const QString numero = asciiDigits(details.telWhatsapp);
     if (numero.size() >= 8)
         m[QStringLiteral("phone")] = Value(numero);
     return m;
@@ -1739,7 +1730,7 @@ QCoro::Task<std::optional<QString>> FirestoreChatRepository::migratePhone(QStrin
                                                                           ClientDetails details,
                                                                           std::optional<QString> name)
 {
-    const QString numero = chiffres(details.telWhatsapp);
+    const QString numero = asciiDigits(details.telWhatsapp);
     if (numero.size() < 8 || numero == conversationId)
         co_return std::nullopt;
     DocumentRef cible = conversationDe(tenantId_, numero);

@@ -53,15 +53,6 @@ Value at(qint64 ms)
     return Value(Timestamp::fromMillis(ms));
 }
 
-QList<Conversation> conversationsOf(const QList<db::ConversationRow> &rows)
-{
-    QList<Conversation> out;
-    out.reserve(rows.size());
-    for (const db::ConversationRow &row : rows)
-        out.append(conversationFromRow(row));
-    return out;
-}
-
 } // namespace
 
 FollowUpRepository::FollowUpRepository(QString tenantId, std::function<qint64()> nowMs)
@@ -145,7 +136,7 @@ Subscription FollowUpRepository::watchDue(std::function<void(QList<Conversation>
 {
     auto deliver = [onValue = std::move(onValue)](QList<db::ConversationRow> rows) {
         if (onValue)
-            onValue(conversationsOf(rows));
+            onValue(conversationsFromRows(rows));
     };
     return SyncCoordinator::instance().db().conversationDao().watchFollowUpsDue(tenantId_, endOfTodayMs(),
                                                                               std::move(deliver), std::move(onError));

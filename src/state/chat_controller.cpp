@@ -9,6 +9,7 @@
 #include "services/network_service.h"
 #include "services/notification_service.h"
 #include "state/chat_controller_support.h"
+#include "utils/digits.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -23,16 +24,6 @@ namespace {
 
 const QString kPending = QStringLiteral("pending");
 const QString kResolved = QStringLiteral("resolved");
-
-QString asciiDigits(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    }
-    return digits;
-}
 
 bool correspond(const Conversation &c, const QStringList &words, const QString &digits)
 {

@@ -263,6 +263,7 @@ private:
     void onMessages(quint64 generation, const QString &conversationId, const QList<Message> &list);
     void onMessagesError(quint64 generation, const QString &conversationId, const QString &error);
     void onRecord(const QString &conversationId, const std::optional<Conversation> &record);
+    bool messagesVivants(quint64 generation) const;
     bool aUnHistorique(const QString &conversationId) const;
     void cacheMessages(const QString &conversationId, const QList<Message> &list);
     void notifyDesktopIncoming(const QList<Conversation> &list);

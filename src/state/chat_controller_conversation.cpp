@@ -336,13 +336,9 @@ void ChatController::ecouterMessages(bool widening)
 
 void ChatController::onMessages(quint64 generation, const QString &conversationId, const QList<Message> &list)
 {
-    if (disposed_)
+    if (disposed_ || !messagesVivants(generation))
         return;
-    const bool current = generation == messagesGeneration_;
-    const bool kept = previousGeneration_ && generation == *previousGeneration_;
-    if (!current && !kept)
-        return;
-    if (current) {
+    if (generation == messagesGeneration_) {
         previousMessagesSub_.cancel();
         previousGeneration_.reset();
     }
@@ -355,15 +351,17 @@ void ChatController::onMessages(quint64 generation, const QString &conversationI
 
 void ChatController::onMessagesError(quint64 generation, const QString &conversationId, const QString &error)
 {
-    if (disposed_)
-        return;
-    const bool current = generation == messagesGeneration_;
-    const bool kept = previousGeneration_ && generation == *previousGeneration_;
-    if (!current && !kept)
+    if (disposed_ || !messagesVivants(generation))
         return;
     log::failure(kTagFlux, QStringLiteral("messages ") + conversationId + QStringLiteral(" en panne"), error);
     messagesLoaded_ = true;
     notify();
+}
+
+// The current message subscription, or the one kept while the window widens.
+bool ChatController::messagesVivants(quint64 generation) const
+{
+    return generation == messagesGeneration_ || (previousGeneration_ && generation == *previousGeneration_);
 }
 
 bool ChatController::aUnHistorique(const QString &conversationId) const

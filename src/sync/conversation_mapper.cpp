@@ -188,4 +188,13 @@ Conversation conversationFromRow(const db::ConversationRow &row)
     return c;
 }
 
+QList<Conversation> conversationsFromRows(const QList<db::ConversationRow> &rows)
+{
+    QList<Conversation> out;
+    out.reserve(rows.size());
+    for (const db::ConversationRow &row : rows)
+        out.append(conversationFromRow(row));
+    return out;
+}
+
 } // namespace kovra

@@ -22,5 +22,7 @@ QStringList visibilityTokensFromData(const backend::Map &data);
 // Never fails on stored JSON: an unreadable referral or origin is null, an
 // unreadable business JSON gives the empty details.
 Conversation conversationFromRow(const db::ConversationRow &row);
+// Each row in turn, in order.
+QList<Conversation> conversationsFromRows(const QList<db::ConversationRow> &rows);
 
 } // namespace kovra

@@ -143,30 +143,48 @@ struct Versement
     bool messagesPresents = false;                // "messages" was a non-empty object
 };
 
+// One item of an answer: an object with a non-empty "id" and an object as
+// "data"; anything else is skipped.
+struct ElementRelais
+{
+    QString id;
+    backend::Map data;
+};
+
+std::optional<ElementRelais> elementRelais(const QVariant &element)
+{
+    if (element.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap item = element.toMap();
+    QString id = identifiant(item.value(QStringLiteral("id")));
+    if (id.isEmpty())
+        return std::nullopt;
+    std::optional<backend::Map> data = donneesDe(item);
+    if (!data)
+        return std::nullopt;
+    return ElementRelais{std::move(id), std::move(*data)};
+}
+
 Versement preparer(const QString &tenantId, const QVariantMap &reponse)
 {
     Versement v;
     const QVariant conversations = reponse.value(QStringLiteral("conversations"));
     if (conversations.typeId() == QMetaType::QVariantList) {
         for (const QVariant &element : conversations.toList()) {
-            if (element.typeId() != QMetaType::QVariantMap)
+            const std::optional<ElementRelais> e = elementRelais(element);
+            if (!e)
                 continue;
-            const QVariantMap item = element.toMap();
-            const QString id = identifiant(item.value(QStringLiteral("id")));
-            if (id.isEmpty())
-                continue;
-            const std::optional<backend::Map> data = donneesDe(item);
-            if (!data)
-                continue;
+            const QString &id = e->id;
+            const backend::Map &data = e->data;
             // A document the mappers refuse is skipped alone: failing the
             // whole pass would keep the cursor in front of it for good.
             try {
-                v.conversations.append(conversationCompanionFromData(tenantId, id, *data));
+                v.conversations.append(conversationCompanionFromData(tenantId, id, data));
             } catch (const std::exception &e) {
                 log::failure(kTag, QStringLiteral("conversation %1 ignorée").arg(id), QString::fromUtf8(e.what()));
                 continue;
             }
-            v.visibilite.append(qMakePair(id, visibilityTokensFromData(*data)));
+            v.visibilite.append(qMakePair(id, visibilityTokensFromData(data)));
         }
     }
 
@@ -180,17 +198,13 @@ Versement preparer(const QString &tenantId, const QVariantMap &reponse)
                 continue;
             QList<db::MessagesCompanion> lot;
             for (const QVariant &element : it.value().toList()) {
-                if (element.typeId() != QMetaType::QVariantMap)
+                const std::optional<ElementRelais> e = elementRelais(element);
+                if (!e)
                     continue;
-                const QVariantMap item = element.toMap();
-                const QString id = identifiant(item.value(QStringLiteral("id")));
-                if (id.isEmpty())
-                    continue;
-                const std::optional<backend::Map> data = donneesDe(item);
-                if (!data)
-                    continue;
+                const QString &id = e->id;
+                const backend::Map &data = e->data;
                 try {
-                    lot.append(messageCompanionFromData(tenantId, conversationId, id, *data));
+                    lot.append(messageCompanionFromData(tenantId, conversationId, id, data));
                 } catch (const std::exception &e) {
                     log::failure(kTag, QStringLiteral("message %1/%2 ignoré").arg(conversationId, id),
                                  QString::fromUtf8(e.what()));
