@@ -167,12 +167,12 @@ TEST_F(ChatInboxTest, FilterChipsCombineAndExcludeEachOther)
     EXPECT_TRUE(ctl().hasRemovableFilter());
 
     // The same value again runs no query and tells nobody.
-    pumpEvents(20);
+    settle();
     const int before = changes;
     ctl().setAssignedToMe(true);
     ctl().setStageFilter(std::nullopt);
     ctl().setSearch(QStringLiteral("   "));
-    pumpEvents(20);
+    pumpEvents(200);
     EXPECT_EQ(changes, before);
 }
 
