@@ -43,6 +43,21 @@ void reportUnhandled(const DatabaseError &error)
 
 } // namespace detail
 
+namespace {
+
+int synchronousLevel(Connection &c)
+{
+    auto s = c.prepare("PRAGMA synchronous");
+    return s.step() ? int(s.int64(0)) : 2;
+}
+
+void setSynchronousLevel(Connection &c, int level)
+{
+    c.exec(QByteArray("PRAGMA synchronous=") + QByteArray::number(level));
+}
+
+} // namespace
+
 // Owns the connection and the queue of work. The queue is its own (not the
 // Qt event loop's), so work reaches the worker whatever the state of the
 // application object, at shutdown included; only results travel through
@@ -104,6 +119,22 @@ public:
                 Transaction t(c);
                 job.body(c);
                 t.commit();
+                changed = true;
+                break;
+            }
+            case detail::JobMode::RelaxedTransaction: {
+                // In WAL mode the next ordinary commit syncs these frames too.
+                const int ordinary = synchronousLevel(c);
+                c.exec("PRAGMA synchronous=NORMAL");
+                try {
+                    Transaction t(c);
+                    job.body(c);
+                    t.commit();
+                } catch (...) {
+                    setSynchronousLevel(c, ordinary);
+                    throw;
+                }
+                setSynchronousLevel(c, ordinary);
                 changed = true;
                 break;
             }

@@ -63,7 +63,7 @@ namespace detail {
 // A QObject living in the calling thread, to which results are posted.
 QObject *homeObject();
 
-enum class JobMode { Read, Write, Transaction };
+enum class JobMode { Read, Write, Transaction, RelaxedTransaction };
 
 struct Job
 {
@@ -244,6 +244,17 @@ public:
     {
         return call<std::invoke_result_t<F &, Connection &>>(std::move(fn), std::move(tables),
                                                               detail::JobMode::Transaction);
+    }
+
+    // The same, but the commit does not wait for the disk: a crash of the
+    // program keeps it, a power cut may undo it until the next ordinary
+    // commit makes it durable. Only for bookkeeping whose loss merely
+    // repeats harmless work (a piece sent again under its idempotency key).
+    template <typename F>
+    auto relaxedTransaction(QStringList tables, F fn) -> QCoro::Task<std::invoke_result_t<F &, Connection &>>
+    {
+        return call<std::invoke_result_t<F &, Connection &>>(std::move(fn), std::move(tables),
+                                                              detail::JobMode::RelaxedTransaction);
     }
 
     template <typename T>

@@ -150,36 +150,71 @@ QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId)
     });
 }
 
+namespace {
+
+QList<OutboxRow> lirePending(Connection &c, const QString &tenantId)
+{
+    auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status = 'pending' "
+                       "ORDER BY created_at ASC, rowid ASC LIMIT ?");
+    s.bindAll(tenantId, OutboxDao::kBatchSize);
+    return rowsOf(s);
+}
+
+bool reclamer(Connection &c, const QString &tenantId, const QString &localId, qint64 at)
+{
+    QString before;
+    {
+        auto s = c.prepare("SELECT status FROM outbox WHERE tenant_id = ? AND local_id = ?");
+        s.bindAll(tenantId, localId);
+        if (!s.step())
+            return false;
+        before = s.text(0);
+    }
+    const int changed = c.execute("UPDATE outbox SET status = 'in_flight', updated_at = ? WHERE tenant_id = ? "
+                                  "AND local_id = ? AND status IN ('pending', 'failed')",
+                                  at, tenantId, localId);
+    if (changed == 0)
+        return false;
+    if (before == outbox::kFailed)
+        indexerSelonStatut(c, tenantId, localId, QString(outbox::kInFlight));
+    return true;
+}
+
+void supprimer(Connection &c, const QString &tenantId, const QString &localId)
+{
+    c.execute("DELETE FROM outbox WHERE tenant_id = ? AND local_id = ?", tenantId, localId);
+    deleteLines(c, tenantId, localId);
+}
+
+} // namespace
+
 QCoro::Task<QList<OutboxRow>> OutboxDao::nextPending(QString tenantId)
 {
-    return db_.read([tenantId](Connection &c) {
-        auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status = 'pending' "
-                           "ORDER BY created_at ASC, rowid ASC LIMIT ?");
-        s.bindAll(tenantId, kBatchSize);
-        return rowsOf(s);
-    });
+    return db_.read([tenantId](Connection &c) { return lirePending(c, tenantId); });
 }
 
 QCoro::Task<bool> OutboxDao::markInFlight(QString tenantId, QString localId)
 {
     const qint64 at = now();
-    return db_.transaction(kBoth, [tenantId, localId, at](Connection &c) {
-        QString before;
-        {
-            auto s = c.prepare("SELECT status FROM outbox WHERE tenant_id = ? AND local_id = ?");
-            s.bindAll(tenantId, localId);
-            if (!s.step())
-                return false;
-            before = s.text(0);
+    return db_.transaction(kBoth, [tenantId, localId, at](Connection &c) { return reclamer(c, tenantId, localId, at); });
+}
+
+QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, std::optional<QString> envoyee,
+                                                         ChoixAReclamer choisir)
+{
+    const qint64 at = now();
+    // Losing this step to a power cut only sends the deleted row again, under
+    // its idempotency key, or leaves the claimed one to be reset.
+    return db_.relaxedTransaction(kBoth, [tenantId, envoyee, choisir = std::move(choisir), at](Connection &c) {
+        if (envoyee)
+            supprimer(c, tenantId, *envoyee);
+        EtapeDrain etape;
+        etape.rows = lirePending(c, tenantId);
+        if (const std::optional<QString> choisie = choisir ? choisir(etape.rows) : std::nullopt) {
+            if (reclamer(c, tenantId, *choisie, at))
+                etape.reclamee = choisie;
         }
-        const int changed = c.execute("UPDATE outbox SET status = 'in_flight', updated_at = ? WHERE tenant_id = ? "
-                                      "AND local_id = ? AND status IN ('pending', 'failed')",
-                                      at, tenantId, localId);
-        if (changed == 0)
-            return false;
-        if (before == outbox::kFailed)
-            indexerSelonStatut(c, tenantId, localId, QString(outbox::kInFlight));
-        return true;
+        return etape;
     });
 }
 
@@ -198,10 +233,7 @@ QCoro::Task<void> OutboxDao::recordFailure(QString tenantId, QString localId, in
 
 QCoro::Task<void> OutboxDao::deleteOne(QString tenantId, QString localId)
 {
-    return db_.transaction(kBoth, [tenantId, localId](Connection &c) {
-        c.execute("DELETE FROM outbox WHERE tenant_id = ? AND local_id = ?", tenantId, localId);
-        deleteLines(c, tenantId, localId);
-    });
+    return db_.transaction(kBoth, [tenantId, localId](Connection &c) { supprimer(c, tenantId, localId); });
 }
 
 QCoro::Task<int> OutboxDao::resetInFlight(QString tenantId)

@@ -79,6 +79,21 @@ public:
     // The row and its stock lines.
     QCoro::Task<void> deleteOne(QString tenantId, QString localId);
 
+    // One step of the drain as a single transaction on the worker: deletes
+    // the row just sent (when given) with its stock lines, reads the rows
+    // nextPending gives, then claims the row `choisir` names among them, as
+    // markInFlight would. `choisir` runs on the store's worker and must only
+    // look at the rows it is given. One round trip and one commit per sent
+    // row instead of three; the commit does not wait for the disk (see
+    // Database::relaxedTransaction).
+    struct EtapeDrain
+    {
+        QList<OutboxRow> rows;
+        std::optional<QString> reclamee; // the localId claimed
+    };
+    using ChoixAReclamer = std::function<std::optional<QString>(const QList<OutboxRow> &)>;
+    QCoro::Task<EtapeDrain> etapeDrain(QString tenantId, std::optional<QString> envoyee, ChoixAReclamer choisir);
+
     // Every "in_flight" row of the workspace back to "pending", updated now
     // (attempts and last error kept). Answers the rows changed.
     QCoro::Task<int> resetInFlight(QString tenantId);

@@ -204,6 +204,29 @@ std::optional<QList<QVariantMap>> chargesDe(const QList<OutboxRow> &rows)
     return out;
 }
 
+// Whether this cycle's due sales travel as one batch.
+bool lotPossible(const QList<OutboxRow> &rows, qint64 now, const OutboxDrainSettings &settings,
+                 const QSet<QString> &horsLot)
+{
+    const QList<OutboxRow> candidats = candidatsLot(rows, now, settings, horsLot);
+    return candidats.size() >= kLotMin && chargesDe(candidats).has_value();
+}
+
+// The row the store claims while it reads: the one this cycle sends alone.
+// A batch claims its own sales. Runs on the store's worker, on copies.
+db::OutboxDao::ChoixAReclamer aReclamer(qint64 now, const OutboxDrainSettings &settings,
+                                        const QSet<QString> &horsLot)
+{
+    return [now, settings, horsLot](const QList<OutboxRow> &rows) -> std::optional<QString> {
+        if (lotPossible(rows, now, settings, horsLot))
+            return std::nullopt;
+        const Choix choix = choisir(rows, now, settings);
+        if (!choix.row)
+            return std::nullopt;
+        return choix.row->localId;
+    };
+}
+
 QHash<QString, VerdictLot> parIu(const QList<VerdictLot> &verdicts)
 {
     QHash<QString, VerdictLot> out;
@@ -453,25 +476,47 @@ QCoro::Task<void> OutboxDrain::passe()
     auto restart = reprendreArgent();
     co_await std::move(restart);
 
+    // A sent row is deleted by the next step, in the same transaction as
+    // the read and the claim that follow it.
+    std::optional<OutboxRow> envoyee;
     while (!disposed_) {
-        auto lecture = dao.nextPending(tenantId_);
-        const QList<OutboxRow> rows = co_await std::move(lecture);
+        const qint64 at = now();
+        std::optional<QString> aSupprimer;
+        if (envoyee)
+            aSupprimer = envoyee->localId;
+        auto lecture = dao.etapeDrain(tenantId_, aSupprimer, aReclamer(at, settings_, horsLot_));
+        const db::OutboxDao::EtapeDrain etape = co_await std::move(lecture);
+        if (envoyee) {
+            log::line(kTag, ligneEnvoyee(*envoyee));
+            envoyee.reset();
+        }
         if (disposed_)
             co_return;
-        const qint64 at = now();
 
-        auto lot = envoyerUnLot(rows, at);
-        if (co_await std::move(lot))
-            continue;
+        if (!etape.reclamee) {
+            auto lot = envoyerUnLot(etape.rows, at);
+            if (co_await std::move(lot))
+                continue;
+        }
 
-        const Choix choix = choisir(rows, at, settings_);
+        const Choix choix = choisir(etape.rows, at, settings_);
         if (!choix.row) {
             if (choix.earliest)
                 programmerReprise(*choix.earliest - at);
             co_return;
         }
-        auto envoi = executer(*choix.row);
-        co_await std::move(envoi);
+        const bool reclamee = etape.reclamee && *etape.reclamee == choix.row->localId;
+        auto envoi = executer(*choix.row, reclamee);
+        if (!co_await std::move(envoi))
+            continue;
+        if (disposed_) {
+            // Stopped during the send: the row still leaves the outbox.
+            auto removal = dao.deleteOne(tenantId_, choix.row->localId);
+            co_await std::move(removal);
+            log::line(kTag, ligneEnvoyee(*choix.row));
+            co_return;
+        }
+        envoyee = choix.row;
     }
 }
 
@@ -550,13 +595,15 @@ QCoro::Task<bool> OutboxDrain::envoyerUnLot(QList<OutboxRow> rows, qint64 now)
     co_return true;
 }
 
-QCoro::Task<void> OutboxDrain::executer(OutboxRow row)
+QCoro::Task<bool> OutboxDrain::executer(OutboxRow row, bool dejaReclamee)
 {
     db::OutboxDao &dao = db_.outboxDao();
-    auto claim = dao.markInFlight(tenantId_, row.localId);
-    if (!co_await std::move(claim)) {
-        log::line(kTag, ligneRetiree(row));
-        co_return;
+    if (!dejaReclamee) {
+        auto claim = dao.markInFlight(tenantId_, row.localId);
+        if (!co_await std::move(claim)) {
+            log::line(kTag, ligneRetiree(row));
+            co_return false;
+        }
     }
 
     const int limit = ob::isMoneyKind(row.kind) ? settings_.moneyTimeoutMs : settings_.otherTimeoutMs;
@@ -569,13 +616,8 @@ QCoro::Task<void> OutboxDrain::executer(OutboxRow row)
     } catch (...) {
         error = texteErreur(std::current_exception());
     }
-
-    if (!error) {
-        auto removal = dao.deleteOne(tenantId_, row.localId);
-        co_await std::move(removal);
-        log::line(kTag, ligneEnvoyee(row));
-        co_return;
-    }
+    if (!error)
+        co_return true;
 
     const int n = int(row.attempts) + 1;
     const bool abandon = abandonner(row.kind, n, *error);
@@ -586,6 +628,7 @@ QCoro::Task<void> OutboxDrain::executer(OutboxRow row)
         auto visible = rendreEchecVisible(row);
         co_await std::move(visible);
     }
+    co_return false;
 }
 
 QCoro::Task<int> OutboxDrain::rendreEchecVisible(const OutboxRow &row)

@@ -92,8 +92,9 @@ private:
     QCoro::Task<void> reprendreArgent();
     // Three or more due sales in one call; true when it handled the cycle.
     QCoro::Task<bool> envoyerUnLot(QList<db::OutboxRow> rows, qint64 now);
-    // Claims, sends and books one row.
-    QCoro::Task<void> executer(db::OutboxRow row);
+    // Claims (unless the cycle's read already did), sends and books one
+    // row; true when it was sent, and the caller deletes it.
+    QCoro::Task<bool> executer(db::OutboxRow row, bool dejaReclamee);
     // Sends one row by its kind (no coroutine body: it hands back the
     // repository's own task).
     QCoro::Task<void> dispatch(const db::OutboxRow &row);

@@ -342,4 +342,36 @@ TEST_F(DatabaseTest, CheckpointBeforeAnUpdateEmptiesTheLog)
     await(again.close());
 }
 
+TEST_F(DatabaseTest, ARelaxedTransactionCommitsAndLeavesTheStoreDurable)
+{
+    Database &db = store->db();
+    const auto level = [&] {
+        return await(db.read([](Connection &c) {
+            auto s = c.prepare("PRAGMA synchronous");
+            return s.step() ? int(s.int64(0)) : -1;
+        }));
+    };
+    const int ordinary = level();
+    ASSERT_GE(ordinary, 2); // every ordinary commit waits for the disk
+    await(db.customStatement(QStringLiteral("CREATE TABLE scratch(v TEXT)")));
+
+    int seenInside = -1;
+    await(db.relaxedTransaction({QStringLiteral("scratch")}, [&seenInside](Connection &c) {
+        auto s = c.prepare("PRAGMA synchronous");
+        seenInside = s.step() ? int(s.int64(0)) : -1;
+        c.exec("INSERT INTO scratch VALUES('a')");
+    }));
+    EXPECT_EQ(seenInside, 1);
+    EXPECT_EQ(level(), ordinary);
+
+    // A failing body rolls back and still gives the level back.
+    EXPECT_THROW(await(db.relaxedTransaction({QStringLiteral("scratch")}, [](Connection &c) {
+                     c.exec("INSERT INTO scratch VALUES('b')");
+                     c.exec("INSERT INTO no_such_table VALUES(1)");
+                 })),
+                 DatabaseException);
+    EXPECT_EQ(level(), ordinary);
+    EXPECT_EQ(await(db.customSelect(QStringLiteral("SELECT v FROM scratch"))).size(), 1);
+}
+
 } // namespace

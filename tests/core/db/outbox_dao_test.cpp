@@ -213,6 +213,40 @@ TEST_F(OutboxDaoTest, MarkInFlightClaimsOnlyWaitingOrFailedRows)
     }
 }
 
+TEST_F(OutboxDaoTest, ADrainStepDeletesTheSentRowReadsTheRestAndClaimsTheChosenOne)
+{
+    enqueue("T", "sent", "register_operation", kSale, 10);
+    enqueue("T", "a", "register_operation", kSale, 20);
+    enqueue("T", "b", "register_operation", kSale, 30);
+    enqueue("T", "refused", "register_operation", kSale, 5);
+    await(dao->recordFailure("T", "refused", 1, QStringLiteral("invalid-argument"), QStringLiteral("failed")));
+    await(dao->markInFlight("T", "sent"));
+    clock = 7000;
+
+    QStringList seen;
+    const auto step = await(dao->etapeDrain("T", QStringLiteral("sent"), [&seen](const QList<OutboxRow> &rows) {
+        for (const OutboxRow &r : rows)
+            seen.append(r.localId);
+        return std::optional<QString>(QStringLiteral("b"));
+    }));
+    EXPECT_FALSE(row("T", "sent").has_value());
+    EXPECT_TRUE(lines("sent").isEmpty());
+    EXPECT_EQ(seen, (QStringList{"a", "b"})); // pending rows only, oldest first
+    ASSERT_EQ(step.rows.size(), 2);
+    EXPECT_EQ(step.reclamee, std::optional<QString>(QStringLiteral("b")));
+    EXPECT_EQ(row("T", "b")->status, QStringLiteral("in_flight"));
+    EXPECT_EQ(row("T", "b")->updatedAt, 7000);
+    EXPECT_EQ(row("T", "a")->status, QStringLiteral("pending"));
+
+    // Nothing chosen, or a row that is gone: nothing claimed.
+    for (const std::optional<QString> &choice : {std::optional<QString>(), std::optional<QString>("sent")}) {
+        const auto next = await(dao->etapeDrain("T", std::nullopt, [choice](const QList<OutboxRow> &) { return choice; }));
+        EXPECT_FALSE(next.reclamee);
+        EXPECT_EQ(next.rows.size(), 1);
+    }
+    EXPECT_EQ(row("T", "refused")->status, QStringLiteral("failed"));
+}
+
 TEST_F(OutboxDaoTest, RecordFailureSetsTheFieldsAndDropsTheLinesOfAFailedRow)
 {
     enqueue("T", "s1", "register_operation", kSale, 10);

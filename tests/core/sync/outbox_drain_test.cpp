@@ -892,8 +892,10 @@ TEST_F(OutboxDrainTest, FailedMoneyPiecesRestartAtPassStartUnlessRefused)
         EXPECT_EQ(statusOf(id), "failed") << id;
 }
 
-TEST_F(OutboxDrainTest, RowWithdrawnBetweenReadAndClaimIsNotSent)
+TEST_F(OutboxDrainTest, ARowWithdrawnAsTheCycleStartsIsNotSent)
 {
+    // The withdrawal reaches the store while the cycle reads the clock,
+    // before it reads and claims: the row never leaves.
     queue("w", "register_payment", paymentJson("w"));
     std::optional<QCoro::Task<bool>> withdrawal;
     onNow = [&] { withdrawal.emplace(store->outboxDao().retirerSiPasPartie(kTenant, "w")); };
@@ -901,17 +903,17 @@ TEST_F(OutboxDrainTest, RowWithdrawnBetweenReadAndClaimIsNotSent)
     ASSERT_TRUE(withdrawal);
     EXPECT_TRUE(await(std::move(*withdrawal)));
     EXPECT_TRUE(remote->calls.isEmpty());
-    EXPECT_TRUE(logs.contains("[OUTBOX] register_payment w retirée avant envoi"));
+    EXPECT_EQ(rowCount(), 0);
 
     // In a batch, the withdrawn sale stays out of the call.
-    for (const char *s : {"s1", "s2", "s3"})
+    for (const char *s : {"s1", "s2", "s3", "s4"})
         queue(s, "register_operation", saleJson(s));
     withdrawal.reset();
     onNow = [&] { withdrawal.emplace(store->outboxDao().retirerSiPasPartie(kTenant, "s2")); };
     pass();
     EXPECT_TRUE(await(std::move(*withdrawal)));
-    EXPECT_EQ(remote->sent(), QStringList{"lot:s1,s3"});
-    EXPECT_TRUE(logs.contains("[OUTBOX] lot de 2 : 2 écrite(s), 0 à reprendre"));
+    EXPECT_EQ(remote->sent(), QStringList{"lot:s1,s3,s4"});
+    EXPECT_TRUE(logs.contains("[OUTBOX] lot de 3 : 3 écrite(s), 0 à reprendre"));
     EXPECT_EQ(rowCount(), 0);
 }
 
@@ -1174,18 +1176,23 @@ TEST_F(OutboxDrainTest, ADrainStoppedWhileWaitingLeavesAReleasedStoreAlone)
 
 TEST_F(OutboxDrainTest, PokeWhileAPassRunsIsNotLost)
 {
-    // The poker's row is written just after the pass read the outbox: the
-    // pass cannot see it, so the poke must bring another pass.
+    // The poker's row is written while the pass waits for the server: the
+    // poke is dropped by the running pass, whose next read must see the row.
+    queue("first", "register_payment", paymentJson("first"));
     std::optional<QCoro::Task<void>> enqueue;
-    onNow = [&] {
-        enqueue.emplace(store->outboxDao().enqueue(row("late", "register_payment", paymentJson("late"))));
-        drain->poke();
+    remote->react = [&](const Call &) {
+        if (!enqueue) {
+            enqueue.emplace(store->outboxDao().enqueue(row("late", "register_payment", paymentJson("late"))));
+            drain->poke();
+        }
+        return accept();
     };
     drain->poke();
-    EXPECT_TRUE(waitUntil([&] { return remote->calls.size() == 1; }, 3000));
-    EXPECT_EQ(remote->sent(), QStringList{"versement:late"});
+    EXPECT_TRUE(waitUntil([&] { return remote->calls.size() == 2; }, 3000));
+    EXPECT_EQ(remote->sent(), (QStringList{"versement:first", "versement:late"}));
     ASSERT_TRUE(enqueue);
     await(std::move(*enqueue));
+    EXPECT_TRUE(waitUntil([&] { return !drain->running() && rowCount() == 0; }, 3000));
 }
 
 // ---------------------------------------------------------------------------
