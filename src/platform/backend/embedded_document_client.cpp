@@ -97,6 +97,7 @@ Status EmbeddedDocumentClient::open()
         != SQLITE_OK)
         return embedded::sqlError(db_, QStringLiteral("Ouverture du cache %1 impossible").arg(cacheFile_));
     sqlite3_busy_timeout(db_, 5000);
+    statements_ = std::make_unique<embedded::StatementCache>(db_);
     if (!cacheFile_.isEmpty()) {
         if (auto s = embedded::exec(db_, "PRAGMA journal_mode=WAL"); !s)
             return s;
@@ -202,6 +203,7 @@ EmbeddedDocumentClient::~EmbeddedDocumentClient()
     views_.clear();
     remote_.reset();
     local_.reset();
+    statements_.reset(); // its statements go before the connection
     if (db_)
         sqlite3_close_v2(db_);
 }
@@ -533,7 +535,7 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &
         [this, path](Result<std::optional<Document>> r) -> Result<DocumentRead> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(db_);
+            embedded::Transaction txn(*statements_);
             if (!txn.begun())
                 return txn.begun().error();
             QList<Document> upserts;
@@ -580,7 +582,7 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &quer
         [this, query](Result<QList<Document>> r) -> Result<QueryView> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(db_);
+            embedded::Transaction txn(*statements_);
             if (!txn.begun())
                 return txn.begun().error();
             auto known = storeRemote(*r, {});
@@ -660,14 +662,14 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     const qint64 id = nextBatchId_;
     const Timestamp localTime = Timestamp::fromMicros(Timestamp::now().toMicros());
     {
-        embedded::Transaction txn(db_);
+        embedded::Transaction txn(*statements_);
         if (!txn.begun())
             return txn.begun();
-        Statement ins(db_, "INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
+        Statement ins(*statements_, "INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
         ins.bind(1, id).bind(2, embedded::encodeWrites(writes)).bind(3, localTime.toMicros());
         if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
             return s;
-        Statement meta(db_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
+        Statement meta(*statements_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         meta.bind(1, id + 1);
         if (auto s = meta.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
@@ -793,10 +795,10 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
             pending_.erase(p);
     }
 
-    embedded::Transaction txn(db_);
+    embedded::Transaction txn(*statements_);
     Status st = txn.begun();
     if (st) {
-        Statement del(db_, "DELETE FROM client_pending WHERE batch_id = ?1");
+        Statement del(*statements_, "DELETE FROM client_pending WHERE batch_id = ?1");
         del.bind(1, batchId);
         st = del.run(QStringLiteral("Retrait de l'écriture confirmée impossible"));
     }
@@ -884,7 +886,7 @@ QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRea
         [this](Result<WriteAck> r) -> Result<Ok> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(db_);
+            embedded::Transaction txn(*statements_);
             if (!txn.begun())
                 return txn.begun().error();
             auto known = storeRemote(r->docs, r->deleted);
@@ -1037,7 +1039,7 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
     for (const Document &d : u.upserts)
         paths.append(d.path);
     if (!paths.isEmpty()) {
-        embedded::Transaction txn(db_);
+        embedded::Transaction txn(*statements_);
         Status st = txn.begun();
         Known known;
         if (st) {

@@ -47,7 +47,7 @@ public:
     using Token = EmbeddedDocumentServer::Token;
 
     ServerCore(std::unique_ptr<DocumentStore> store, IdentityVerifier verifier)
-        : store_(std::move(store)), verifier_(std::move(verifier))
+        : store_(std::move(store)), statements_(store_->connection()), verifier_(std::move(verifier))
     {
     }
 
@@ -132,6 +132,7 @@ private:
                   const QSet<QString> &collections);
 
     std::unique_ptr<DocumentStore> store_;
+    embedded::StatementCache statements_; // declared after the store: finalized before it closes
     IdentityVerifier verifier_;
     qint64 lastCommitMicros_ = 0;
     std::map<quint64, Connection> connections_;
@@ -250,14 +251,13 @@ Timestamp ServerCore::nextCommitTime()
 Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth, const QList<WriteOp> &writes,
                                        const QList<TransactionRead> *reads, const BatchRequest *batch)
 {
-    sqlite3 *db = store_->connection();
-    embedded::Transaction txn(db);
+    embedded::Transaction txn(statements_);
     if (!txn.begun())
         return txn.begun().error();
 
     if (batch) {
         // Records of batches the client has settled are no longer needed.
-        Statement prune(db, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
+        Statement prune(statements_, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
         prune.bind(1, batch->clientId).bind(2, batch->ackedBelow);
         if (auto s = prune.run(QStringLiteral("Nettoyage des lots appliqués impossible")); !s)
             return s.error();
@@ -361,7 +361,7 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
             return put.error();
         changes = std::move(*put);
     }
-    Statement clock(store_->connection(), "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
+    Statement clock(statements_, "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
                                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     clock.bind(1, commitTime.toMicros());
     if (auto s = clock.run(QStringLiteral("Mise à jour de l'horloge du serveur impossible")); !s)
@@ -371,7 +371,7 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
 
 Result<std::optional<ServerCore::Recorded>> ServerCore::findRecorded(const BatchRequest &batch)
 {
-    Statement st(store_->connection(), "SELECT ok, code, message, commit_us FROM srv_applied_batches "
+    Statement st(statements_, "SELECT ok, code, message, commit_us FROM srv_applied_batches "
                                        "WHERE client_id = ?1 AND batch_id = ?2");
     if (!st.ok())
         return st.prepareError();
@@ -390,7 +390,7 @@ Result<std::optional<ServerCore::Recorded>> ServerCore::findRecorded(const Batch
 
 Status ServerCore::record(const BatchRequest &batch, const Result<WriteAck> &outcome)
 {
-    Statement st(store_->connection(), "INSERT OR REPLACE INTO srv_applied_batches"
+    Statement st(statements_, "INSERT OR REPLACE INTO srv_applied_batches"
                                        "(client_id, batch_id, ok, code, message, commit_us) "
                                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     st.bind(1, batch.clientId).bind(2, batch.batchId).bind(3, qint64(outcome.ok() ? 1 : 0));

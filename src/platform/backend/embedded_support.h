@@ -7,8 +7,11 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <coroutine>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 struct sqlite3;
@@ -58,13 +61,44 @@ inline QCoro::Task<void> discardValue(QCoro::Task<Ok> task)
 
 BackendError sqlError(sqlite3 *db, const QString &what);
 
-// Runs a statement without parameters (schema, BEGIN/COMMIT).
+// Runs a statement without parameters (schema, one-off settings).
 Status exec(sqlite3 *db, const char *sql);
+
+// The prepared statements of one connection: each SQL text is prepared once
+// and kept, reset and cleared after every use, instead of being parsed again.
+// Used on the connection's thread only. The owner destroys it (finalizing
+// every statement) before closing the connection.
+class StatementCache
+{
+public:
+    explicit StatementCache(sqlite3 *db) : db_(db) {}
+    ~StatementCache();
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    sqlite3 *connection() const { return db_; }
+    // Runs a statement without parameters (BEGIN, COMMIT...) through the cache.
+    Status exec(const char *sql);
+
+private:
+    friend class Statement;
+    struct Entry
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
+    sqlite3 *db_;
+    std::map<std::string, Entry, std::less<>> entries_;
+};
 
 class Statement
 {
 public:
+    // A statement of its own, finalized when this goes.
     Statement(sqlite3 *db, const char *sql);
+    // The cache's statement for this text (a statement of its own while the
+    // cached one is already in use further up the stack).
+    Statement(StatementCache &cache, const char *sql);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -85,8 +119,11 @@ public:
     bool isNull(int column) const;
 
 private:
+    void prepare(const char *sql);
+
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
+    StatementCache::Entry *borrowed_ = nullptr;
     BackendError prepareError_;
 };
 
@@ -94,13 +131,13 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(sqlite3 *db);
+    explicit Transaction(StatementCache &statements);
     ~Transaction();
     const Status &begun() const { return begun_; }
     Status commit();
 
 private:
-    sqlite3 *db_;
+    StatementCache &statements_;
     Status begun_;
     bool open_ = false;
 };
