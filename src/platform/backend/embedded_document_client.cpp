@@ -103,6 +103,7 @@ Status EmbeddedDocumentClient::open()
             return s;
         if (auto s = embedded::exec(db_, "PRAGMA synchronous=NORMAL"); !s)
             return s;
+        checkpointer_ = embedded::WalCheckpointer::start(db_);
     }
     if (auto s = embedded::exec(db_, "CREATE TABLE IF NOT EXISTS client_meta(key TEXT PRIMARY KEY, value NOT NULL)");
         !s)
@@ -204,6 +205,7 @@ EmbeddedDocumentClient::~EmbeddedDocumentClient()
     remote_.reset();
     local_.reset();
     statements_.reset(); // its statements go before the connection
+    checkpointer_.reset();
     if (db_)
         sqlite3_close_v2(db_);
 }

@@ -142,6 +142,7 @@ private:
     QString cacheFile_;
     sqlite3 *db_ = nullptr;
     std::unique_ptr<embedded::StatementCache> statements_;
+    std::unique_ptr<embedded::WalCheckpointer> checkpointer_;
     std::unique_ptr<DocumentStore> remote_;
     std::unique_ptr<DocumentStore> local_;
     QString clientId_;

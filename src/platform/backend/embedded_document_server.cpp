@@ -133,6 +133,7 @@ private:
 
     std::unique_ptr<DocumentStore> store_;
     embedded::StatementCache statements_; // declared after the store: finalized before it closes
+    std::unique_ptr<embedded::WalCheckpointer> checkpointer_;
     IdentityVerifier verifier_;
     qint64 lastCommitMicros_ = 0;
     std::map<quint64, Connection> connections_;
@@ -141,6 +142,7 @@ private:
 Status ServerCore::init()
 {
     sqlite3 *db = store_->connection();
+    checkpointer_ = embedded::WalCheckpointer::start(db);
     if (auto s = embedded::exec(db, "CREATE TABLE IF NOT EXISTS srv_meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
         !s)
         return s;
