@@ -374,7 +374,6 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
                                                                           const QList<ResourcePath> &deletes)
 {
     Known known;
-    QList<Document> fresh;
     if (!upserts.isEmpty()) {
         QList<ResourcePath> paths;
         paths.reserve(upserts.size());
@@ -386,6 +385,8 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
         QHash<QString, const Document *> byPath;
         for (const Document &e : *existing)
             byPath.insert(e.path.toString(), &e);
+        QList<DocumentChange> fresh;
+        fresh.reserve(upserts.size());
         for (const Document &d : upserts) {
             const QString key = d.path.toString();
             const Document *e = byPath.value(key);
@@ -393,14 +394,18 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
                 known.insert(key, *e); // an older answer overtaken by a newer push
                 continue;
             }
-            fresh.append(d);
+            fresh.append(DocumentChange{d.path, e ? std::optional<Document>(*e) : std::nullopt, d});
             known.insert(key, d);
         }
+        // The versions stored now were just read: no second read.
+        auto r = remote_->replace(std::move(fresh));
+        if (!r)
+            return r.error();
     }
     for (const ResourcePath &p : deletes)
         known.insert(p.toString(), std::nullopt);
-    if (!fresh.isEmpty() || !deletes.isEmpty()) {
-        auto r = remote_->put(fresh, deletes);
+    if (!deletes.isEmpty()) {
+        auto r = remote_->put({}, deletes);
         if (!r)
             return r.error();
     }
@@ -452,33 +457,26 @@ Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, co
 
 Status EmbeddedDocumentClient::applyLocally(const QList<WriteOp> &writes, Timestamp localTime)
 {
-    Known working;
-    QList<ResourcePath> order;
+    QList<DocumentChange> changes;
+    QHash<QString, qsizetype> slot;
     const ApplyContext ctx{true, localTime};
     for (const WriteOp &op : writes) {
         const QString key = op.path.toString();
-        if (!working.contains(key)) {
+        auto it = slot.constFind(key);
+        if (it == slot.constEnd()) {
             auto cur = local_->get(op.path);
             if (!cur)
                 return cur.error();
-            working.insert(key, std::move(*cur));
-            order.append(op.path);
+            it = slot.insert(key, changes.size());
+            changes.append(DocumentChange{op.path, *cur, std::move(*cur)});
         }
+        DocumentChange &c = changes[*it];
         // A write this device cannot apply (an update of a document it has
         // not seen) stays queued: the server decides.
-        if (auto next = applyWrite(op, working[key], ctx))
-            working[key] = std::move(*next);
+        if (auto next = applyWrite(op, c.after, ctx))
+            c.after = std::move(*next);
     }
-    QList<Document> upserts;
-    QList<ResourcePath> deletes;
-    for (const ResourcePath &p : order) {
-        const std::optional<Document> &d = working[p.toString()];
-        if (d)
-            upserts.append(*d);
-        else
-            deletes.append(p);
-    }
-    auto r = local_->put(upserts, deletes);
+    auto r = local_->replace(std::move(changes));
     if (!r)
         return r.error();
     return Ok{};

@@ -311,20 +311,21 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
 
     const Timestamp commitTime = nextCommitTime();
     const ApplyContext ctx{false, commitTime};
-    QHash<QString, std::optional<Document>> working;
-    QHash<QString, bool> existed;
-    QList<ResourcePath> order;
+    // One change per document, in the order they are first written: the
+    // version read, then the one the writes lead to.
+    QList<DocumentChange> working;
+    QHash<QString, qsizetype> slot;
     for (const WriteOp &op : writes) {
         const QString key = op.path.toString();
-        if (!working.contains(key)) {
+        auto it = slot.constFind(key);
+        if (it == slot.constEnd()) {
             auto cur = store_->get(op.path);
             if (!cur)
                 return cur.error();
-            existed.insert(key, cur->has_value());
-            working.insert(key, std::move(*cur));
-            order.append(op.path);
+            it = slot.insert(key, working.size());
+            working.append(DocumentChange{op.path, *cur, std::move(*cur)});
         }
-        std::optional<Document> &state = working[key];
+        std::optional<Document> &state = working[*it].after;
         auto next = applyWrite(op, state, ctx);
         if (!next)
             return next.error();
@@ -346,23 +347,17 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
 
     WriteAck ack;
     ack.commitTime = commitTime;
-    QList<ResourcePath> deletes;
-    for (const ResourcePath &p : order) {
-        const std::optional<Document> &d = working[p.toString()];
-        if (d)
-            ack.docs.append(*d);
-        else {
-            ack.deleted.append(p);
-            if (existed.value(p.toString()))
-                deletes.append(p);
-        }
+    for (const DocumentChange &c : working) {
+        if (c.after)
+            ack.docs.append(*c.after);
+        else
+            ack.deleted.append(c.path);
     }
-    if (!ack.docs.isEmpty() || !deletes.isEmpty()) {
-        auto put = store_->put(ack.docs, deletes);
-        if (!put)
-            return put.error();
-        changes = std::move(*put);
-    }
+    // The versions stored now were read above, in this transaction.
+    auto stored = store_->replace(std::move(working));
+    if (!stored)
+        return stored.error();
+    changes = std::move(*stored);
     Statement clock(statements_, "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
                                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     clock.bind(1, commitTime.toMicros());

@@ -205,7 +205,9 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::start(sqlite3 *db)
 
 WalCheckpointer::WalCheckpointer(sqlite3 *owner, sqlite3 *own) : owner_(owner), own_(own)
 {
-    thread_ = std::thread([this] { run(); });
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->setObjectName(QStringLiteral("kovra-wal-copy"));
+    thread_->start();
     sqlite3_wal_hook(owner_, &WalCheckpointer::afterCommit, this);
 }
 
@@ -217,7 +219,7 @@ WalCheckpointer::~WalCheckpointer()
         stop_ = true;
     }
     wake_.notify_one();
-    thread_.join();
+    thread_->wait();
     sqlite3_close_v2(own_);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QThread>
 #include <condition_variable>
 #include <coroutine>
 #include <functional>
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 struct sqlite3;
@@ -183,7 +183,7 @@ private:
     std::condition_variable wake_;
     bool wanted_ = false;
     bool stop_ = false;
-    std::thread thread_;
+    std::unique_ptr<QThread> thread_;
 };
 
 // Stored form of writes; decodeWrites refuses corrupt input ("data-loss").
