@@ -130,7 +130,7 @@ Status EmbeddedDocumentClient::open()
             if (st.text(0) == QLatin1String("client_id"))
                 clientId_ = st.text(1);
             else if (st.text(0) == QLatin1String("next_batch_id"))
-                nextBatchId_ = std::max<qint64>(1, st.int64(1));
+                nextBatchId_ = reservedBatchIds_ = std::max<qint64>(1, st.int64(1));
         }
         if (rc != SQLITE_DONE)
             return embedded::sqlError(db_, QStringLiteral("Lecture du cache impossible"));
@@ -661,6 +661,7 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     }
     const qint64 id = nextBatchId_;
     const Timestamp localTime = Timestamp::fromMicros(Timestamp::now().toMicros());
+    qint64 reserved = reservedBatchIds_;
     {
         embedded::Transaction txn(*statements_);
         if (!txn.begun())
@@ -669,17 +670,23 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
         ins.bind(1, id).bind(2, embedded::encodeWrites(writes)).bind(3, localTime.toMicros());
         if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
             return s;
-        Statement meta(*statements_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
-                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-        meta.bind(1, id + 1);
-        if (auto s = meta.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
-            return s;
+        if (id >= reservedBatchIds_) {
+            // Ids are set aside a block at a time: after a restart the queue
+            // goes on past the block, above every id it may have used.
+            Statement meta(*statements_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
+                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+            meta.bind(1, id + kBatchIdBlock);
+            if (auto s = meta.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
+                return s;
+            reserved = id + kBatchIdBlock;
+        }
         if (auto s = applyLocally(writes, localTime); !s)
             return s;
         if (auto s = txn.commit(); !s)
             return s;
     }
     nextBatchId_ = id + 1;
+    reservedBatchIds_ = reserved;
     auto batch = std::make_unique<Batch>();
     batch->id = id;
     batch->writes = writes;

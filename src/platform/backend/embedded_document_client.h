@@ -147,6 +147,8 @@ private:
     std::unique_ptr<DocumentStore> local_;
     QString clientId_;
     qint64 nextBatchId_ = 1;
+    static constexpr qint64 kBatchIdBlock = 1000;
+    qint64 reservedBatchIds_ = 1; // ids below it are set aside in the cache file
 
     std::shared_ptr<ReplyMailbox> mailbox_;
     quint64 connection_ = 0;
