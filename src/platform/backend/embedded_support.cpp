@@ -226,6 +226,8 @@ WalCheckpointer::~WalCheckpointer()
 int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, int frames)
 {
     auto *me = static_cast<WalCheckpointer *>(self);
+    if (frames < me->signalledAt_)
+        me->signalledAt_ = 0; // the log started again from its beginning
     if (frames < kStartFrames)
         return SQLITE_OK;
     if (frames >= kInlineFrames) {
@@ -237,6 +239,9 @@ int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, in
             return SQLITE_OK;
         }
     }
+    if (frames - me->signalledAt_ < kStepFrames)
+        return SQLITE_OK;
+    me->signalledAt_ = frames;
     {
         std::lock_guard lock(me->mutex_);
         me->wanted_ = true;

@@ -159,6 +159,7 @@ class WalCheckpointer
 {
 public:
     static constexpr int kStartFrames = 1000; // SQLite's own default threshold
+    static constexpr int kStepFrames = 100; // the thread copies at least this many pages a round
     static constexpr int kInlineFrames = 4000;
 
     // Takes over the checkpoints of `db`, a connection in WAL mode on a file;
@@ -181,6 +182,7 @@ private:
     std::mutex checkpointing_;  // held by whichever side copies
     std::mutex mutex_;
     std::condition_variable wake_;
+    int signalledAt_ = 0; // the writer's side only
     bool wanted_ = false;
     bool stop_ = false;
     std::unique_ptr<QThread> thread_;
