@@ -136,6 +136,15 @@ BackendError unreadableHash()
     return authError(code::Internal, QStringLiteral("L'empreinte du mot de passe enregistrée est illisible."));
 }
 
+// Compared in constant time: the other side is a valid bearer token.
+bool sameToken(const QString &a, const QString &b)
+{
+    const auto bytes = [](const QString &s) {
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
+    };
+    return authtoken::constantTimeEquals(bytes(a), bytes(b));
+}
+
 BackendError invalidIdToken(const QString &why)
 {
     return authError(authcode::InvalidIdToken, QStringLiteral("Jeton d'identité invalide : %1.").arg(why));
@@ -459,10 +468,13 @@ Result<QString> EmbeddedAuthServer::mintCustomToken(const QString &uid, const QV
 Result<VerifiedToken> EmbeddedAuthServer::verifyIdToken(const QString &idToken) const
 {
     QMutexLocker lock(&mutex_);
-    const auto decoded = authtoken::decodeVerified(idToken, signingKey_);
-    if (!decoded)
-        return invalidIdToken(QStringLiteral("forme ou signature incorrecte"));
-    const QJsonObject &p = decoded->payload;
+    if (!lastChecked_ || lastChecked_->key != signingKey_ || !sameToken(lastChecked_->token, idToken)) {
+        const auto decoded = authtoken::decodeVerified(idToken, signingKey_);
+        if (!decoded)
+            return invalidIdToken(QStringLiteral("forme ou signature incorrecte"));
+        lastChecked_ = CheckedToken{idToken, signingKey_, decoded->payload, decoded->payload.toVariantMap()};
+    }
+    const QJsonObject &p = lastChecked_->payload;
     const QString uid = p.value(QStringLiteral("sub")).toString();
     const auto iat = secondsClaim(p, QStringLiteral("iat"));
     const auto exp = secondsClaim(p, QStringLiteral("exp"));
@@ -484,7 +496,7 @@ Result<VerifiedToken> EmbeddedAuthServer::verifyIdToken(const QString &idToken) 
     VerifiedToken verified;
     verified.uid = uid;
     verified.email = p.value(QStringLiteral("email")).toString();
-    verified.claims = p.toVariantMap();
+    verified.claims = lastChecked_->claims;
     verified.issuedAt = fromSecs(*iat);
     verified.expiresAt = fromSecs(*exp);
     verified.authTime = fromSecs(*authTime);

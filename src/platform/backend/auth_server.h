@@ -17,6 +17,7 @@
 #include "platform/backend/backend_error.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QMutex>
 #include <QString>
 #include <QVariantMap>
@@ -148,6 +149,17 @@ private:
     std::unique_ptr<authsql::Connection> db_;
     QByteArray signingKey_;
     mutable QMutex mutex_;
+    // The last identity token whose form and signature checked out, and what
+    // it says: a session sends the same token with every request until it is
+    // refreshed. The account is still read on every check.
+    struct CheckedToken
+    {
+        QString token;
+        QByteArray key;
+        QJsonObject payload;
+        QVariantMap claims;
+    };
+    mutable std::optional<CheckedToken> lastChecked_;
 };
 
 namespace authpassword {

@@ -30,6 +30,8 @@ Result<std::unique_ptr<Connection>> Connection::open(const QString &path)
 
 Connection::~Connection()
 {
+    for (auto &[sql, cached] : statements_)
+        sqlite3_finalize(cached.stmt);
     sqlite3_close_v2(db_);
 }
 
@@ -41,6 +43,16 @@ Status Connection::exec(const char *sql)
         sqlite3_free(message);
         return authError(code::Internal, QStringLiteral("Erreur de la base d'authentification : %1").arg(text));
     }
+    return Ok{};
+}
+
+Status Connection::run(const char *sql)
+{
+    Statement st(*this, sql);
+    st.next();
+    if (st.failed())
+        return authError(code::Internal,
+                         QStringLiteral("Erreur de la base d'authentification : %1").arg(QString::fromUtf8(sqlite3_errmsg(db_))));
     return Ok{};
 }
 
@@ -62,15 +74,39 @@ int Connection::changes() const
 Statement::Statement(Connection &connection, const char *sql)
     : connection_(connection)
 {
-    if (sqlite3_prepare_v2(connection.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-        failed_ = true;
-        stmt_ = nullptr;
+    auto it = connection.statements_.find(std::string_view(sql));
+    if (it == connection.statements_.end()) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v3(connection.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            failed_ = true;
+            return;
+        }
+        it = connection.statements_.emplace(std::string(sql), Connection::Cached{stmt, false}).first;
     }
+    if (it->second.inUse) {
+        // Already stepping further up the stack: a statement of its own.
+        if (sqlite3_prepare_v2(connection.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            failed_ = true;
+        }
+        return;
+    }
+    it->second.inUse = true;
+    borrowed_ = &it->second;
+    stmt_ = it->second.stmt;
 }
 
 Statement::~Statement()
 {
-    sqlite3_finalize(stmt_);
+    if (borrowed_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        borrowed_->inUse = false;
+    } else {
+        sqlite3_finalize(stmt_);
+    }
 }
 
 Statement &Statement::bind(int index, const QString &value)
@@ -145,7 +181,7 @@ bool Statement::isNull(int column) const
 
 Transaction::Transaction(Connection &connection)
     : connection_(connection)
-    , begun_(connection.exec("BEGIN IMMEDIATE"))
+    , begun_(connection.run("BEGIN IMMEDIATE"))
 {
     open_ = begun_.ok();
 }
@@ -153,14 +189,14 @@ Transaction::Transaction(Connection &connection)
 Transaction::~Transaction()
 {
     if (open_)
-        connection_.exec("ROLLBACK");
+        connection_.run("ROLLBACK");
 }
 
 Status Transaction::commit()
 {
     if (!open_)
         return begun_;
-    auto s = connection_.exec("COMMIT");
+    auto s = connection_.run("COMMIT");
     if (s)
         open_ = false;
     return s;

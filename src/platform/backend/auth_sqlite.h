@@ -7,7 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,8 +27,11 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // For fixed SQL without values (schema, transactions).
+    // For fixed SQL without values (schema).
     Status exec(const char *sql);
+    // One statement of fixed SQL without values, prepared once (transactions).
+    Status run(const char *sql);
+    // Each SQL text is prepared once per connection and reused afterwards.
     Statement prepare(const char *sql);
     BackendError error(const QString &what) const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -33,10 +39,19 @@ public:
     sqlite3 *handle() const { return db_; }
 
 private:
+    friend class Statement;
+    struct Cached
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
+
     explicit Connection(sqlite3 *db)
         : db_(db)
     {}
     sqlite3 *db_ = nullptr;
+    // Finalized before the connection closes.
+    std::map<std::string, Cached, std::less<>> statements_;
 };
 
 class Statement
@@ -67,6 +82,7 @@ public:
 private:
     Connection &connection_;
     sqlite3_stmt *stmt_ = nullptr;
+    Connection::Cached *borrowed_ = nullptr; // the connection's statement, given back when this goes
     bool failed_ = false;
 };
 

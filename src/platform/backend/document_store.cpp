@@ -569,17 +569,23 @@ struct DocumentStore::Impl
         if (!path)
             return firestoreError(code::DataLoss, QStringLiteral("Identifiant de document illisible dans « %1 ».")
                                                       .arg(collection.toString()));
+        return namedRowToDocument(st, col, std::move(*path));
+    }
+
+    // A row whose name is already known (it was looked up by it).
+    Result<Document> namedRowToDocument(const Stmt &st, int col, ResourcePath path)
+    {
         if (st.columnType(col + 1) != SQLITE_BLOB && st.columnType(col + 1) != SQLITE_NULL
             && st.columnType(col + 1) != SQLITE_TEXT)
             return firestoreError(code::DataLoss,
                                   QStringLiteral("Document « %1 » illisible : type de données inattendu.")
-                                      .arg(path->toString()));
+                                      .arg(path.toString()));
         Result<Map> fields = Document::decodeFields(st.columnBlob(col + 1));
         if (!fields)
             return firestoreError(code::DataLoss, QStringLiteral("Document « %1 » illisible : %2")
-                                                      .arg(path->toString(), fields.error().message));
+                                                      .arg(path.toString(), fields.error().message));
         Document doc;
-        doc.path = std::move(*path);
+        doc.path = std::move(path);
         doc.fields = std::move(*fields);
         doc.createTime = Timestamp::fromMicros(st.columnInt(col + 2));
         doc.updateTime = Timestamp::fromMicros(st.columnInt(col + 3));
@@ -591,11 +597,10 @@ struct DocumentStore::Impl
         if (!path.isDocument())
             return firestoreError(code::InvalidArgument,
                                   QStringLiteral("Le chemin « %1 » ne désigne pas un document.").arg(path.toString()));
-        const ResourcePath collection = path.parent();
-        return load(collection, collection.toString().toUtf8(), path.lastSegment().toUtf8());
+        return load(path, path.parent().toString().toUtf8(), path.lastSegment().toUtf8());
     }
 
-    Result<std::optional<Document>> load(const ResourcePath &collection, const QByteArray &coll, const QByteArray &id)
+    Result<std::optional<Document>> load(const ResourcePath &path, const QByteArray &coll, const QByteArray &id)
     {
         Result<sqlite3_stmt *> s = prepare(sqlLoad);
         if (!s)
@@ -608,7 +613,7 @@ struct DocumentStore::Impl
             return std::optional<Document>();
         if (rc != SQLITE_ROW)
             return fail(rc, QStringLiteral("lecture de « %1/%2 »").arg(QString::fromUtf8(coll), QString::fromUtf8(id)));
-        Result<Document> doc = rowToDocument(st, 0, collection);
+        Result<Document> doc = namedRowToDocument(st, 0, path);
         if (!doc)
             return doc.error();
         return std::optional<Document>(std::move(*doc));
@@ -1195,7 +1200,7 @@ Result<QList<DocumentChange>> DocumentStore::commit(const QList<WriteOp> &writes
         });
         for (size_t i : order) {
             DocumentChange &c = changes[qsizetype(i)];
-            Result<std::optional<Document>> current = d_->load(c.path.parent(), colls[i], ids[i]);
+            Result<std::optional<Document>> current = d_->load(c.path, colls[i], ids[i]);
             if (!current)
                 return current.error();
             c.before = *current;
@@ -1277,6 +1282,46 @@ Result<QList<DocumentChange>> DocumentStore::put(const QList<Document> &upserts,
     KOVRA_TRY(sp.release());
     d_->notify(changes);
     return changes;
+}
+
+Result<QList<DocumentChange>> DocumentStore::replace(QList<DocumentChange> changes)
+{
+    QList<DocumentChange> merged;
+    merged.reserve(changes.size());
+    QHash<QString, qsizetype> slot;
+    for (DocumentChange &c : changes) {
+        if (!c.path.isDocument())
+            return firestoreError(code::InvalidArgument,
+                                  QStringLiteral("Le chemin « %1 » ne désigne pas un document.").arg(c.path.toString()));
+        if (c.after) {
+            for (const auto &[k, v] : c.after->fields) {
+                if (v.containsSentinel())
+                    return firestoreError(
+                        code::InvalidArgument,
+                        QStringLiteral("Le document « %1 » contient un marqueur d'écriture (champ « %2 »).")
+                            .arg(c.after->path.toString(), k));
+            }
+            c.after->createTime = c.after->createTime.truncatedToMicros();
+            c.after->updateTime = c.after->updateTime.truncatedToMicros();
+        }
+        const QString key = c.path.toString();
+        if (auto it = slot.constFind(key); it != slot.constEnd()) {
+            merged[*it].after = std::move(c.after);
+            continue;
+        }
+        slot.insert(key, merged.size());
+        merged.append(std::move(c));
+    }
+    merged.removeIf([](const DocumentChange &c) { return !c.before && !c.after; });
+    if (merged.isEmpty())
+        return merged;
+    KOVRA_TRY(d_->refreshIndexes());
+    Impl::Savepoint sp(d_.get());
+    KOVRA_TRY(sp.begin());
+    KOVRA_TRY(d_->persist(merged));
+    KOVRA_TRY(sp.release());
+    d_->notify(merged);
+    return merged;
 }
 
 int DocumentStore::addObserver(std::function<void(const QList<DocumentChange> &)> observer)

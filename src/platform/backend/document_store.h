@@ -50,6 +50,13 @@ public:
     // Stores whole documents as given and removes the listed ones, atomically.
     Result<QList<DocumentChange>> put(const QList<Document> &upserts, const QList<ResourcePath> &deletes);
 
+    // As put, for a caller that has just read, in its current transaction on
+    // connection(), the stored version of each document it changes: `before`
+    // must be that version (it decides which index entries go) and is not
+    // read again; `after` is stored (nullopt: removed). Several changes of one
+    // document count as one: its first `before`, its last `after`.
+    Result<QList<DocumentChange>> replace(QList<DocumentChange> changes);
+
     // Called synchronously after each successful commit or put, with its changes.
     int addObserver(std::function<void(const QList<DocumentChange> &)> observer);
     void removeObserver(int token);

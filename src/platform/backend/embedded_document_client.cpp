@@ -97,11 +97,13 @@ Status EmbeddedDocumentClient::open()
         != SQLITE_OK)
         return embedded::sqlError(db_, QStringLiteral("Ouverture du cache %1 impossible").arg(cacheFile_));
     sqlite3_busy_timeout(db_, 5000);
+    statements_ = std::make_unique<embedded::StatementCache>(db_);
     if (!cacheFile_.isEmpty()) {
         if (auto s = embedded::exec(db_, "PRAGMA journal_mode=WAL"); !s)
             return s;
         if (auto s = embedded::exec(db_, "PRAGMA synchronous=NORMAL"); !s)
             return s;
+        checkpointer_ = embedded::WalCheckpointer::start(db_);
     }
     if (auto s = embedded::exec(db_, "CREATE TABLE IF NOT EXISTS client_meta(key TEXT PRIMARY KEY, value NOT NULL)");
         !s)
@@ -128,7 +130,7 @@ Status EmbeddedDocumentClient::open()
             if (st.text(0) == QLatin1String("client_id"))
                 clientId_ = st.text(1);
             else if (st.text(0) == QLatin1String("next_batch_id"))
-                nextBatchId_ = std::max<qint64>(1, st.int64(1));
+                nextBatchId_ = reservedBatchIds_ = std::max<qint64>(1, st.int64(1));
         }
         if (rc != SQLITE_DONE)
             return embedded::sqlError(db_, QStringLiteral("Lecture du cache impossible"));
@@ -202,6 +204,8 @@ EmbeddedDocumentClient::~EmbeddedDocumentClient()
     views_.clear();
     remote_.reset();
     local_.reset();
+    statements_.reset(); // its statements go before the connection
+    checkpointer_.reset();
     if (db_)
         sqlite3_close_v2(db_);
 }
@@ -370,7 +374,6 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
                                                                           const QList<ResourcePath> &deletes)
 {
     Known known;
-    QList<Document> fresh;
     if (!upserts.isEmpty()) {
         QList<ResourcePath> paths;
         paths.reserve(upserts.size());
@@ -382,6 +385,8 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
         QHash<QString, const Document *> byPath;
         for (const Document &e : *existing)
             byPath.insert(e.path.toString(), &e);
+        QList<DocumentChange> fresh;
+        fresh.reserve(upserts.size());
         for (const Document &d : upserts) {
             const QString key = d.path.toString();
             const Document *e = byPath.value(key);
@@ -389,14 +394,18 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
                 known.insert(key, *e); // an older answer overtaken by a newer push
                 continue;
             }
-            fresh.append(d);
+            fresh.append(DocumentChange{d.path, e ? std::optional<Document>(*e) : std::nullopt, d});
             known.insert(key, d);
         }
+        // The versions stored now were just read: no second read.
+        auto r = remote_->replace(std::move(fresh));
+        if (!r)
+            return r.error();
     }
     for (const ResourcePath &p : deletes)
         known.insert(p.toString(), std::nullopt);
-    if (!fresh.isEmpty() || !deletes.isEmpty()) {
-        auto r = remote_->put(fresh, deletes);
+    if (!deletes.isEmpty()) {
+        auto r = remote_->put({}, deletes);
         if (!r)
             return r.error();
     }
@@ -448,33 +457,26 @@ Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, co
 
 Status EmbeddedDocumentClient::applyLocally(const QList<WriteOp> &writes, Timestamp localTime)
 {
-    Known working;
-    QList<ResourcePath> order;
+    QList<DocumentChange> changes;
+    QHash<QString, qsizetype> slot;
     const ApplyContext ctx{true, localTime};
     for (const WriteOp &op : writes) {
         const QString key = op.path.toString();
-        if (!working.contains(key)) {
+        auto it = slot.constFind(key);
+        if (it == slot.constEnd()) {
             auto cur = local_->get(op.path);
             if (!cur)
                 return cur.error();
-            working.insert(key, std::move(*cur));
-            order.append(op.path);
+            it = slot.insert(key, changes.size());
+            changes.append(DocumentChange{op.path, *cur, std::move(*cur)});
         }
+        DocumentChange &c = changes[*it];
         // A write this device cannot apply (an update of a document it has
         // not seen) stays queued: the server decides.
-        if (auto next = applyWrite(op, working[key], ctx))
-            working[key] = std::move(*next);
+        if (auto next = applyWrite(op, c.after, ctx))
+            c.after = std::move(*next);
     }
-    QList<Document> upserts;
-    QList<ResourcePath> deletes;
-    for (const ResourcePath &p : order) {
-        const std::optional<Document> &d = working[p.toString()];
-        if (d)
-            upserts.append(*d);
-        else
-            deletes.append(p);
-    }
-    auto r = local_->put(upserts, deletes);
+    auto r = local_->replace(std::move(changes));
     if (!r)
         return r.error();
     return Ok{};
@@ -533,7 +535,7 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &
         [this, path](Result<std::optional<Document>> r) -> Result<DocumentRead> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(db_);
+            embedded::Transaction txn(*statements_);
             if (!txn.begun())
                 return txn.begun().error();
             QList<Document> upserts;
@@ -580,7 +582,7 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &quer
         [this, query](Result<QList<Document>> r) -> Result<QueryView> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(db_);
+            embedded::Transaction txn(*statements_);
             if (!txn.begun())
                 return txn.begun().error();
             auto known = storeRemote(*r, {});
@@ -659,25 +661,32 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     }
     const qint64 id = nextBatchId_;
     const Timestamp localTime = Timestamp::fromMicros(Timestamp::now().toMicros());
+    qint64 reserved = reservedBatchIds_;
     {
-        embedded::Transaction txn(db_);
+        embedded::Transaction txn(*statements_);
         if (!txn.begun())
             return txn.begun();
-        Statement ins(db_, "INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
+        Statement ins(*statements_, "INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
         ins.bind(1, id).bind(2, embedded::encodeWrites(writes)).bind(3, localTime.toMicros());
         if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
             return s;
-        Statement meta(db_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
-                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-        meta.bind(1, id + 1);
-        if (auto s = meta.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
-            return s;
+        if (id >= reservedBatchIds_) {
+            // Ids are set aside a block at a time: after a restart the queue
+            // goes on past the block, above every id it may have used.
+            Statement meta(*statements_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
+                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+            meta.bind(1, id + kBatchIdBlock);
+            if (auto s = meta.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
+                return s;
+            reserved = id + kBatchIdBlock;
+        }
         if (auto s = applyLocally(writes, localTime); !s)
             return s;
         if (auto s = txn.commit(); !s)
             return s;
     }
     nextBatchId_ = id + 1;
+    reservedBatchIds_ = reserved;
     auto batch = std::make_unique<Batch>();
     batch->id = id;
     batch->writes = writes;
@@ -793,10 +802,10 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
             pending_.erase(p);
     }
 
-    embedded::Transaction txn(db_);
+    embedded::Transaction txn(*statements_);
     Status st = txn.begun();
     if (st) {
-        Statement del(db_, "DELETE FROM client_pending WHERE batch_id = ?1");
+        Statement del(*statements_, "DELETE FROM client_pending WHERE batch_id = ?1");
         del.bind(1, batchId);
         st = del.run(QStringLiteral("Retrait de l'écriture confirmée impossible"));
     }
@@ -884,7 +893,7 @@ QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRea
         [this](Result<WriteAck> r) -> Result<Ok> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(db_);
+            embedded::Transaction txn(*statements_);
             if (!txn.begun())
                 return txn.begun().error();
             auto known = storeRemote(r->docs, r->deleted);
@@ -1037,7 +1046,7 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
     for (const Document &d : u.upserts)
         paths.append(d.path);
     if (!paths.isEmpty()) {
-        embedded::Transaction txn(db_);
+        embedded::Transaction txn(*statements_);
         Status st = txn.begun();
         Known known;
         if (st) {

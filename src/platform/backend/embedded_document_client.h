@@ -141,10 +141,14 @@ private:
     TokenProvider tokens_;
     QString cacheFile_;
     sqlite3 *db_ = nullptr;
+    std::unique_ptr<embedded::StatementCache> statements_;
+    std::unique_ptr<embedded::WalCheckpointer> checkpointer_;
     std::unique_ptr<DocumentStore> remote_;
     std::unique_ptr<DocumentStore> local_;
     QString clientId_;
     qint64 nextBatchId_ = 1;
+    static constexpr qint64 kBatchIdBlock = 1000;
+    qint64 reservedBatchIds_ = 1; // ids below it are set aside in the cache file
 
     std::shared_ptr<ReplyMailbox> mailbox_;
     quint64 connection_ = 0;

@@ -47,7 +47,7 @@ public:
     using Token = EmbeddedDocumentServer::Token;
 
     ServerCore(std::unique_ptr<DocumentStore> store, IdentityVerifier verifier)
-        : store_(std::move(store)), verifier_(std::move(verifier))
+        : store_(std::move(store)), statements_(store_->connection()), verifier_(std::move(verifier))
     {
     }
 
@@ -132,6 +132,8 @@ private:
                   const QSet<QString> &collections);
 
     std::unique_ptr<DocumentStore> store_;
+    embedded::StatementCache statements_; // declared after the store: finalized before it closes
+    std::unique_ptr<embedded::WalCheckpointer> checkpointer_;
     IdentityVerifier verifier_;
     qint64 lastCommitMicros_ = 0;
     std::map<quint64, Connection> connections_;
@@ -140,6 +142,7 @@ private:
 Status ServerCore::init()
 {
     sqlite3 *db = store_->connection();
+    checkpointer_ = embedded::WalCheckpointer::start(db);
     if (auto s = embedded::exec(db, "CREATE TABLE IF NOT EXISTS srv_meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
         !s)
         return s;
@@ -250,14 +253,13 @@ Timestamp ServerCore::nextCommitTime()
 Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth, const QList<WriteOp> &writes,
                                        const QList<TransactionRead> *reads, const BatchRequest *batch)
 {
-    sqlite3 *db = store_->connection();
-    embedded::Transaction txn(db);
+    embedded::Transaction txn(statements_);
     if (!txn.begun())
         return txn.begun().error();
 
     if (batch) {
         // Records of batches the client has settled are no longer needed.
-        Statement prune(db, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
+        Statement prune(statements_, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
         prune.bind(1, batch->clientId).bind(2, batch->ackedBelow);
         if (auto s = prune.run(QStringLiteral("Nettoyage des lots appliqués impossible")); !s)
             return s.error();
@@ -309,20 +311,21 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
 
     const Timestamp commitTime = nextCommitTime();
     const ApplyContext ctx{false, commitTime};
-    QHash<QString, std::optional<Document>> working;
-    QHash<QString, bool> existed;
-    QList<ResourcePath> order;
+    // One change per document, in the order they are first written: the
+    // version read, then the one the writes lead to.
+    QList<DocumentChange> working;
+    QHash<QString, qsizetype> slot;
     for (const WriteOp &op : writes) {
         const QString key = op.path.toString();
-        if (!working.contains(key)) {
+        auto it = slot.constFind(key);
+        if (it == slot.constEnd()) {
             auto cur = store_->get(op.path);
             if (!cur)
                 return cur.error();
-            existed.insert(key, cur->has_value());
-            working.insert(key, std::move(*cur));
-            order.append(op.path);
+            it = slot.insert(key, working.size());
+            working.append(DocumentChange{op.path, *cur, std::move(*cur)});
         }
-        std::optional<Document> &state = working[key];
+        std::optional<Document> &state = working[*it].after;
         auto next = applyWrite(op, state, ctx);
         if (!next)
             return next.error();
@@ -344,24 +347,18 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
 
     WriteAck ack;
     ack.commitTime = commitTime;
-    QList<ResourcePath> deletes;
-    for (const ResourcePath &p : order) {
-        const std::optional<Document> &d = working[p.toString()];
-        if (d)
-            ack.docs.append(*d);
-        else {
-            ack.deleted.append(p);
-            if (existed.value(p.toString()))
-                deletes.append(p);
-        }
+    for (const DocumentChange &c : working) {
+        if (c.after)
+            ack.docs.append(*c.after);
+        else
+            ack.deleted.append(c.path);
     }
-    if (!ack.docs.isEmpty() || !deletes.isEmpty()) {
-        auto put = store_->put(ack.docs, deletes);
-        if (!put)
-            return put.error();
-        changes = std::move(*put);
-    }
-    Statement clock(store_->connection(), "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
+    // The versions stored now were read above, in this transaction.
+    auto stored = store_->replace(std::move(working));
+    if (!stored)
+        return stored.error();
+    changes = std::move(*stored);
+    Statement clock(statements_, "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
                                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     clock.bind(1, commitTime.toMicros());
     if (auto s = clock.run(QStringLiteral("Mise à jour de l'horloge du serveur impossible")); !s)
@@ -371,7 +368,7 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
 
 Result<std::optional<ServerCore::Recorded>> ServerCore::findRecorded(const BatchRequest &batch)
 {
-    Statement st(store_->connection(), "SELECT ok, code, message, commit_us FROM srv_applied_batches "
+    Statement st(statements_, "SELECT ok, code, message, commit_us FROM srv_applied_batches "
                                        "WHERE client_id = ?1 AND batch_id = ?2");
     if (!st.ok())
         return st.prepareError();
@@ -390,7 +387,7 @@ Result<std::optional<ServerCore::Recorded>> ServerCore::findRecorded(const Batch
 
 Status ServerCore::record(const BatchRequest &batch, const Result<WriteAck> &outcome)
 {
-    Statement st(store_->connection(), "INSERT OR REPLACE INTO srv_applied_batches"
+    Statement st(statements_, "INSERT OR REPLACE INTO srv_applied_batches"
                                        "(client_id, batch_id, ok, code, message, commit_us) "
                                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     st.bind(1, batch.clientId).bind(2, batch.batchId).bind(3, qint64(outcome.ok() ? 1 : 0));

@@ -14,27 +14,92 @@ BackendError sqlError(sqlite3 *db, const QString &what)
     return firestoreError(c, what + QStringLiteral(" : ") + detail);
 }
 
+namespace {
+
+BackendError refused(sqlite3 *db, const char *message)
+{
+    const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errmsg(db));
+    return firestoreError(code::Internal, QStringLiteral("Requête SQLite refusée : ") + text);
+}
+
+} // namespace
+
 Status exec(sqlite3 *db, const char *sql)
 {
     char *msg = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-        const QString text = msg ? QString::fromUtf8(msg) : QStringLiteral("erreur SQLite");
+        const BackendError e = msg ? refused(db, msg)
+                                   : firestoreError(code::Internal, QStringLiteral("Requête SQLite refusée : erreur SQLite"));
         sqlite3_free(msg);
-        return firestoreError(code::Internal, QStringLiteral("Requête SQLite refusée : ") + text);
+        return e;
     }
+    return Ok{};
+}
+
+StatementCache::~StatementCache()
+{
+    for (auto &[sql, entry] : entries_)
+        sqlite3_finalize(entry.stmt);
+}
+
+Status StatementCache::exec(const char *sql)
+{
+    Statement st(*this, sql);
+    if (!st.ok())
+        return refused(db_, nullptr);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        return refused(db_, nullptr);
     return Ok{};
 }
 
 Statement::Statement(sqlite3 *db, const char *sql) : db_(db)
 {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-        prepareError_ = sqlError(db, QStringLiteral("Préparation SQLite impossible"));
+    prepare(sql);
+}
+
+Statement::Statement(StatementCache &cache, const char *sql) : db_(cache.db_)
+{
+    auto it = cache.entries_.find(std::string_view(sql));
+    if (it == cache.entries_.end()) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            prepareError_ = sqlError(db_, QStringLiteral("Préparation SQLite impossible"));
+            sqlite3_finalize(stmt);
+            return;
+        }
+        it = cache.entries_.emplace(std::string(sql), StatementCache::Entry{stmt, false}).first;
+    }
+    if (it->second.inUse) {
+        prepare(sql);
+        return;
+    }
+    it->second.inUse = true;
+    borrowed_ = &it->second;
+    stmt_ = it->second.stmt;
+}
+
+void Statement::prepare(const char *sql)
+{
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+        prepareError_ = sqlError(db_, QStringLiteral("Préparation SQLite impossible"));
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement()
+{
+    if (borrowed_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        borrowed_->inUse = false;
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+}
 
 Statement &Statement::bind(int index, qint64 v)
 {
@@ -97,7 +162,8 @@ QByteArray Statement::blob(int column) const
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-Transaction::Transaction(sqlite3 *db) : db_(db), begun_(exec(db, "BEGIN IMMEDIATE"))
+Transaction::Transaction(StatementCache &statements)
+    : statements_(statements), begun_(statements.exec("BEGIN IMMEDIATE"))
 {
     open_ = begun_.ok();
 }
@@ -105,7 +171,7 @@ Transaction::Transaction(sqlite3 *db) : db_(db), begun_(exec(db, "BEGIN IMMEDIAT
 Transaction::~Transaction()
 {
     if (open_)
-        exec(db_, "ROLLBACK");
+        statements_.exec("ROLLBACK");
 }
 
 Status Transaction::commit()
@@ -113,10 +179,93 @@ Status Transaction::commit()
     if (!open_)
         return begun_.ok() ? Status(firestoreError(code::Internal, QStringLiteral("Transaction déjà close.")))
                            : begun_;
-    Status s = exec(db_, "COMMIT");
+    Status s = statements_.exec("COMMIT");
     if (s.ok())
         open_ = false;
     return s;
+}
+
+std::unique_ptr<WalCheckpointer> WalCheckpointer::start(sqlite3 *db)
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return nullptr;
+    sqlite3 *own = nullptr;
+    if (sqlite3_open_v2(file, &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(own);
+        return nullptr;
+    }
+    // The flushes of a checkpoint follow this level: the same as the writer's.
+    if (!exec(own, "PRAGMA synchronous=NORMAL").ok()) {
+        sqlite3_close_v2(own);
+        return nullptr;
+    }
+    return std::unique_ptr<WalCheckpointer>(new WalCheckpointer(db, own));
+}
+
+WalCheckpointer::WalCheckpointer(sqlite3 *owner, sqlite3 *own) : owner_(owner), own_(own)
+{
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->setObjectName(QStringLiteral("kovra-wal-copy"));
+    thread_->start();
+    sqlite3_wal_hook(owner_, &WalCheckpointer::afterCommit, this);
+}
+
+WalCheckpointer::~WalCheckpointer()
+{
+    sqlite3_wal_autocheckpoint(owner_, kStartFrames); // replaces the hook
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_->wait();
+    sqlite3_close_v2(own_);
+}
+
+int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, int frames)
+{
+    auto *me = static_cast<WalCheckpointer *>(self);
+    if (frames < me->signalledAt_)
+        me->signalledAt_ = 0; // the log started again from its beginning
+    if (frames < kStartFrames)
+        return SQLITE_OK;
+    if (frames >= kInlineFrames) {
+        std::unique_lock copying(me->checkpointing_, std::try_to_lock);
+        if (!copying && frames >= 2 * kInlineFrames)
+            copying.lock();
+        if (copying) {
+            sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return SQLITE_OK;
+        }
+    }
+    if (frames - me->signalledAt_ < kStepFrames)
+        return SQLITE_OK;
+    me->signalledAt_ = frames;
+    {
+        std::lock_guard lock(me->mutex_);
+        me->wanted_ = true;
+    }
+    me->wake_.notify_one();
+    return SQLITE_OK;
+}
+
+void WalCheckpointer::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return wanted_ || stop_; });
+        if (stop_)
+            return;
+        wanted_ = false;
+        lock.unlock();
+        {
+            // Never waits for the writer; what it has not copied, the next round does.
+            std::lock_guard copying(checkpointing_);
+            sqlite3_wal_checkpoint_v2(own_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        lock.lock();
+    }
 }
 
 namespace {

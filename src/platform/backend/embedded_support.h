@@ -6,9 +6,15 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QThread>
+#include <condition_variable>
 #include <coroutine>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 struct sqlite3;
@@ -58,13 +64,44 @@ inline QCoro::Task<void> discardValue(QCoro::Task<Ok> task)
 
 BackendError sqlError(sqlite3 *db, const QString &what);
 
-// Runs a statement without parameters (schema, BEGIN/COMMIT).
+// Runs a statement without parameters (schema, one-off settings).
 Status exec(sqlite3 *db, const char *sql);
+
+// The prepared statements of one connection: each SQL text is prepared once
+// and kept, reset and cleared after every use, instead of being parsed again.
+// Used on the connection's thread only. The owner destroys it (finalizing
+// every statement) before closing the connection.
+class StatementCache
+{
+public:
+    explicit StatementCache(sqlite3 *db) : db_(db) {}
+    ~StatementCache();
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    sqlite3 *connection() const { return db_; }
+    // Runs a statement without parameters (BEGIN, COMMIT...) through the cache.
+    Status exec(const char *sql);
+
+private:
+    friend class Statement;
+    struct Entry
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
+    sqlite3 *db_;
+    std::map<std::string, Entry, std::less<>> entries_;
+};
 
 class Statement
 {
 public:
+    // A statement of its own, finalized when this goes.
     Statement(sqlite3 *db, const char *sql);
+    // The cache's statement for this text (a statement of its own while the
+    // cached one is already in use further up the stack).
+    Statement(StatementCache &cache, const char *sql);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -85,8 +122,11 @@ public:
     bool isNull(int column) const;
 
 private:
+    void prepare(const char *sql);
+
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
+    StatementCache::Entry *borrowed_ = nullptr;
     BackendError prepareError_;
 };
 
@@ -94,15 +134,58 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(sqlite3 *db);
+    explicit Transaction(StatementCache &statements);
     ~Transaction();
     const Status &begun() const { return begun_; }
     Status commit();
 
 private:
-    sqlite3 *db_;
+    StatementCache &statements_;
     Status begun_;
     bool open_ = false;
+};
+
+// Copies the write-ahead log of a database file into the file itself on a
+// thread of its own, instead of in the middle of a commit of the connection
+// that writes (the copy and its two flushes to disk are most of what a
+// checkpoint costs). What a commit promises does not change: the log is
+// written as before, and a checkpoint still flushes it before copying.
+// The log only starts again from its beginning once everything in it was
+// copied when a write begins, which a thread chasing a busy writer seldom
+// sees: at kInlineFrames the writer finishes the copy itself (the few pages
+// the thread has not done yet), and waits for the thread rather than let the
+// log grow past twice that.
+class WalCheckpointer
+{
+public:
+    static constexpr int kStartFrames = 1000; // SQLite's own default threshold
+    static constexpr int kStepFrames = 100; // the thread copies at least this many pages a round
+    static constexpr int kInlineFrames = 4000;
+
+    // Takes over the checkpoints of `db`, a connection in WAL mode on a file;
+    // nothing (the connection checkpoints itself) for a database in memory or
+    // when the helper's own connection cannot be opened.
+    static std::unique_ptr<WalCheckpointer> start(sqlite3 *db);
+    // Stops the thread and gives the checkpoints back to the connection;
+    // call it on the connection's thread, before the connection closes.
+    ~WalCheckpointer();
+    WalCheckpointer(const WalCheckpointer &) = delete;
+    WalCheckpointer &operator=(const WalCheckpointer &) = delete;
+
+private:
+    WalCheckpointer(sqlite3 *owner, sqlite3 *own);
+    static int afterCommit(void *self, sqlite3 *db, const char *schema, int frames);
+    void run();
+
+    sqlite3 *owner_;
+    sqlite3 *own_;              // used by the thread only
+    std::mutex checkpointing_;  // held by whichever side copies
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int signalledAt_ = 0; // the writer's side only
+    bool wanted_ = false;
+    bool stop_ = false;
+    std::unique_ptr<QThread> thread_;
 };
 
 // Stored form of writes; decodeWrites refuses corrupt input ("data-loss").

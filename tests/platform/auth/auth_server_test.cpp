@@ -279,6 +279,32 @@ TEST_F(AuthServerTest, ForgedOrDamagedIdTokensAreRejected)
     EXPECT_TRUE(server_->verifyIdToken(token));
 }
 
+TEST_F(AuthServerTest, ATokenAlreadyCheckedVouchesForNoOther)
+{
+    createUser(QStringLiteral("suite@kovra.test"));
+    const QString token = signInOnServer(QStringLiteral("suite@kovra.test")).idToken;
+    QJsonObject elevated = partJson(token, 1);
+    elevated.insert(QStringLiteral("role"), QStringLiteral("super_admin"));
+    QString flippedSignature = token;
+    flippedSignature[flippedSignature.size() - 2] =
+        flippedSignature.at(flippedSignature.size() - 2) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QString flippedPayload = token;
+    const qsizetype inPayload = token.indexOf(QLatin1Char('.')) + 5;
+    flippedPayload[inPayload] = flippedPayload.at(inPayload) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+
+    for (const QString &forged : {withPayload(token, elevated), flippedSignature, flippedPayload, token.left(token.size() - 1)}) {
+        // The genuine token was just accepted each time: its copy must not pass for the forged one.
+        ASSERT_TRUE(server_->verifyIdToken(token));
+        auto verified = server_->verifyIdToken(forged);
+        ASSERT_FALSE(verified) << forged.toStdString();
+        EXPECT_EQ(verified.error().code, QStringLiteral("invalid-id-token")) << forged.toStdString();
+    }
+    auto again = server_->verifyIdToken(token);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->claims.value(QStringLiteral("email")), QStringLiteral("suite@kovra.test"));
+    EXPECT_FALSE(again->claims.contains(QStringLiteral("role")));
+}
+
 TEST_F(AuthServerTest, VerifyIdTokenFollowsTheAccountState)
 {
     struct Case

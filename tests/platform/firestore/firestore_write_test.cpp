@@ -108,6 +108,28 @@ TEST_F(FirestoreWrite, BatchResentAfterACrashIsNotAppliedTwice)
     EXPECT_FALSE(cached.value->metadata().hasPendingWrites);
 }
 
+TEST_F(FirestoreWrite, WritesAfterARestartAreNotTakenForEarlierOnes)
+{
+    // The server answers a batch it recognises with its first answer: a new
+    // write sent under the id of an old one would be lost.
+    seed({setOp(QStringLiteral("tenants/t1/counters/c"), Map{{"n", 0}})});
+    Device &a = device(QStringLiteral("a"));
+    int expected = 0;
+    for (int session = 0; session < 3; ++session) {
+        for (int i = 0; i < 3; ++i) {
+            auto done = finish(a.db->doc(QStringLiteral("tenants/t1/counters/c")).update(Map{{"n", Value::increment(1)}}));
+            ASSERT_TRUE(done.done && done.value) << session << " " << i << " " << done.errorCode().toStdString();
+            ++expected;
+        }
+        EXPECT_EQ(serverDoc(QStringLiteral("tenants/t1/counters/c"))->fields.at("n").toInt(), expected) << session;
+        crash(a);
+        open(a);
+    }
+    auto cached = finish(a.db->doc(QStringLiteral("tenants/t1/counters/c")).get(Source::Cache));
+    ASSERT_TRUE(cached.value);
+    EXPECT_EQ(cached.value->get("n").toInt(), expected);
+}
+
 TEST_F(FirestoreWrite, QueuedWritesWaitForAnIdentity)
 {
     Device &a = device(QStringLiteral("a"), QString()); // restarted before sign-in

@@ -357,6 +357,86 @@ TEST_F(DocumentStoreTest, IndexesAreCreatedOnceAndFollowEveryChange)
               0);
 }
 
+TEST_F(DocumentStoreTest, ReplaceStoresVersionsWorkedOutFromAReadAndKeepsIndexesRight)
+{
+    for (int i = 0; i < 12; ++i)
+        set(QStringLiteral("inbox/m%1").arg(i, 2, 10, QLatin1Char('0')),
+            {{"status", Value(i % 2 == 0 ? "open" : "closed")}, {"updatedAt", Value(Timestamp{1000 + i, 0})},
+             {"tags", Value(Array{Value(QStringLiteral("t%1").arg(i % 3))})}});
+    QuerySpec q;
+    q.collection = R("inbox");
+    q.filters = {{F("status"), FilterOp::Equal, Value("open")}};
+    q.orderBy = {{F("updatedAt"), true}};
+    expectSameAsApply(q); // builds the indexes that the changes must keep right
+    QuerySpec tags;
+    tags.collection = R("inbox");
+    tags.filters = {{F("tags"), FilterOp::ArrayContains, Value("t1")}};
+    tags.orderBy = {{F("updatedAt"), false}};
+    expectSameAsApply(tags);
+
+    QList<QList<DocumentChange>> seen;
+    store_->addObserver([&](const QList<DocumentChange> &c) { seen.append(c); });
+    auto read = [&](const char *path) { return store_->get(R(QString::fromLatin1(path))).value(); };
+    auto with = [](std::optional<Document> d, const char *field, Value v, Timestamp at) {
+        d->fields[QString::fromLatin1(field)] = std::move(v);
+        d->updateTime = at;
+        return d;
+    };
+    const std::optional<Document> m01 = read("inbox/m01"), m02 = read("inbox/m02"), m03 = read("inbox/m03");
+    Document fresh{R("inbox/m50"), {{"status", Value("open")}, {"updatedAt", Value(Timestamp{3000, 0})}}, {2000, 0},
+                   {2000, 1500}};
+    QList<DocumentChange> changes{
+        {R("inbox/m01"), m01, with(m01, "status", Value("open"), {2001, 0})},
+        {R("inbox/m02"), m02, std::nullopt},
+        // Twice the same document: the first version read, the last one written.
+        {R("inbox/m03"), m03, with(m03, "updatedAt", Value(Timestamp{5000, 0}), {2002, 0})},
+        {R("inbox/m50"), std::nullopt, fresh},
+        {R("inbox/none"), std::nullopt, std::nullopt},
+        {R("inbox/m03"), with(m03, "updatedAt", Value(Timestamp{5000, 0}), {2002, 0}),
+         with(m03, "tags", Value(Array{Value("t1")}), {2003, 0})},
+    };
+    auto r = store_->replace(changes);
+    ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
+    ASSERT_EQ(r->size(), 4);
+    ASSERT_EQ(seen.size(), 1);
+    ASSERT_EQ(seen[0].size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[0][i].path, r->at(i).path);
+        EXPECT_EQ(seen[0][i].after, r->at(i).after);
+    }
+    EXPECT_EQ(r->at(1).before, m02);
+    EXPECT_FALSE(r->at(1).after);
+    EXPECT_EQ(r->at(2).path, R("inbox/m03"));
+    EXPECT_EQ(r->at(2).before, m03);
+    EXPECT_EQ(r->at(2).after->updateTime, (Timestamp{2003, 0}));
+
+    EXPECT_FALSE(store_->get(R("inbox/m02")).value());
+    const Document m03Now = store_->get(R("inbox/m03")).value().value();
+    EXPECT_EQ(m03Now.fields.at("updatedAt"), Value(Timestamp{1003, 0}));
+    EXPECT_EQ(m03Now.fields.at("tags"), Value(Array{Value("t1")}));
+    EXPECT_EQ(store_->get(R("inbox/m50")).value()->updateTime, (Timestamp{2000, 1000})); // kept to the microsecond
+    expectSameAsApply(q);
+    expectSameAsApply(tags);
+    EXPECT_EQ(ids(store_->query(tags).value()), (QStringList{"m01", "m03", "m04", "m07", "m10"}));
+    QuerySpec formerTag = tags; // m03 left it: its entry must have gone with its stored version
+    formerTag.filters = {{F("tags"), FilterOp::ArrayContains, Value("t0")}};
+    expectSameAsApply(formerTag);
+    EXPECT_EQ(ids(store_->query(formerTag).value()), (QStringList{"m00", "m06", "m09"}));
+    EXPECT_EQ(scalar(store_->connection(), "SELECT count(*) FROM index_entries e LEFT JOIN documents d"
+                                           " ON d.collection = e.collection AND d.id = e.doc_id WHERE d.id IS NULL"),
+              0);
+
+    // Refused as put refuses: nothing of it is kept.
+    auto marker = with(m01, "at", Value::serverTimestamp(), {2100, 0});
+    EXPECT_EQ(store_->replace({{R("inbox/m01"), read("inbox/m01"), marker}, {R("inbox/m60"), std::nullopt, fresh}})
+                  .error()
+                  .code,
+              QStringLiteral("invalid-argument"));
+    EXPECT_EQ(store_->replace({{R("inbox"), std::nullopt, fresh}}).error().code, QStringLiteral("invalid-argument"));
+    EXPECT_FALSE(store_->get(R("inbox/m60")).value());
+    EXPECT_EQ(seen.size(), 1);
+}
+
 TEST_F(DocumentStoreTest, IndexQueryIsOneRangeScan)
 {
     set("c/a", {{"s", Value(1)}, {"t", Value(2)}});

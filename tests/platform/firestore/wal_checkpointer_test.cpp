@@ -1,0 +1,138 @@
+// Checkpoints on a thread of their own: what is committed still reaches the
+// database file, the log stays bounded however long the writes go on, and
+// once the helper goes the connection checkpoints by itself again.
+#include "platform/backend/embedded_support.h"
+
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace kovra::test {
+namespace {
+
+using namespace kovra::backend;
+using embedded::WalCheckpointer;
+
+// One frame of the log: a page and its header.
+constexpr qint64 kFrameBytes = 4096 + 24;
+
+class WalCheckpointerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath(QStringLiteral("w.db"));
+        ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(embedded::exec(db, "PRAGMA journal_mode=WAL").ok());
+        ASSERT_TRUE(embedded::exec(db, "PRAGMA synchronous=NORMAL").ok());
+        ASSERT_TRUE(embedded::exec(db, "CREATE TABLE t(b BLOB)").ok());
+    }
+    void TearDown() override
+    {
+        checkpointer.reset();
+        sqlite3_close_v2(db);
+    }
+
+    // Each commit adds a page-sized row: about two frames to the log.
+    void commitRows(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(embedded::exec(db, "INSERT INTO t(b) VALUES(randomblob(3000))").ok()) << i;
+    }
+
+    qint64 logFrames() const { return QFileInfo(file + QStringLiteral("-wal")).size() / kFrameBytes; }
+
+    // Rows found in the database file alone, without its log (-1: not readable yet).
+    int rowsInFileAlone()
+    {
+        const QString copy = dir.filePath(QStringLiteral("copy.db"));
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-wal"));
+        if (!QFile::copy(file, copy))
+            return -1;
+        sqlite3 *c = nullptr;
+        int rows = -1;
+        if (sqlite3_open_v2(copy.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(c, "SELECT count(*) FROM t", -1, &st, nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                rows = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(c);
+        return rows;
+    }
+
+    int rowsSeenByANewConnection()
+    {
+        sqlite3 *c = nullptr;
+        sqlite3_open_v2(file.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *st = nullptr;
+        int rows = -1;
+        if (sqlite3_prepare_v2(c, "SELECT count(*) FROM t", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            rows = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close_v2(c);
+        return rows;
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    sqlite3 *db = nullptr;
+    std::unique_ptr<WalCheckpointer> checkpointer;
+};
+
+TEST_F(WalCheckpointerTest, CommitsReachTheDatabaseFile)
+{
+    checkpointer = WalCheckpointer::start(db);
+    ASSERT_TRUE(checkpointer);
+    commitRows(700); // past the threshold, short of what the writer would copy itself
+    ASSERT_GE(logFrames(), WalCheckpointer::kStartFrames);
+    ASSERT_LT(logFrames(), WalCheckpointer::kInlineFrames);
+    // The thread copies by rounds of at least kStepFrames pages: the last
+    // few commits may wait for the next round.
+    int rows = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        rows = rowsInFileAlone();
+        return rows >= 450;
+    }, 10000)) << rows;
+    EXPECT_EQ(rowsSeenByANewConnection(), 700);
+}
+
+TEST_F(WalCheckpointerTest, LogStaysBoundedUnderSustainedWrites)
+{
+    checkpointer = WalCheckpointer::start(db);
+    ASSERT_TRUE(checkpointer);
+    commitRows(6000);
+    EXPECT_LE(logFrames(), 2 * WalCheckpointer::kInlineFrames + 10);
+    EXPECT_EQ(rowsSeenByANewConnection(), 6000);
+}
+
+TEST_F(WalCheckpointerTest, OnceGoneTheConnectionCheckpointsByItself)
+{
+    checkpointer = WalCheckpointer::start(db);
+    ASSERT_TRUE(checkpointer);
+    commitRows(10);
+    checkpointer.reset();
+    commitRows(3000);
+    EXPECT_LE(logFrames(), WalCheckpointer::kStartFrames + 10);
+    EXPECT_EQ(rowsSeenByANewConnection(), 3010);
+}
+
+TEST_F(WalCheckpointerTest, NoneForADatabaseInMemory)
+{
+    sqlite3 *memory = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &memory), SQLITE_OK);
+    EXPECT_EQ(WalCheckpointer::start(memory), nullptr);
+    sqlite3_close_v2(memory);
+}
+
+} // namespace
+} // namespace kovra::test
