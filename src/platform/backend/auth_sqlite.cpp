@@ -1,6 +1,7 @@
 #include "platform/backend/auth_sqlite.h"
 
 #include "platform/backend/auth.h"
+#include "platform/backend/embedded_support.h"
 
 #include <sqlite3.h>
 
@@ -28,10 +29,11 @@ Result<std::unique_ptr<Connection>> Connection::open(const QString &path)
     return connection;
 }
 
+Connection::Connection(sqlite3 *db) : db_(db), statements_(std::make_unique<embedded::StatementCache>(db)) {}
+
 Connection::~Connection()
 {
-    for (auto &[sql, cached] : statements_)
-        sqlite3_finalize(cached.stmt);
+    statements_.reset();
     sqlite3_close_v2(db_);
 }
 
@@ -72,41 +74,13 @@ int Connection::changes() const
 }
 
 Statement::Statement(Connection &connection, const char *sql)
-    : connection_(connection)
+    : connection_(connection), stmt_(connection.statements_->acquire(sql)), failed_(stmt_ == nullptr)
 {
-    auto it = connection.statements_.find(std::string_view(sql));
-    if (it == connection.statements_.end()) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v3(connection.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            failed_ = true;
-            return;
-        }
-        it = connection.statements_.emplace(std::string(sql), Connection::Cached{stmt, false}).first;
-    }
-    if (it->second.inUse) {
-        // Already stepping further up the stack: a statement of its own.
-        if (sqlite3_prepare_v2(connection.handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
-            failed_ = true;
-        }
-        return;
-    }
-    it->second.inUse = true;
-    borrowed_ = &it->second;
-    stmt_ = it->second.stmt;
 }
 
 Statement::~Statement()
 {
-    if (borrowed_) {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        borrowed_->inUse = false;
-    } else {
-        sqlite3_finalize(stmt_);
-    }
+    connection_.statements_->release(stmt_);
 }
 
 Statement &Statement::bind(int index, const QString &value)

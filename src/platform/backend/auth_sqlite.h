@@ -7,13 +7,14 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
-#include <map>
 #include <memory>
-#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace kovra::backend::embedded {
+class StatementCache;
+}
 
 namespace kovra::backend::authsql {
 
@@ -40,18 +41,11 @@ public:
 
 private:
     friend class Statement;
-    struct Cached
-    {
-        sqlite3_stmt *stmt = nullptr;
-        bool inUse = false;
-    };
 
-    explicit Connection(sqlite3 *db)
-        : db_(db)
-    {}
+    explicit Connection(sqlite3 *db);
     sqlite3 *db_ = nullptr;
     // Finalized before the connection closes.
-    std::map<std::string, Cached, std::less<>> statements_;
+    std::unique_ptr<embedded::StatementCache> statements_;
 };
 
 class Statement
@@ -81,8 +75,7 @@ public:
 
 private:
     Connection &connection_;
-    sqlite3_stmt *stmt_ = nullptr;
-    Connection::Cached *borrowed_ = nullptr; // the connection's statement, given back when this goes
+    sqlite3_stmt *stmt_ = nullptr; // the connection's, given back when this goes
     bool failed_ = false;
 };
 

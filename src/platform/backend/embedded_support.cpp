@@ -60,25 +60,48 @@ Statement::Statement(sqlite3 *db, const char *sql) : db_(db)
     prepare(sql);
 }
 
-Statement::Statement(StatementCache &cache, const char *sql) : db_(cache.db_)
+sqlite3_stmt *StatementCache::acquire(const char *sql)
 {
-    auto it = cache.entries_.find(std::string_view(sql));
-    if (it == cache.entries_.end()) {
+    auto it = entries_.find(std::string_view(sql));
+    if (it == entries_.end()) {
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-            prepareError_ = sqlError(db_, QStringLiteral("Préparation SQLite impossible"));
             sqlite3_finalize(stmt);
-            return;
+            return nullptr;
         }
-        it = cache.entries_.emplace(std::string(sql), StatementCache::Entry{stmt, false}).first;
+        it = entries_.emplace(std::string(sql), Entry{stmt, false}).first;
+        byStatement_.emplace(stmt, &it->second);
     }
-    if (it->second.inUse) {
-        prepare(sql);
+    if (!it->second.inUse) {
+        it->second.inUse = true;
+        return it->second.stmt;
+    }
+    sqlite3_stmt *own = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &own, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(own);
+        return nullptr;
+    }
+    return own;
+}
+
+void StatementCache::release(sqlite3_stmt *stmt)
+{
+    if (!stmt)
         return;
+    if (const auto it = byStatement_.find(stmt); it != byStatement_.end()) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        it->second->inUse = false;
+    } else {
+        sqlite3_finalize(stmt);
     }
-    it->second.inUse = true;
-    borrowed_ = &it->second;
-    stmt_ = it->second.stmt;
+}
+
+Statement::Statement(StatementCache &cache, const char *sql) : db_(cache.connection()), cache_(&cache)
+{
+    stmt_ = cache.acquire(sql);
+    if (!stmt_)
+        prepareError_ = sqlError(db_, QStringLiteral("Préparation SQLite impossible"));
 }
 
 void Statement::prepare(const char *sql)
@@ -92,13 +115,10 @@ void Statement::prepare(const char *sql)
 
 Statement::~Statement()
 {
-    if (borrowed_) {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        borrowed_->inUse = false;
-    } else {
+    if (cache_)
+        cache_->release(stmt_);
+    else
         sqlite3_finalize(stmt_);
-    }
 }
 
 Statement &Statement::bind(int index, qint64 v)

@@ -11,6 +11,7 @@
 #include <coroutine>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,8 +84,16 @@ public:
     // Runs a statement without parameters (BEGIN, COMMIT...) through the cache.
     Status exec(const char *sql);
 
+    // The statement for this text: the cached one, or a statement of its own
+    // while the cached one is in use further up the stack. nullptr when the
+    // text does not compile (the connection's error tells why). Every
+    // statement handed out goes back through release().
+    sqlite3_stmt *acquire(const char *sql);
+    // The cached statement is reset and cleared for its next use; one of its
+    // own is finalized.
+    void release(sqlite3_stmt *stmt);
+
 private:
-    friend class Statement;
     struct Entry
     {
         sqlite3_stmt *stmt = nullptr;
@@ -92,6 +101,7 @@ private:
     };
     sqlite3 *db_;
     std::map<std::string, Entry, std::less<>> entries_;
+    std::unordered_map<sqlite3_stmt *, Entry *> byStatement_;
 };
 
 class Statement
@@ -126,7 +136,7 @@ private:
 
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
-    StatementCache::Entry *borrowed_ = nullptr;
+    StatementCache *cache_ = nullptr;
     BackendError prepareError_;
 };
 

@@ -56,29 +56,24 @@ protected:
         QFile::remove(copy + QStringLiteral("-wal"));
         if (!QFile::copy(file, copy))
             return -1;
+        return rowsIn(copy);
+    }
+
+    int rowsSeenByANewConnection() { return rowsIn(file); }
+
+    // The rows of table t as a fresh read-only connection to `path` sees them
+    // (-1 when it cannot tell).
+    static int rowsIn(const QString &path)
+    {
         sqlite3 *c = nullptr;
         int rows = -1;
-        if (sqlite3_open_v2(copy.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt *st = nullptr;
             if (sqlite3_prepare_v2(c, "SELECT count(*) FROM t", -1, &st, nullptr) == SQLITE_OK
                 && sqlite3_step(st) == SQLITE_ROW)
                 rows = sqlite3_column_int(st, 0);
             sqlite3_finalize(st);
         }
-        sqlite3_close_v2(c);
-        return rows;
-    }
-
-    int rowsSeenByANewConnection()
-    {
-        sqlite3 *c = nullptr;
-        sqlite3_open_v2(file.toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *st = nullptr;
-        int rows = -1;
-        if (sqlite3_prepare_v2(c, "SELECT count(*) FROM t", -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            rows = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
         sqlite3_close_v2(c);
         return rows;
     }
