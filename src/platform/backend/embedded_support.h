@@ -169,7 +169,7 @@ class WalCheckpointer
 {
 public:
     static constexpr int kStartFrames = 1000; // SQLite's own default threshold
-    static constexpr int kStepFrames = 100; // the thread copies at least this many pages a round
+    static constexpr int kStepFrames = 1000; // a round at most every this many pages: no more flushes than SQLite alone
     static constexpr int kInlineFrames = 4000;
 
     // Takes over the checkpoints of `db`, a connection in WAL mode on a file;
