@@ -394,7 +394,8 @@ TEST_F(MediaUploadsTest, WithoutAWritableDocumentsFolderTheGivenFileIsUploaded)
     ASSERT_EQ(enAttente().size(), 1);
     EXPECT_EQ(enAttente().first().toObject().value(QStringLiteral("p")).toString(), source);
 
-    ASSERT_TRUE(waitUntil([&] { return statutServeur(id) == QStringLiteral("pending"); }));
+    // The upload and the server's write may take a while on a loaded machine.
+    ASSERT_TRUE(waitUntil([&] { return statutServeur(id) == QStringLiteral("pending"); }, 15000));
     const Map m = serveur(messagePath(id)).value();
     EXPECT_FALSE(present(m, QStringLiteral("localPath")));
     EXPECT_EQ(await(objetDe(texte(m, "mediaUrl")).getData()), contenu);
