@@ -118,6 +118,20 @@ protected:
         DataLayerTest::TearDown();
     }
 
+    // The program starts again: the backend reopens on the same folder, the
+    // same user signed in (the saved session, or the password), installed as
+    // the application's backend. The caller has released the previous one.
+    void reopenBackend()
+    {
+        backend::EmbeddedBackend::Options options;
+        options.folder = dir_.filePath(QStringLiteral("backend"));
+        backend_ = await(backend::EmbeddedBackend::open(options));
+        if (!backend_->auth().currentUser())
+            await(backend_->auth().signInWithEmailAndPassword(QStringLiteral("agent@kovra.test"),
+                                                              QStringLiteral("motdepasse1")));
+        backend::BackendServices::install(backend_->services());
+    }
+
     virtual bool withTenantClaim() const { return true; }
     static QVariantMap tenantClaims() { return QVariantMap{{QStringLiteral("tenantId"), QString::fromLatin1(kTenant)}}; }
 

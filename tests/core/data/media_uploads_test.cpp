@@ -662,13 +662,7 @@ TEST_F(MediaUploadsTest, PendingUploadsSurviveARestartAndResume)
     EXPECT_EQ(messagesEnAttente(), QStringList{id});
 
     // It starts again, with the link back.
-    backend::EmbeddedBackend::Options options;
-    options.folder = dir_.filePath(QStringLiteral("backend"));
-    backend_ = await(backend::EmbeddedBackend::open(options));
-    if (!backend_->auth().currentUser())
-        await(backend_->auth().signInWithEmailAndPassword(QStringLiteral("agent@kovra.test"),
-                                                          QStringLiteral("motdepasse1")));
-    backend::BackendServices::install(backend_->services());
+    reopenBackend();
     NetworkService::instance().setEnLigne(true);
     repo = std::make_unique<FirestoreChatRepository>(QStringLiteral("t1"), QStringLiteral("Awa"));
 

@@ -190,13 +190,7 @@ TEST_F(TypicalRequestTest, OfflineThenRestartedThenBackOnlineTheTextArrivesOnce)
     backend_.reset();
 
     // It starts again with the link back.
-    backend::EmbeddedBackend::Options options;
-    options.folder = dir_.filePath(QStringLiteral("backend"));
-    backend_ = await(backend::EmbeddedBackend::open(options));
-    if (!backend_->auth().currentUser())
-        await(backend_->auth().signInWithEmailAndPassword(QStringLiteral("agent@kovra.test"),
-                                                          QStringLiteral("motdepasse1")));
-    backend::BackendServices::install(backend_->services());
+    reopenBackend();
     NetworkService::instance().setEnLigne(true);
     SyncTimings timings = coordinator().timings();
     timings.drain.otherTimeoutMs = 2000;
