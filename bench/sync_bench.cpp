@@ -13,6 +13,7 @@
 #include "data/firestore_chat_repository.h"
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
+#include "db/database.h"
 #include "db/outbox_dao.h"
 #include "db/outbox_kinds.h"
 #include "platform/backend/auth.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace kovra;
 
@@ -82,18 +84,25 @@ struct Env
         Preferences::useFile({});
     }
 
+    // Queued in one transaction: the set-up stays short, so a profiler told
+    // to skip it sees the drain alone.
     void queueTexts()
     {
+        QList<db::OutboxCompanion> rows;
         for (int i = 0; i < kTexts; ++i) {
             const QString conversation = QStringLiteral("2438100%1").arg(i % kConversationsForTexts, 5, 10,
                                                                            QLatin1Char('0'));
             const QString messageId = QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0'));
-            auto row = sync::outbox::nouvelleOperation(
+            rows.append(sync::outbox::nouvelleOperation(
                 kTenant, QString(db::outbox::kSendText),
                 sync::outbox::sendTextPayload(QStringLiteral("Bonjour, message %1").arg(i), 1'700'000'000'000 + i),
-                1'700'000'000'000 + i, conversation, messageId);
-            attendre(store->outboxDao().enqueue(row));
+                1'700'000'000'000 + i, conversation, messageId));
         }
+        attendre(store->db().transaction(QStringList{QStringLiteral("outbox"), QStringLiteral("outbox_stock")},
+                                         [rows](db::Connection &c) {
+                                             for (const db::OutboxCompanion &row : rows)
+                                                 db::OutboxDao::enqueueIn(c, row);
+                                         }));
     }
     int outboxRows()
     {
@@ -117,6 +126,17 @@ public:
     }
 };
 
+// CPU time of every thread of the process so far, in seconds: the drain's
+// stages run one after the other on several threads, so its wall time is
+// their sum plus the hand-overs between them.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 QCoro::Task<void> rienAvant()
 {
     co_return;
@@ -135,12 +155,14 @@ void drainAll(benchmark::State &state, bool instant)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        const double cpuBefore = cpuSeconds();
         attendre(drain->drain());
         const double seconds = t.elapsed() / 1000.0;
+        const double cpu = cpuSeconds() - cpuBefore;
         state.PauseTiming();
         const int left = env.outboxRows();
-        std::fprintf(stderr, "[bench] vidage de %d textes%s : %.2f s, %d restant(s)\n", kTexts,
-                     instant ? " (magasin local seul)" : "", seconds, left);
+        std::fprintf(stderr, "[bench] vidage de %d textes%s : %.2f s (CPU de tous les fils : %.2f s), %d restant(s)\n",
+                     kTexts, instant ? " (magasin local seul)" : "", seconds, cpu, left);
         if (left != 0)
             state.SkipWithError("la file n'a pas été vidée");
         drain->dispose();

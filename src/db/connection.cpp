@@ -336,13 +336,15 @@ void Connection::setTrace(std::function<void(const char *)> trace)
 
 // ---------------------------------------------------------------------------
 
+// Transactions begin and end through cached statements: parsing BEGIN and
+// COMMIT again for every write costs more than the write of a small row.
 Transaction::Transaction(Connection &conn) : conn_(conn)
 {
     if (!conn_.inTransaction()) {
-        conn_.exec("BEGIN IMMEDIATE");
+        conn_.execute("BEGIN IMMEDIATE");
     } else {
         savepoint_ = "kovra_sp" + QByteArray::number(++conn_.savepointDepth_);
-        conn_.exec("SAVEPOINT " + savepoint_);
+        conn_.prepare("SAVEPOINT " + savepoint_).run();
     }
 }
 
@@ -368,9 +370,9 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (savepoint_.isEmpty()) {
-        conn_.exec("COMMIT");
+        conn_.execute("COMMIT");
     } else {
-        conn_.exec("RELEASE " + savepoint_);
+        conn_.prepare("RELEASE " + savepoint_).run();
         --conn_.savepointDepth_;
     }
     done_ = true;

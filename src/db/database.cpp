@@ -3,6 +3,7 @@
 #include "utils/log.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <sqlite3.h>
@@ -51,9 +52,12 @@ int synchronousLevel(Connection &c)
     return s.step() ? int(s.int64(0)) : 2;
 }
 
+// Through cached statements: the drain changes the level twice per sent row.
 void setSynchronousLevel(Connection &c, int level)
 {
-    c.exec(QByteArray("PRAGMA synchronous=") + QByteArray::number(level));
+    static const char *const kLevels[] = {"PRAGMA synchronous=0", "PRAGMA synchronous=1", "PRAGMA synchronous=2",
+                                          "PRAGMA synchronous=3"};
+    c.execute(kLevels[std::clamp(level, 0, 3)]);
 }
 
 } // namespace
@@ -124,8 +128,11 @@ public:
             }
             case detail::JobMode::RelaxedTransaction: {
                 // In WAL mode the next ordinary commit syncs these frames too.
-                const int ordinary = synchronousLevel(c);
-                c.exec("PRAGMA synchronous=NORMAL");
+                // Nothing else changes the level: read once per connection.
+                if (ordinarySync_ < 0)
+                    ordinarySync_ = synchronousLevel(c);
+                const int ordinary = ordinarySync_;
+                setSynchronousLevel(c, 1); // NORMAL
                 try {
                     Transaction t(c);
                     job.body(c);
@@ -201,6 +208,7 @@ private:
             throw DatabaseException(QStringLiteral("no-folder"),
                                     QStringLiteral("dossier de la base locale introuvable"));
         conn_ = Connection::open(path);
+        ordinarySync_ = -1;
         // The migration itself may meet a lock held by another connection
         // to the same file (a background ingest): let it wait like any
         // statement would.
@@ -276,6 +284,7 @@ private:
     std::function<QString()> resolvePath_;
     MigrationStrategy migration_;
     std::unique_ptr<Connection> conn_;
+    int ordinarySync_ = -1; // the connection's own synchronous level, once read
     std::exception_ptr openError_;
     bool closed_ = false;
     std::vector<std::shared_ptr<detail::WatchBase>> watches_;

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sqlite3.h>
 
 namespace kovra::db {
 
@@ -160,6 +161,53 @@ QList<OutboxRow> lirePending(Connection &c, const QString &tenantId)
     return rowsOf(s);
 }
 
+// The rows lirePending gives, with what choosing a row and forming a batch of
+// sales look at: the payload only for sales and stock moves (the others' is
+// left empty), no media path, no last error. The drain reads these at every
+// sent row, so the texts' payloads stay in the store.
+QList<OutboxRow> lirePendingLeger(Connection &c, const QString &tenantId)
+{
+    auto s = c.prepare("SELECT local_id, kind, conversation_id, "
+                       "CASE WHEN kind IN (?, ?) THEN payload_json ELSE '' END, "
+                       "attempts, created_at, updated_at, optimistic_message_id "
+                       "FROM outbox WHERE tenant_id = ? AND status = 'pending' "
+                       "ORDER BY created_at ASC, rowid ASC LIMIT ?");
+    s.bindAll(QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves), tenantId,
+              OutboxDao::kBatchSize);
+    // Kinds repeat from row to row: one shared copy of each.
+    QList<QString> kinds;
+    const auto kindOf = [&kinds, &s]() {
+        const QByteArrayView bytes(reinterpret_cast<const char *>(sqlite3_column_text(s.handle(), 1)),
+                                   sqlite3_column_bytes(s.handle(), 1));
+        for (const QString &k : std::as_const(kinds)) {
+            if (k == QLatin1StringView(bytes)) // kinds are plain ASCII names
+                return k;
+        }
+        kinds.append(QString::fromUtf8(bytes));
+        return kinds.last();
+    };
+    const QString pending(outbox::kPending);
+    QList<OutboxRow> rows;
+    rows.reserve(OutboxDao::kBatchSize);
+    while (s.step()) {
+        OutboxRow row;
+        row.localId = s.text(0);
+        row.tenantId = tenantId;
+        row.kind = kindOf();
+        if (!s.isNull(2))
+            row.conversationId = s.text(2);
+        row.payloadJson = s.text(3);
+        row.status = pending; // the only status read
+        row.attempts = s.int64(4);
+        row.createdAt = s.int64(5);
+        row.updatedAt = s.int64(6);
+        if (!s.isNull(7))
+            row.optimisticMessageId = s.text(7);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
 bool reclamer(Connection &c, const QString &tenantId, const QString &localId, qint64 at)
 {
     QString before;
@@ -209,12 +257,24 @@ QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, std::
         if (envoyee)
             supprimer(c, tenantId, *envoyee);
         EtapeDrain etape;
-        etape.rows = lirePending(c, tenantId);
+        etape.rows = lirePendingLeger(c, tenantId);
         if (const std::optional<QString> choisie = choisir ? choisir(etape.rows) : std::nullopt) {
-            if (reclamer(c, tenantId, *choisie, at))
+            if (reclamer(c, tenantId, *choisie, at)) {
                 etape.reclamee = choisie;
+                etape.ligneReclamee = readRow(c, tenantId, *choisie);
+            }
         }
         return etape;
+    });
+}
+
+QCoro::Task<std::optional<OutboxRow>> OutboxDao::reclamerLigne(QString tenantId, QString localId)
+{
+    const qint64 at = now();
+    return db_.transaction(kBoth, [tenantId, localId, at](Connection &c) -> std::optional<OutboxRow> {
+        if (!reclamer(c, tenantId, localId, at))
+            return std::nullopt;
+        return readRow(c, tenantId, localId);
     });
 }
 

@@ -82,17 +82,25 @@ public:
     // One step of the drain as a single transaction on the worker: deletes
     // the row just sent (when given) with its stock lines, reads the rows
     // nextPending gives, then claims the row `choisir` names among them, as
-    // markInFlight would. `choisir` runs on the store's worker and must only
-    // look at the rows it is given. One round trip and one commit per sent
-    // row instead of three; the commit does not wait for the disk (see
-    // Database::relaxedTransaction).
+    // markInFlight would, and reads it back whole. `choisir` runs on the
+    // store's worker and must only look at the rows it is given. One round
+    // trip and one commit per sent row instead of three; the commit does not
+    // wait for the disk (see Database::relaxedTransaction).
+    // The rows are read in their light form (see lirePendingLeger): enough to
+    // choose and to form a batch of sales, not to send; what is sent is the
+    // claimed row, read whole after its claim.
     struct EtapeDrain
     {
         QList<OutboxRow> rows;
-        std::optional<QString> reclamee; // the localId claimed
+        std::optional<QString> reclamee;      // the localId claimed
+        std::optional<OutboxRow> ligneReclamee; // that row as it stands once claimed
     };
     using ChoixAReclamer = std::function<std::optional<QString>(const QList<OutboxRow> &)>;
     QCoro::Task<EtapeDrain> etapeDrain(QString tenantId, std::optional<QString> envoyee, ChoixAReclamer choisir);
+
+    // markInFlight that also answers the row as it stands once claimed;
+    // nothing when the claim fails.
+    QCoro::Task<std::optional<OutboxRow>> reclamerLigne(QString tenantId, QString localId);
 
     // Every "in_flight" row of the workspace back to "pending", updated now
     // (attempts and last error kept). Answers the rows changed.

@@ -505,8 +505,10 @@ QCoro::Task<void> OutboxDrain::passe()
                 programmerReprise(*choix.earliest - at);
             co_return;
         }
-        const bool reclamee = etape.reclamee && *etape.reclamee == choix.row->localId;
-        auto envoi = executer(*choix.row, reclamee);
+        // What leaves is the claimed row as it stands, read whole after its
+        // claim: the rows read for the choice are light.
+        const bool reclamee = etape.reclamee && *etape.reclamee == choix.row->localId && etape.ligneReclamee;
+        auto envoi = executer(reclamee ? *etape.ligneReclamee : *choix.row, reclamee);
         if (!co_await std::move(envoi))
             continue;
         if (disposed_) {
@@ -599,11 +601,13 @@ QCoro::Task<bool> OutboxDrain::executer(OutboxRow row, bool dejaReclamee)
 {
     db::OutboxDao &dao = db_.outboxDao();
     if (!dejaReclamee) {
-        auto claim = dao.markInFlight(tenantId_, row.localId);
-        if (!co_await std::move(claim)) {
+        auto claim = dao.reclamerLigne(tenantId_, row.localId);
+        std::optional<OutboxRow> claimed = co_await std::move(claim);
+        if (!claimed) {
             log::line(kTag, ligneRetiree(row));
             co_return false;
         }
+        row = std::move(*claimed);
     }
 
     const int limit = ob::isMoneyKind(row.kind) ? settings_.moneyTimeoutMs : settings_.otherTimeoutMs;

@@ -769,6 +769,31 @@ TEST_F(OutboxDrainTest, BatchFailingAsAWholeCostsNoTryAndItsSalesGoOneByOne)
     }
 }
 
+// The store step hands over light rows (a text's payload stays in the store)
+// and claims nothing when sales may travel together; when that batch then
+// fails, the row sent alone must still leave whole.
+TEST_F(OutboxDrainTest, ARowSentAfterAFailedBatchLeavesWithItsWholePayload)
+{
+    queue("text", "send_text",
+          json({{"text", "Bonjour"}, {"clientAt", kClientAt}, {"replyToText", "Salut"}, {"replyToWamid", "w1"}}),
+          QStringLiteral("A"), QStringLiteral("msg-1"));
+    for (const char *s : {"a", "b", "c"})
+        queue(s, "register_operation", saleJson(s, {s}));
+    remote->react = [](const Call &call) {
+        return call.op == "registerOperationsLotRaw" ? refuse("unavailable", "Réseau coupé") : accept();
+    };
+
+    pass();
+    ASSERT_EQ(remote->sent(), (QStringList{"lot:a,b,c", remote->calls.at(1).key, "vente:a", "vente:b", "vente:c"}));
+    const Call &text = remote->calls.at(1);
+    EXPECT_EQ(text.op, "sendTextAs");
+    EXPECT_EQ(text.data.value("text").toString(), "Bonjour");
+    EXPECT_EQ(text.data.value("messageId").toString(), "msg-1");
+    EXPECT_EQ(text.data.value("replyToText").toString(), "Salut");
+    EXPECT_EQ(text.data.value("replyToWamid").toString(), "w1");
+    EXPECT_EQ(rowCount(), 0);
+}
+
 TEST_F(OutboxDrainTest, BatchAnsweredWithoutVerdictsIsNotAskedAgainInTheSamePass)
 {
     for (const char *s : {"x", "y", "z"})
