@@ -31,7 +31,10 @@ QCoro::Task<std::optional<QString>> benchToken()
 
 Result<CallerIdentity> verifyBenchToken(const QString &)
 {
-    return CallerIdentity{QStringLiteral("bench"), QVariantMap{{QStringLiteral("tenantId"), QStringLiteral("t1")}}};
+    CallerIdentity identity;
+    identity.uid = QStringLiteral("bench");
+    identity.claims = QVariantMap{{QStringLiteral("tenantId"), QStringLiteral("t1")}};
+    return identity;
 }
 
 // Runs the event loop until the condition holds (busy: latencies are sub-millisecond).

@@ -1,5 +1,6 @@
 #include "db/database.h"
 
+#include "platform/sqlite/wal_checkpointer.h"
 #include "utils/log.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,7 @@ public:
         for (auto &w : watches_)
             w->active.store(false);
         watches_.clear();
+        checkpointer_.reset(); // hands the checkpoints back before the connection goes
         conn_.reset();
         closed_ = true;
         stopped_ = true; // the loop ends after this task
@@ -194,6 +196,7 @@ private:
         try {
             open();
         } catch (...) {
+            checkpointer_.reset();
             conn_.reset();
             openError_ = std::current_exception();
             throw;
@@ -243,6 +246,16 @@ private:
             migration_.beforeOpen(c);
         if (version != target)
             c.exec(QByteArray("PRAGMA user_version = ") + QByteArray::number(target));
+        startCheckpointer(c);
+    }
+
+    // The copy of the write-ahead log into the file (and its two flushes to
+    // disk) leaves the worker: a write waits neither for it nor for its disk.
+    void startCheckpointer(Connection &c)
+    {
+        auto s = c.prepare("PRAGMA journal_mode");
+        if (s.step() && s.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            checkpointer_ = sqlite::WalCheckpointer::start(c.handle());
     }
 
     void invalidate(const QStringList &tables)
@@ -284,6 +297,7 @@ private:
     std::function<QString()> resolvePath_;
     MigrationStrategy migration_;
     std::unique_ptr<Connection> conn_;
+    std::unique_ptr<sqlite::WalCheckpointer> checkpointer_; // goes before the connection
     int ordinarySync_ = -1; // the connection's own synchronous level, once read
     std::exception_ptr openError_;
     bool closed_ = false;

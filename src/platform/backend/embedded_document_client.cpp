@@ -103,7 +103,7 @@ Status EmbeddedDocumentClient::open()
             return s;
         if (auto s = embedded::exec(db_, "PRAGMA synchronous=NORMAL"); !s)
             return s;
-        checkpointer_ = embedded::WalCheckpointer::start(db_);
+        checkpointer_ = sqlite::WalCheckpointer::start(db_);
     }
     if (auto s = embedded::exec(db_, "CREATE TABLE IF NOT EXISTS client_meta(key TEXT PRIMARY KEY, value NOT NULL)");
         !s)

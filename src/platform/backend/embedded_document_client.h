@@ -15,6 +15,7 @@
 #include "platform/backend/embedded_document_server.h"
 #include "platform/backend/embedded_support.h"
 #include "platform/backend/network_link.h"
+#include "platform/sqlite/wal_checkpointer.h"
 
 #include <QHash>
 #include <QObject>
@@ -142,7 +143,7 @@ private:
     QString cacheFile_;
     sqlite3 *db_ = nullptr;
     std::unique_ptr<embedded::StatementCache> statements_;
-    std::unique_ptr<embedded::WalCheckpointer> checkpointer_;
+    std::unique_ptr<sqlite::WalCheckpointer> checkpointer_;
     std::unique_ptr<DocumentStore> remote_;
     std::unique_ptr<DocumentStore> local_;
     QString clientId_;

@@ -1,6 +1,7 @@
 #include "platform/backend/embedded_document_server.h"
 
 #include "platform/backend/embedded_support.h"
+#include "platform/sqlite/wal_checkpointer.h"
 #include "utils/log.h"
 
 #include <QHash>
@@ -133,7 +134,7 @@ private:
 
     std::unique_ptr<DocumentStore> store_;
     embedded::StatementCache statements_; // declared after the store: finalized before it closes
-    std::unique_ptr<embedded::WalCheckpointer> checkpointer_;
+    std::unique_ptr<sqlite::WalCheckpointer> checkpointer_;
     IdentityVerifier verifier_;
     qint64 lastCommitMicros_ = 0;
     std::map<quint64, Connection> connections_;
@@ -142,7 +143,7 @@ private:
 Status ServerCore::init()
 {
     sqlite3 *db = store_->connection();
-    checkpointer_ = embedded::WalCheckpointer::start(db);
+    checkpointer_ = sqlite::WalCheckpointer::start(db);
     if (auto s = embedded::exec(db, "CREATE TABLE IF NOT EXISTS srv_meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
         !s)
         return s;

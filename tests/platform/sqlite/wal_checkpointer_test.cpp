@@ -1,7 +1,7 @@
 // Checkpoints on a thread of their own: what is committed still reaches the
 // database file, the log stays bounded however long the writes go on, and
 // once the helper goes the connection checkpoints by itself again.
-#include "platform/backend/embedded_support.h"
+#include "platform/sqlite/wal_checkpointer.h"
 
 #include "support/test_support.h"
 
@@ -14,8 +14,12 @@
 namespace kovra::test {
 namespace {
 
-using namespace kovra::backend;
-using embedded::WalCheckpointer;
+using sqlite::WalCheckpointer;
+
+bool run(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // One frame of the log: a page and its header.
 constexpr qint64 kFrameBytes = 4096 + 24;
@@ -29,9 +33,9 @@ protected:
         file = dir.filePath(QStringLiteral("w.db"));
         ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
                   SQLITE_OK);
-        ASSERT_TRUE(embedded::exec(db, "PRAGMA journal_mode=WAL").ok());
-        ASSERT_TRUE(embedded::exec(db, "PRAGMA synchronous=NORMAL").ok());
-        ASSERT_TRUE(embedded::exec(db, "CREATE TABLE t(b BLOB)").ok());
+        ASSERT_TRUE(run(db, "PRAGMA journal_mode=WAL"));
+        ASSERT_TRUE(run(db, "PRAGMA synchronous=NORMAL"));
+        ASSERT_TRUE(run(db, "CREATE TABLE t(b BLOB)"));
     }
     void TearDown() override
     {
@@ -43,7 +47,7 @@ protected:
     void commitRows(int n)
     {
         for (int i = 0; i < n; ++i)
-            ASSERT_TRUE(embedded::exec(db, "INSERT INTO t(b) VALUES(randomblob(3000))").ok()) << i;
+            ASSERT_TRUE(run(db, "INSERT INTO t(b) VALUES(randomblob(3000))")) << i;
     }
 
     qint64 logFrames() const { return QFileInfo(file + QStringLiteral("-wal")).size() / kFrameBytes; }

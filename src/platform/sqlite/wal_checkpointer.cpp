@@ -1,0 +1,91 @@
+#include "platform/sqlite/wal_checkpointer.h"
+
+#include <sqlite3.h>
+
+namespace kovra::sqlite {
+
+std::unique_ptr<WalCheckpointer> WalCheckpointer::start(sqlite3 *db)
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return nullptr;
+    sqlite3 *own = nullptr;
+    if (sqlite3_open_v2(file, &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(own);
+        return nullptr;
+    }
+    // At this level a checkpoint still flushes the log before it copies and
+    // the file after; nothing more is needed of the helper's connection.
+    if (sqlite3_exec(own, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(own);
+        return nullptr;
+    }
+    return std::unique_ptr<WalCheckpointer>(new WalCheckpointer(db, own));
+}
+
+WalCheckpointer::WalCheckpointer(sqlite3 *owner, sqlite3 *own) : owner_(owner), own_(own)
+{
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->setObjectName(QStringLiteral("kovra-wal-copy"));
+    thread_->start();
+    sqlite3_wal_hook(owner_, &WalCheckpointer::afterCommit, this);
+}
+
+WalCheckpointer::~WalCheckpointer()
+{
+    sqlite3_wal_autocheckpoint(owner_, kStartFrames); // replaces the hook
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_->wait();
+    sqlite3_close_v2(own_);
+}
+
+int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, int frames)
+{
+    auto *me = static_cast<WalCheckpointer *>(self);
+    if (frames < me->signalledAt_)
+        me->signalledAt_ = 0; // the log started again from its beginning
+    if (frames < kStartFrames)
+        return SQLITE_OK;
+    if (frames >= kInlineFrames) {
+        std::unique_lock copying(me->checkpointing_, std::try_to_lock);
+        if (!copying && frames >= 2 * kInlineFrames)
+            copying.lock();
+        if (copying) {
+            sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return SQLITE_OK;
+        }
+    }
+    if (frames - me->signalledAt_ < kStepFrames)
+        return SQLITE_OK;
+    me->signalledAt_ = frames;
+    {
+        std::lock_guard lock(me->mutex_);
+        me->wanted_ = true;
+    }
+    me->wake_.notify_one();
+    return SQLITE_OK;
+}
+
+void WalCheckpointer::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return wanted_ || stop_; });
+        if (stop_)
+            return;
+        wanted_ = false;
+        lock.unlock();
+        {
+            // Never waits for the writer; what it has not copied, the next round does.
+            std::lock_guard copying(checkpointing_);
+            sqlite3_wal_checkpoint_v2(own_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        lock.lock();
+    }
+}
+
+} // namespace kovra::sqlite
