@@ -19,7 +19,7 @@
 #include "utils/log.h"
 #include "utils/preferences.h"
 
-#include <QCoroThread>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,13 +29,13 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -1034,12 +1034,22 @@ bool copierParBlocs(const QString &source, const QString &cible)
     }
 }
 
-QThread *lancerCopie(const QString &source, const QString &cible, std::shared_ptr<std::atomic<bool>> reussie)
+// The copy runs on a thread of its own; its answer comes back through a
+// future, which a coroutine may await whether the copy is still running or
+// already over (a small file is copied before the caller starts waiting).
+QFuture<bool> lancerCopie(const QString &source, const QString &cible)
 {
-    QThread *ouvrier = QThread::create([source, cible, reussie] { reussie->store(copierParBlocs(source, cible)); });
+    auto promesse = std::make_shared<QPromise<bool>>();
+    QFuture<bool> fin = promesse->future();
+    promesse->start();
+    QThread *ouvrier = QThread::create([source, cible, promesse] {
+        promesse->addResult(copierParBlocs(source, cible));
+        promesse->finish();
+    });
     ouvrier->setObjectName(QStringLiteral("kovra-copie"));
+    QObject::connect(ouvrier, &QThread::finished, ouvrier, &QObject::deleteLater);
     ouvrier->start();
-    return ouvrier;
+    return fin;
 }
 
 // The copy's path, or nothing when no copy could be made (nothing is left
@@ -1050,13 +1060,9 @@ QCoro::Task<std::optional<QString>> copiePrivee(QString source, QString extensio
     if (!QDir().mkpath(dossier) || !QFileInfo(dossier).isDir())
         co_return std::nullopt;
     const QString cible = dossier + QLatin1Char('/') + nouvelUuid() + extension;
-    auto reussie = std::make_shared<std::atomic<bool>>(false);
-    QThread *ouvrier = lancerCopie(source, cible, reussie);
-    auto attente = qCoro(ouvrier);
-    QCoro::Task<bool> fin = attente.waitForFinished();
-    co_await std::move(fin);
-    ouvrier->deleteLater();
-    if (!reussie->load()) {
+    QFuture<bool> copie = lancerCopie(source, cible);
+    const bool reussie = co_await copie;
+    if (!reussie) {
         QFile::remove(cible);
         co_return std::nullopt;
     }
