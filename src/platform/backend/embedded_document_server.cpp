@@ -18,6 +18,12 @@ using embedded::Statement;
 namespace {
 const QString kTag = QStringLiteral("DOCSERVER");
 
+// How far ahead of the last commit time the clock on file is set. A restart
+// starts after the time on file, so that time only has to stay ahead of every
+// time given out: it is written again once a commit passes it, instead of
+// with every commit (one page less to log per commit).
+constexpr qint64 kClockReserveMicros = 200'000;
+
 // Errors that come from the request itself: a re-sent batch must get them
 // again. Other failures (storage) are transient and are not remembered.
 bool isDefinitive(const BackendError &e)
@@ -121,6 +127,7 @@ private:
     Status record(const BatchRequest &batch, const Result<WriteAck> &outcome);
     Result<WriteAck> replay(const Recorded &recorded, const QList<WriteOp> &writes);
     Timestamp nextCommitTime();
+    Status reserveClock(Timestamp commitTime);
 
     void push(Connection &conn, TargetUpdate update)
     {
@@ -136,6 +143,8 @@ private:
     std::unique_ptr<embedded::WalCheckpointer> checkpointer_;
     IdentityVerifier verifier_;
     qint64 lastCommitMicros_ = 0;
+    qint64 clockOnFile_ = 0;   // committed: no commit time given out is above it
+    qint64 clockWritten_ = 0;  // written by the current transaction, not yet committed (0: none)
     std::map<quint64, Connection> connections_;
 };
 
@@ -157,7 +166,7 @@ Status ServerCore::init()
         return st.prepareError();
     const int rc = st.step();
     if (rc == SQLITE_ROW)
-        lastCommitMicros_ = st.int64(0);
+        lastCommitMicros_ = clockOnFile_ = st.int64(0);
     else if (rc != SQLITE_DONE)
         return embedded::sqlError(db, QStringLiteral("Lecture de l'horloge du serveur impossible"));
     return Ok{};
@@ -256,6 +265,7 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
     embedded::Transaction txn(statements_);
     if (!txn.begun())
         return txn.begun().error();
+    clockWritten_ = 0;
 
     if (batch) {
         // Records of batches the client has settled are no longer needed.
@@ -282,6 +292,8 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
     }
     if (auto s = txn.commit(); !s)
         return s.error();
+    if (clockWritten_)
+        clockOnFile_ = clockWritten_;
     if (outcome)
         notify(changes);
     return outcome;
@@ -336,11 +348,15 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
                                                 : RuleRequest::Operation::Create;
             req.path = op.path;
             req.auth = *auth;
-            req.resource = state;
-            req.newResource = *next;
+            // Lent to the request rather than copied; the state moves on to
+            // the new version either way.
+            req.resource = std::move(state);
+            req.newResource = std::move(*next);
             req.lookup = lookup();
             if (!rules.allows(req))
                 return AccessRules::denied(op.path);
+            state = std::move(req.newResource);
+            continue;
         }
         state = std::move(*next);
     }
@@ -358,12 +374,23 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     if (!stored)
         return stored.error();
     changes = std::move(*stored);
-    Statement clock(statements_, "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
-                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    clock.bind(1, commitTime.toMicros());
-    if (auto s = clock.run(QStringLiteral("Mise à jour de l'horloge du serveur impossible")); !s)
+    if (auto s = reserveClock(commitTime); !s)
         return s.error();
     return ack;
+}
+
+Status ServerCore::reserveClock(Timestamp commitTime)
+{
+    if (commitTime.toMicros() <= clockOnFile_)
+        return Ok{};
+    const qint64 reserved = commitTime.toMicros() + kClockReserveMicros;
+    Statement clock(statements_, "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    clock.bind(1, reserved);
+    if (auto s = clock.run(QStringLiteral("Mise à jour de l'horloge du serveur impossible")); !s)
+        return s;
+    clockWritten_ = reserved;
+    return Ok{};
 }
 
 Result<std::optional<ServerCore::Recorded>> ServerCore::findRecorded(const BatchRequest &batch)
