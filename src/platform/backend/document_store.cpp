@@ -1286,6 +1286,16 @@ Result<QList<DocumentChange>> DocumentStore::put(const QList<Document> &upserts,
 
 Result<QList<DocumentChange>> DocumentStore::replace(QList<DocumentChange> changes)
 {
+    return replaceChanges(std::move(changes), true);
+}
+
+Result<QList<DocumentChange>> DocumentStore::replaceInTransaction(QList<DocumentChange> changes)
+{
+    return replaceChanges(std::move(changes), false);
+}
+
+Result<QList<DocumentChange>> DocumentStore::replaceChanges(QList<DocumentChange> changes, bool ownSavepoint)
+{
     QList<DocumentChange> merged;
     merged.reserve(changes.size());
     QHash<QString, qsizetype> slot;
@@ -1316,10 +1326,14 @@ Result<QList<DocumentChange>> DocumentStore::replace(QList<DocumentChange> chang
     if (merged.isEmpty())
         return merged;
     KOVRA_TRY(d_->refreshIndexes());
-    Impl::Savepoint sp(d_.get());
-    KOVRA_TRY(sp.begin());
-    KOVRA_TRY(d_->persist(merged));
-    KOVRA_TRY(sp.release());
+    if (!ownSavepoint) {
+        KOVRA_TRY(d_->persist(merged));
+    } else {
+        Impl::Savepoint sp(d_.get());
+        KOVRA_TRY(sp.begin());
+        KOVRA_TRY(d_->persist(merged));
+        KOVRA_TRY(sp.release());
+    }
     d_->notify(merged);
     return merged;
 }

@@ -369,8 +369,9 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
         else
             ack.deleted.append(c.path);
     }
-    // The versions stored now were read above, in this transaction.
-    auto stored = store_->replace(std::move(working));
+    // The versions stored now were read above, in this transaction, which
+    // is rolled back as a whole when storing fails.
+    auto stored = store_->replaceInTransaction(std::move(working));
     if (!stored)
         return stored.error();
     changes = std::move(*stored);
