@@ -129,6 +129,11 @@ private:
     Timestamp nextCommitTime();
     Status reserveClock(Timestamp commitTime);
 
+    bool hasTargets() const
+    {
+        return std::any_of(connections_.begin(), connections_.end(),
+                           [](const auto &c) { return !c.second.targets.empty(); });
+    }
     void push(Connection &conn, TargetUpdate update)
     {
         conn.mailbox->post([fn = conn.push, u = std::move(update)] { fn(u); });
@@ -364,9 +369,7 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     WriteAck ack;
     ack.commitTime = commitTime;
     for (const DocumentChange &c : working) {
-        if (c.after)
-            ack.docs.append(*c.after);
-        else
+        if (!c.after)
             ack.deleted.append(c.path);
     }
     // The versions stored now were read above, in this transaction, which
@@ -374,7 +377,15 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     auto stored = store_->replaceInTransaction(std::move(working));
     if (!stored)
         return stored.error();
-    changes = std::move(*stored);
+    // The answer carries the versions as stored; they are only copied when
+    // listen targets need them as well.
+    const bool listened = hasTargets();
+    for (DocumentChange &c : *stored) {
+        if (c.after)
+            ack.docs.append(listened ? *c.after : std::move(*c.after));
+    }
+    if (listened)
+        changes = std::move(*stored);
     if (auto s = reserveClock(commitTime); !s)
         return s.error();
     return ack;
@@ -500,7 +511,7 @@ void ServerCore::listen(quint64 connId, const Token &token, qint64 targetId, con
 
 void ServerCore::notify(const QList<DocumentChange> &changes)
 {
-    if (changes.isEmpty() || connections_.empty())
+    if (changes.isEmpty() || !hasTargets())
         return;
     QHash<QString, const DocumentChange *> byPath;
     QSet<QString> collections;
@@ -752,7 +763,7 @@ void EmbeddedDocumentServer::get(quint64 connection, Token token, ResourcePath p
 {
     post([=](ServerCore &core) {
         auto r = core.get(token, path);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
@@ -760,7 +771,7 @@ void EmbeddedDocumentServer::query(quint64 connection, Token token, QuerySpec q,
 {
     post([=](ServerCore &core) {
         auto r = core.query(token, q);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
@@ -768,7 +779,7 @@ void EmbeddedDocumentServer::count(quint64 connection, Token token, QuerySpec q,
 {
     post([=](ServerCore &core) {
         auto r = core.count(token, q);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
@@ -776,7 +787,7 @@ void EmbeddedDocumentServer::commitBatch(quint64 connection, Token token, BatchR
 {
     post([=](ServerCore &core) {
         auto r = core.commitBatch(token, batch);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
@@ -785,7 +796,7 @@ void EmbeddedDocumentServer::commitTransaction(quint64 connection, Token token, 
 {
     post([=](ServerCore &core) {
         auto r = core.commitTransaction(token, reads, writes);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
