@@ -24,6 +24,10 @@ const QString kTag = QStringLiteral("DOCSERVER");
 // with every commit (one page less to log per commit).
 constexpr qint64 kClockReserveMicros = 200'000;
 
+// Up to this many writes in a request, each is matched to the documents
+// already met by comparing paths one by one.
+constexpr qsizetype kLinearMatchWrites = 16;
+
 // Errors that come from the request itself: a re-sent batch must get them
 // again. Other failures (storage) are transient and are not remembered.
 bool isDefinitive(const BackendError &e)
@@ -331,18 +335,31 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     // One change per document, in the order they are first written: the
     // version read, then the one the writes lead to.
     QList<DocumentChange> working;
+    working.reserve(writes.size());
+    // A few writes (the usual batch) are matched to their document by a
+    // look along the list, cheaper than hashing their paths.
+    const bool hashed = writes.size() > kLinearMatchWrites;
     QHash<QString, qsizetype> slot;
     for (const WriteOp &op : writes) {
-        const QString key = op.path.toString();
-        auto it = slot.constFind(key);
-        if (it == slot.constEnd()) {
+        qsizetype at = -1;
+        if (hashed) {
+            at = slot.value(op.path.toString(), -1);
+        } else {
+            for (qsizetype i = 0; i < working.size() && at < 0; ++i) {
+                if (working[i].path == op.path)
+                    at = i;
+            }
+        }
+        if (at < 0) {
             auto cur = store_->get(op.path);
             if (!cur)
                 return cur.error();
-            it = slot.insert(key, working.size());
+            at = working.size();
+            if (hashed)
+                slot.insert(op.path.toString(), at);
             working.append(DocumentChange{op.path, *cur, std::move(*cur)});
         }
-        std::optional<Document> &state = working[*it].after;
+        std::optional<Document> &state = working[at].after;
         auto next = applyWrite(op, state, ctx);
         if (!next)
             return next.error();

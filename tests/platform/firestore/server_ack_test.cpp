@@ -101,5 +101,41 @@ TEST_F(ServerAck, CarriesTheStoredVersionsWithOrWithoutListeners)
     mailbox->close();
 }
 
+TEST_F(ServerAck, LargeBatchesMatchEveryWriteToItsDocument)
+{
+    QObject receiver;
+    auto mailbox = std::make_shared<ReplyMailbox>(&receiver);
+    const quint64 conn = server->attachClient(mailbox, [](const TargetUpdate &) {});
+    // Small and large batches, each document written several times,
+    // interleaved with the others.
+    for (const int docs : {3, 9, 25}) {
+        SCOPED_TRACE(docs);
+        const QString coll = QStringLiteral("tenants/t1/many%1").arg(docs);
+        QList<WriteOp> writes;
+        for (int round = 0; round < 3; ++round) {
+            for (int d = 0; d < docs; ++d) {
+                const ResourcePath path = P(coll + QStringLiteral("/d%1").arg(d));
+                writes.append(round == 0 ? WriteOp::set(path, Map{{"n", d}, {"hits", 1}})
+                                         : WriteOp::update(path, Map{{"hits", Value::increment(1)}}));
+            }
+        }
+        writes.append(WriteOp::remove(P(coll + QStringLiteral("/d0"))));
+        const std::optional<WriteAck> ack = commit(conn, 10 + docs, writes);
+        ASSERT_TRUE(ack);
+        ASSERT_EQ(ack->docs.size(), docs - 1);
+        EXPECT_EQ(ack->deleted, QList<ResourcePath>{P(coll + QStringLiteral("/d0"))});
+        EXPECT_FALSE(serverDoc(coll + QStringLiteral("/d0")));
+        for (int d = 1; d < docs; ++d) {
+            const Document &acked = ack->docs.at(d - 1);
+            EXPECT_EQ(acked.path, P(coll + QStringLiteral("/d%1").arg(d)));
+            EXPECT_EQ(acked.fields.at("n").toInt(), d);
+            EXPECT_EQ(acked.fields.at("hits").toInt(), 3);
+            EXPECT_EQ(serverDoc(coll + QStringLiteral("/d%1").arg(d)), acked);
+        }
+    }
+    server->detachClient(conn);
+    mailbox->close();
+}
+
 } // namespace
 } // namespace kovra::test

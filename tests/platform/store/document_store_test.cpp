@@ -493,6 +493,39 @@ TEST_F(DocumentStoreReplaceTest, ReplaceInTransactionStoresTheSameAndLeavesNothi
     expectSameAsApply(open);
 }
 
+TEST_F(DocumentStoreReplaceTest, ManyChangesOfTheSameDocumentsCountOncePerDocument)
+{
+    // Below and above the size where changes stop being matched one by one.
+    for (const int docs : {4, 20}) {
+        SCOPED_TRACE(docs);
+        const QString coll = QStringLiteral("bulk%1").arg(docs);
+        for (int d = 0; d < docs; ++d)
+            set(QStringLiteral("%1/d%2").arg(coll).arg(d), {{"v", Value(0)}});
+        QList<DocumentChange> changes;
+        for (int round = 1; round <= 3; ++round) {
+            for (int d = 0; d < docs; ++d) {
+                const ResourcePath path = R(QStringLiteral("%1/d%2").arg(coll).arg(d));
+                const std::optional<Document> before = store_->get(path).value();
+                ASSERT_TRUE(before);
+                Document after = *before;
+                after.fields[QStringLiteral("v")] = Value(round * 100 + d);
+                after.updateTime = Timestamp{200 + round, 0};
+                // Only the first `before` counts: later ones are what the earlier changes left.
+                changes.append({path, round == 1 ? before : std::nullopt, after});
+            }
+        }
+        auto r = store_->replace(changes);
+        ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
+        ASSERT_EQ(r->size(), docs);
+        for (int d = 0; d < docs; ++d) {
+            EXPECT_EQ(r->at(d).path, R(QStringLiteral("%1/d%2").arg(coll).arg(d)));
+            ASSERT_TRUE(r->at(d).before);
+            EXPECT_EQ(r->at(d).before->fields.at("v"), Value(0));
+            EXPECT_EQ(store_->get(r->at(d).path).value()->fields.at("v"), Value(300 + d));
+        }
+    }
+}
+
 TEST_F(DocumentStoreTest, IndexQueryIsOneRangeScan)
 {
     set("c/a", {{"s", Value(1)}, {"t", Value(2)}});
