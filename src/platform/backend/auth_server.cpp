@@ -472,34 +472,57 @@ Result<VerifiedToken> EmbeddedAuthServer::verifyIdToken(const QString &idToken) 
         const auto decoded = authtoken::decodeVerified(idToken, signingKey_);
         if (!decoded)
             return invalidIdToken(QStringLiteral("forme ou signature incorrecte"));
-        lastChecked_ = CheckedToken{idToken, signingKey_, decoded->payload, decoded->payload.toVariantMap()};
+        const QJsonObject &p = decoded->payload;
+        CheckedToken checked;
+        checked.token = idToken;
+        checked.key = signingKey_;
+        checked.claims = p.toVariantMap();
+        checked.uid = p.value(QStringLiteral("sub")).toString();
+        checked.email = p.value(QStringLiteral("email")).toString();
+        checked.iat = secondsClaim(p, QStringLiteral("iat"));
+        checked.exp = secondsClaim(p, QStringLiteral("exp"));
+        checked.authTime = secondsClaim(p, QStringLiteral("auth_time"));
+        checked.expectedIssuer = p.value(QStringLiteral("iss")).toString() == kIssuer
+                                 && p.value(QStringLiteral("aud")).toString() == options_.projectId;
+        lastChecked_ = std::move(checked);
     }
-    const QJsonObject &p = lastChecked_->payload;
-    const QString uid = p.value(QStringLiteral("sub")).toString();
-    const auto iat = secondsClaim(p, QStringLiteral("iat"));
-    const auto exp = secondsClaim(p, QStringLiteral("exp"));
-    const auto authTime = secondsClaim(p, QStringLiteral("auth_time"));
-    if (p.value(QStringLiteral("iss")).toString() != kIssuer ||
-        p.value(QStringLiteral("aud")).toString() != options_.projectId)
+    const CheckedToken &t = *lastChecked_;
+    if (!t.expectedIssuer)
         return invalidIdToken(QStringLiteral("émetteur ou destinataire inattendu"));
-    if (uid.isEmpty() || !iat || !exp || !authTime)
+    if (t.uid.isEmpty() || !t.iat || !t.exp || !t.authTime)
         return invalidIdToken(QStringLiteral("revendications obligatoires absentes"));
-    if (now().toSecsSinceEpoch() >= *exp)
+    if (now().toSecsSinceEpoch() >= *t.exp)
         return authError(authcode::IdTokenExpired, QStringLiteral("Le jeton d'identité a expiré."));
-    auto user = loadUser("WHERE uid = ?", uid);
-    if (!user)
-        return user.error();
-    if (user->disabled)
+    // The account as it is now, on every check: only what decides the answer.
+    auto account = db_->prepare("SELECT disabled, tokens_valid_after, custom_claims FROM users WHERE uid = ?");
+    account.bind(1, t.uid);
+    if (!account.next()) {
+        if (account.failed())
+            return account.error(QStringLiteral("Lecture du compte impossible"));
+        return userNotFound();
+    }
+    const bool disabled = account.int64(0) != 0;
+    const qint64 tokensValidAfter = account.int64(1);
+    // The stored claims must stay readable, as for any read of the account;
+    // the same text as the last one that parsed needs no parse.
+    const QString claimsText = account.text(2);
+    if (!lastReadableClaims_ || claimsText != *lastReadableClaims_) {
+        if (!parseClaims(claimsText))
+            return authError(code::DataLoss,
+                             QStringLiteral("Les revendications enregistrées du compte %1 sont illisibles.").arg(t.uid));
+        lastReadableClaims_ = claimsText;
+    }
+    if (disabled)
         return userDisabled();
-    if (*iat < user->tokensValidAfter.toSecsSinceEpoch())
+    if (*t.iat < tokensValidAfter)
         return authError(authcode::IdTokenRevoked, QStringLiteral("Le jeton d'identité a été révoqué."));
     VerifiedToken verified;
-    verified.uid = uid;
-    verified.email = p.value(QStringLiteral("email")).toString();
-    verified.claims = lastChecked_->claims;
-    verified.issuedAt = fromSecs(*iat);
-    verified.expiresAt = fromSecs(*exp);
-    verified.authTime = fromSecs(*authTime);
+    verified.uid = t.uid;
+    verified.email = t.email;
+    verified.claims = t.claims;
+    verified.issuedAt = fromSecs(*t.iat);
+    verified.expiresAt = fromSecs(*t.exp);
+    verified.authTime = fromSecs(*t.authTime);
     return verified;
 }
 

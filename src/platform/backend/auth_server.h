@@ -156,10 +156,16 @@ private:
     {
         QString token;
         QByteArray key;
-        QJsonObject payload;
         QVariantMap claims;
+        QString uid;
+        QString email;
+        std::optional<qint64> iat;
+        std::optional<qint64> exp;
+        std::optional<qint64> authTime;
+        bool expectedIssuer = false; // issuer and audience are this project's
     };
     mutable std::optional<CheckedToken> lastChecked_;
+    mutable std::optional<QString> lastReadableClaims_; // stored claims text last found readable
 };
 
 namespace authpassword {

@@ -1286,8 +1286,21 @@ Result<QList<DocumentChange>> DocumentStore::put(const QList<Document> &upserts,
 
 Result<QList<DocumentChange>> DocumentStore::replace(QList<DocumentChange> changes)
 {
+    return replaceChanges(std::move(changes), true);
+}
+
+Result<QList<DocumentChange>> DocumentStore::replaceInTransaction(QList<DocumentChange> changes)
+{
+    return replaceChanges(std::move(changes), false);
+}
+
+Result<QList<DocumentChange>> DocumentStore::replaceChanges(QList<DocumentChange> changes, bool ownSavepoint)
+{
     QList<DocumentChange> merged;
     merged.reserve(changes.size());
+    // Few changes (the usual case) are matched by comparing paths, cheaper
+    // than hashing them.
+    const bool hashed = changes.size() > 16;
     QHash<QString, qsizetype> slot;
     for (DocumentChange &c : changes) {
         if (!c.path.isDocument())
@@ -1304,22 +1317,35 @@ Result<QList<DocumentChange>> DocumentStore::replace(QList<DocumentChange> chang
             c.after->createTime = c.after->createTime.truncatedToMicros();
             c.after->updateTime = c.after->updateTime.truncatedToMicros();
         }
-        const QString key = c.path.toString();
-        if (auto it = slot.constFind(key); it != slot.constEnd()) {
-            merged[*it].after = std::move(c.after);
+        qsizetype at = -1;
+        if (hashed) {
+            at = slot.value(c.path.toString(), -1);
+        } else {
+            for (qsizetype i = 0; i < merged.size() && at < 0; ++i) {
+                if (merged[i].path == c.path)
+                    at = i;
+            }
+        }
+        if (at >= 0) {
+            merged[at].after = std::move(c.after);
             continue;
         }
-        slot.insert(key, merged.size());
+        if (hashed)
+            slot.insert(c.path.toString(), merged.size());
         merged.append(std::move(c));
     }
     merged.removeIf([](const DocumentChange &c) { return !c.before && !c.after; });
     if (merged.isEmpty())
         return merged;
     KOVRA_TRY(d_->refreshIndexes());
-    Impl::Savepoint sp(d_.get());
-    KOVRA_TRY(sp.begin());
-    KOVRA_TRY(d_->persist(merged));
-    KOVRA_TRY(sp.release());
+    if (!ownSavepoint) {
+        KOVRA_TRY(d_->persist(merged));
+    } else {
+        Impl::Savepoint sp(d_.get());
+        KOVRA_TRY(sp.begin());
+        KOVRA_TRY(d_->persist(merged));
+        KOVRA_TRY(sp.release());
+    }
     d_->notify(merged);
     return merged;
 }

@@ -56,6 +56,10 @@ public:
     // read again; `after` is stored (nullopt: removed). Several changes of one
     // document count as one: its first `before`, its last `after`.
     Result<QList<DocumentChange>> replace(QList<DocumentChange> changes);
+    // As replace, inside a transaction the caller rolls back whenever this
+    // fails: no savepoint of its own (every page it changes would otherwise
+    // be copied aside first), so a failure may leave part of it written.
+    Result<QList<DocumentChange>> replaceInTransaction(QList<DocumentChange> changes);
 
     // Called synchronously after each successful commit or put, with its changes.
     int addObserver(std::function<void(const QList<DocumentChange> &)> observer);
@@ -64,6 +68,7 @@ public:
 private:
     struct Impl;
     explicit DocumentStore(std::unique_ptr<Impl> impl);
+    Result<QList<DocumentChange>> replaceChanges(QList<DocumentChange> changes, bool ownSavepoint);
     std::unique_ptr<Impl> d_;
 };
 

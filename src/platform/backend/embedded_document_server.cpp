@@ -19,6 +19,16 @@ using embedded::Statement;
 namespace {
 const QString kTag = QStringLiteral("DOCSERVER");
 
+// How far ahead of the last commit time the clock on file is set. A restart
+// starts after the time on file, so that time only has to stay ahead of every
+// time given out: it is written again once a commit passes it, instead of
+// with every commit (one page less to log per commit).
+constexpr qint64 kClockReserveMicros = 200'000;
+
+// Up to this many writes in a request, each is matched to the documents
+// already met by comparing paths one by one.
+constexpr qsizetype kLinearMatchWrites = 16;
+
 // Errors that come from the request itself: a re-sent batch must get them
 // again. Other failures (storage) are transient and are not remembered.
 bool isDefinitive(const BackendError &e)
@@ -122,7 +132,13 @@ private:
     Status record(const BatchRequest &batch, const Result<WriteAck> &outcome);
     Result<WriteAck> replay(const Recorded &recorded, const QList<WriteOp> &writes);
     Timestamp nextCommitTime();
+    Status reserveClock(Timestamp commitTime);
 
+    bool hasTargets() const
+    {
+        return std::any_of(connections_.begin(), connections_.end(),
+                           [](const auto &c) { return !c.second.targets.empty(); });
+    }
     void push(Connection &conn, TargetUpdate update)
     {
         conn.mailbox->post([fn = conn.push, u = std::move(update)] { fn(u); });
@@ -137,6 +153,8 @@ private:
     std::unique_ptr<sqlite::WalCheckpointer> checkpointer_;
     IdentityVerifier verifier_;
     qint64 lastCommitMicros_ = 0;
+    qint64 clockOnFile_ = 0;   // committed: no commit time given out is above it
+    qint64 clockWritten_ = 0;  // written by the current transaction, not yet committed (0: none)
     std::map<quint64, Connection> connections_;
 };
 
@@ -158,7 +176,7 @@ Status ServerCore::init()
         return st.prepareError();
     const int rc = st.step();
     if (rc == SQLITE_ROW)
-        lastCommitMicros_ = st.int64(0);
+        lastCommitMicros_ = clockOnFile_ = st.int64(0);
     else if (rc != SQLITE_DONE)
         return embedded::sqlError(db, QStringLiteral("Lecture de l'horloge du serveur impossible"));
     return Ok{};
@@ -257,6 +275,7 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
     embedded::Transaction txn(statements_);
     if (!txn.begun())
         return txn.begun().error();
+    clockWritten_ = 0;
 
     if (batch) {
         // Records of batches the client has settled are no longer needed.
@@ -283,6 +302,8 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
     }
     if (auto s = txn.commit(); !s)
         return s.error();
+    if (clockWritten_)
+        clockOnFile_ = clockWritten_;
     if (outcome)
         notify(changes);
     return outcome;
@@ -315,18 +336,31 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     // One change per document, in the order they are first written: the
     // version read, then the one the writes lead to.
     QList<DocumentChange> working;
+    working.reserve(writes.size());
+    // A few writes (the usual batch) are matched to their document by a
+    // look along the list, cheaper than hashing their paths.
+    const bool hashed = writes.size() > kLinearMatchWrites;
     QHash<QString, qsizetype> slot;
     for (const WriteOp &op : writes) {
-        const QString key = op.path.toString();
-        auto it = slot.constFind(key);
-        if (it == slot.constEnd()) {
+        qsizetype at = -1;
+        if (hashed) {
+            at = slot.value(op.path.toString(), -1);
+        } else {
+            for (qsizetype i = 0; i < working.size() && at < 0; ++i) {
+                if (working[i].path == op.path)
+                    at = i;
+            }
+        }
+        if (at < 0) {
             auto cur = store_->get(op.path);
             if (!cur)
                 return cur.error();
-            it = slot.insert(key, working.size());
+            at = working.size();
+            if (hashed)
+                slot.insert(op.path.toString(), at);
             working.append(DocumentChange{op.path, *cur, std::move(*cur)});
         }
-        std::optional<Document> &state = working[*it].after;
+        std::optional<Document> &state = working[at].after;
         auto next = applyWrite(op, state, ctx);
         if (!next)
             return next.error();
@@ -337,11 +371,15 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
                                                 : RuleRequest::Operation::Create;
             req.path = op.path;
             req.auth = *auth;
-            req.resource = state;
-            req.newResource = *next;
+            // Lent to the request rather than copied; the state moves on to
+            // the new version either way.
+            req.resource = std::move(state);
+            req.newResource = std::move(*next);
             req.lookup = lookup();
             if (!rules.allows(req))
                 return AccessRules::denied(op.path);
+            state = std::move(req.newResource);
+            continue;
         }
         state = std::move(*next);
     }
@@ -349,22 +387,40 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     WriteAck ack;
     ack.commitTime = commitTime;
     for (const DocumentChange &c : working) {
-        if (c.after)
-            ack.docs.append(*c.after);
-        else
+        if (!c.after)
             ack.deleted.append(c.path);
     }
-    // The versions stored now were read above, in this transaction.
-    auto stored = store_->replace(std::move(working));
+    // The versions stored now were read above, in this transaction, which
+    // is rolled back as a whole when storing fails.
+    auto stored = store_->replaceInTransaction(std::move(working));
     if (!stored)
         return stored.error();
-    changes = std::move(*stored);
-    Statement clock(statements_, "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
-                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    clock.bind(1, commitTime.toMicros());
-    if (auto s = clock.run(QStringLiteral("Mise à jour de l'horloge du serveur impossible")); !s)
+    // The answer carries the versions as stored; they are only copied when
+    // listen targets need them as well.
+    const bool listened = hasTargets();
+    for (DocumentChange &c : *stored) {
+        if (c.after)
+            ack.docs.append(listened ? *c.after : std::move(*c.after));
+    }
+    if (listened)
+        changes = std::move(*stored);
+    if (auto s = reserveClock(commitTime); !s)
         return s.error();
     return ack;
+}
+
+Status ServerCore::reserveClock(Timestamp commitTime)
+{
+    if (commitTime.toMicros() <= clockOnFile_)
+        return Ok{};
+    const qint64 reserved = commitTime.toMicros() + kClockReserveMicros;
+    Statement clock(statements_, "INSERT INTO srv_meta(key, value) VALUES('last_commit_us', ?1) "
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    clock.bind(1, reserved);
+    if (auto s = clock.run(QStringLiteral("Mise à jour de l'horloge du serveur impossible")); !s)
+        return s;
+    clockWritten_ = reserved;
+    return Ok{};
 }
 
 Result<std::optional<ServerCore::Recorded>> ServerCore::findRecorded(const BatchRequest &batch)
@@ -473,7 +529,7 @@ void ServerCore::listen(quint64 connId, const Token &token, qint64 targetId, con
 
 void ServerCore::notify(const QList<DocumentChange> &changes)
 {
-    if (changes.isEmpty() || connections_.empty())
+    if (changes.isEmpty() || !hasTargets())
         return;
     QHash<QString, const DocumentChange *> byPath;
     QSet<QString> collections;
@@ -725,7 +781,7 @@ void EmbeddedDocumentServer::get(quint64 connection, Token token, ResourcePath p
 {
     post([=](ServerCore &core) {
         auto r = core.get(token, path);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
@@ -733,7 +789,7 @@ void EmbeddedDocumentServer::query(quint64 connection, Token token, QuerySpec q,
 {
     post([=](ServerCore &core) {
         auto r = core.query(token, q);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
@@ -741,7 +797,7 @@ void EmbeddedDocumentServer::count(quint64 connection, Token token, QuerySpec q,
 {
     post([=](ServerCore &core) {
         auto r = core.count(token, q);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
@@ -749,7 +805,7 @@ void EmbeddedDocumentServer::commitBatch(quint64 connection, Token token, BatchR
 {
     post([=](ServerCore &core) {
         auto r = core.commitBatch(token, batch);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 
@@ -758,7 +814,7 @@ void EmbeddedDocumentServer::commitTransaction(quint64 connection, Token token, 
 {
     post([=](ServerCore &core) {
         auto r = core.commitTransaction(token, reads, writes);
-        core.replyTo(connection, [reply, r = std::move(r)] { reply(r); });
+        core.replyTo(connection, [reply, r = std::move(r)]() mutable { reply(std::move(r)); });
     });
 }
 

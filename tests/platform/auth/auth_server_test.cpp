@@ -340,6 +340,56 @@ TEST_F(AuthServerTest, VerifyIdTokenFollowsTheAccountState)
     }
 }
 
+// The same token, checked again after the stored account was changed behind
+// the server's back: nothing about the account may be taken from an earlier check.
+TEST_F(AuthServerTest, VerifyIdTokenReadsTheStoredAccountEveryTime)
+{
+    struct Case
+    {
+        const char *name;
+        const char *change;  // %1: the uid
+        const char *code;    // nullptr: still accepted
+        const char *restore; // back to a readable, enabled account
+    };
+    const Case cases[] = {
+        {"disabled", "UPDATE users SET disabled = 1 WHERE uid = '%1'", "user-disabled",
+         "UPDATE users SET disabled = 0 WHERE uid = '%1'"},
+        {"revoked", "UPDATE users SET tokens_valid_after = 4102444800 WHERE uid = '%1'", "id-token-revoked",
+         "UPDATE users SET tokens_valid_after = 0 WHERE uid = '%1'"},
+        {"unreadable claims", "UPDATE users SET custom_claims = '{pas du json' WHERE uid = '%1'", "data-loss",
+         "UPDATE users SET custom_claims = '{}' WHERE uid = '%1'"},
+        {"empty claims", "UPDATE users SET custom_claims = '' WHERE uid = '%1'", "data-loss",
+         "UPDATE users SET custom_claims = '{\"a\":1}' WHERE uid = '%1'"},
+        {"other readable claims", "UPDATE users SET custom_claims = '{\"b\":2}' WHERE uid = '%1'", nullptr,
+         "UPDATE users SET custom_claims = '{}' WHERE uid = '%1'"},
+        {"deleted", "DELETE FROM users WHERE uid = '%1'", "user-not-found", nullptr},
+    };
+    const QString uid = createUser(QStringLiteral("direct@kovra.test"));
+    const QString token = signInOnServer(QStringLiteral("direct@kovra.test")).idToken;
+    clock_.advanceSecs(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server_->verifyIdToken(token));
+        execSql(serverPath(), QString::fromUtf8(c.change).arg(uid).toUtf8().constData());
+        for (int again = 0; again < 2; ++again) {
+            auto verified = server_->verifyIdToken(token);
+            if (c.code) {
+                ASSERT_FALSE(verified);
+                EXPECT_EQ(verified.error().code, QLatin1String(c.code));
+            } else {
+                ASSERT_TRUE(verified) << verified.error().toString().toStdString();
+                EXPECT_EQ(verified->uid, uid);
+            }
+        }
+        if (c.restore) {
+            execSql(serverPath(), QString::fromUtf8(c.restore).arg(uid).toUtf8().constData());
+            auto back = server_->verifyIdToken(token);
+            ASSERT_TRUE(back) << back.error().toString().toStdString();
+            EXPECT_EQ(back->uid, uid);
+        }
+    }
+}
+
 TEST_F(AuthServerTest, RevocationSparesTokensIssuedAfterIt)
 {
     const QString uid = createUser(QStringLiteral("apres@kovra.test"));

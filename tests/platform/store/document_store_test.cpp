@@ -357,8 +357,28 @@ TEST_F(DocumentStoreTest, IndexesAreCreatedOnceAndFollowEveryChange)
               0);
 }
 
-TEST_F(DocumentStoreTest, ReplaceStoresVersionsWorkedOutFromAReadAndKeepsIndexesRight)
+// replace on its own, and within a transaction of the caller's (committed
+// when it succeeds, rolled back when it fails).
+class DocumentStoreReplaceTest : public DocumentStoreTest
 {
+protected:
+    Result<QList<DocumentChange>> doReplace(const QList<DocumentChange> &changes)
+    {
+        if (!inTransaction_)
+            return store_->replace(changes);
+        EXPECT_EQ(sqlite3_exec(store_->connection(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto r = store_->replaceInTransaction(changes);
+        EXPECT_EQ(sqlite3_exec(store_->connection(), r ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        return r;
+    }
+
+    void storesVersionsWorkedOutFromAReadAndKeepsIndexesRight(bool inTransaction);
+    bool inTransaction_ = false;
+};
+
+void DocumentStoreReplaceTest::storesVersionsWorkedOutFromAReadAndKeepsIndexesRight(bool inTransaction)
+{
+    inTransaction_ = inTransaction;
     for (int i = 0; i < 12; ++i)
         set(QStringLiteral("inbox/m%1").arg(i, 2, 10, QLatin1Char('0')),
             {{"status", Value(i % 2 == 0 ? "open" : "closed")}, {"updatedAt", Value(Timestamp{1000 + i, 0})},
@@ -375,7 +395,7 @@ TEST_F(DocumentStoreTest, ReplaceStoresVersionsWorkedOutFromAReadAndKeepsIndexes
     expectSameAsApply(tags);
 
     QList<QList<DocumentChange>> seen;
-    store_->addObserver([&](const QList<DocumentChange> &c) { seen.append(c); });
+    const int observer = store_->addObserver([&](const QList<DocumentChange> &c) { seen.append(c); });
     auto read = [&](const char *path) { return store_->get(R(QString::fromLatin1(path))).value(); };
     auto with = [](std::optional<Document> d, const char *field, Value v, Timestamp at) {
         d->fields[QString::fromLatin1(field)] = std::move(v);
@@ -395,7 +415,7 @@ TEST_F(DocumentStoreTest, ReplaceStoresVersionsWorkedOutFromAReadAndKeepsIndexes
         {R("inbox/m03"), with(m03, "updatedAt", Value(Timestamp{5000, 0}), {2002, 0}),
          with(m03, "tags", Value(Array{Value("t1")}), {2003, 0})},
     };
-    auto r = store_->replace(changes);
+    auto r = doReplace(changes);
     ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
     ASSERT_EQ(r->size(), 4);
     ASSERT_EQ(seen.size(), 1);
@@ -428,13 +448,82 @@ TEST_F(DocumentStoreTest, ReplaceStoresVersionsWorkedOutFromAReadAndKeepsIndexes
 
     // Refused as put refuses: nothing of it is kept.
     auto marker = with(m01, "at", Value::serverTimestamp(), {2100, 0});
-    EXPECT_EQ(store_->replace({{R("inbox/m01"), read("inbox/m01"), marker}, {R("inbox/m60"), std::nullopt, fresh}})
+    EXPECT_EQ(doReplace({{R("inbox/m01"), read("inbox/m01"), marker}, {R("inbox/m60"), std::nullopt, fresh}})
                   .error()
                   .code,
               QStringLiteral("invalid-argument"));
-    EXPECT_EQ(store_->replace({{R("inbox"), std::nullopt, fresh}}).error().code, QStringLiteral("invalid-argument"));
+    EXPECT_EQ(doReplace({{R("inbox"), std::nullopt, fresh}}).error().code, QStringLiteral("invalid-argument"));
     EXPECT_FALSE(store_->get(R("inbox/m60")).value());
     EXPECT_EQ(seen.size(), 1);
+    store_->removeObserver(observer);
+}
+
+TEST_F(DocumentStoreReplaceTest, ReplaceStoresVersionsWorkedOutFromAReadAndKeepsIndexesRight)
+{
+    storesVersionsWorkedOutFromAReadAndKeepsIndexesRight(false);
+}
+
+TEST_F(DocumentStoreReplaceTest, ReplaceInTransactionStoresTheSameAndLeavesNothingWhenRolledBack)
+{
+    storesVersionsWorkedOutFromAReadAndKeepsIndexesRight(true);
+
+    // Rolled back by the caller after it succeeded: neither versions nor
+    // index entries of it remain, and the store goes on as before.
+    QuerySpec open;
+    open.collection = R("inbox");
+    open.filters = {{F("status"), FilterOp::Equal, Value("open")}};
+    open.orderBy = {{F("updatedAt"), true}};
+    const QList<Document> before = store_->query(open).value();
+    const qint64 entries = scalar(store_->connection(), "SELECT count(*) FROM index_entries");
+    const std::optional<Document> m04 = store_->get(R("inbox/m04")).value();
+    std::optional<Document> closed = m04;
+    closed->fields[QStringLiteral("status")] = Value("closed");
+    closed->updateTime = Timestamp{4000, 0};
+    Document added{R("inbox/m70"), {{"status", Value("open")}, {"updatedAt", Value(Timestamp{9000, 0})}}, {4000, 0},
+                   {4000, 0}};
+    ASSERT_EQ(sqlite3_exec(store_->connection(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto r = store_->replaceInTransaction({{R("inbox/m04"), m04, closed}, {R("inbox/m70"), std::nullopt, added}});
+    ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
+    EXPECT_NE(ids(store_->query(open).value()), ids(before)); // seen inside the transaction
+    ASSERT_EQ(sqlite3_exec(store_->connection(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(store_->query(open).value(), before);
+    EXPECT_EQ(store_->get(R("inbox/m04")).value(), m04);
+    EXPECT_FALSE(store_->get(R("inbox/m70")).value());
+    EXPECT_EQ(scalar(store_->connection(), "SELECT count(*) FROM index_entries"), entries);
+    expectSameAsApply(open);
+}
+
+TEST_F(DocumentStoreReplaceTest, ManyChangesOfTheSameDocumentsCountOncePerDocument)
+{
+    // Below and above the size where changes stop being matched one by one.
+    for (const int docs : {4, 20}) {
+        SCOPED_TRACE(docs);
+        const QString coll = QStringLiteral("bulk%1").arg(docs);
+        for (int d = 0; d < docs; ++d)
+            set(QStringLiteral("%1/d%2").arg(coll).arg(d), {{"v", Value(0)}});
+        QList<DocumentChange> changes;
+        for (int round = 1; round <= 3; ++round) {
+            for (int d = 0; d < docs; ++d) {
+                const ResourcePath path = R(QStringLiteral("%1/d%2").arg(coll).arg(d));
+                const std::optional<Document> before = store_->get(path).value();
+                ASSERT_TRUE(before);
+                Document after = *before;
+                after.fields[QStringLiteral("v")] = Value(round * 100 + d);
+                after.updateTime = Timestamp{200 + round, 0};
+                // Only the first `before` counts: later ones are what the earlier changes left.
+                changes.append({path, round == 1 ? before : std::nullopt, after});
+            }
+        }
+        auto r = store_->replace(changes);
+        ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
+        ASSERT_EQ(r->size(), docs);
+        for (int d = 0; d < docs; ++d) {
+            EXPECT_EQ(r->at(d).path, R(QStringLiteral("%1/d%2").arg(coll).arg(d)));
+            ASSERT_TRUE(r->at(d).before);
+            EXPECT_EQ(r->at(d).before->fields.at("v"), Value(0));
+            EXPECT_EQ(store_->get(r->at(d).path).value()->fields.at("v"), Value(300 + d));
+        }
+    }
 }
 
 TEST_F(DocumentStoreTest, IndexQueryIsOneRangeScan)
