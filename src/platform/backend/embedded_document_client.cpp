@@ -29,6 +29,13 @@ BackendError closedError()
     return firestoreError(code::Cancelled, QStringLiteral("Le client de documents a été fermé."));
 }
 
+// Keeps the lowest batch id (0: none yet).
+void lowerFloor(qint64 &floor, qint64 batchId)
+{
+    if (!floor || batchId < floor)
+        floor = batchId;
+}
+
 int typeRank(ViewChange::Type t)
 {
     return t == ViewChange::Type::Removed ? 0 : t == ViewChange::Type::Added ? 1 : 2;
@@ -67,12 +74,67 @@ struct EmbeddedDocumentClient::View
     std::optional<Document> lastDoc;
 };
 
+// One piece of work on the cache: in the transaction left open (inside a
+// savepoint, so that a failure undoes this piece only and keeps what the
+// transaction already holds) or in a new one.
+class EmbeddedDocumentClient::CacheWork
+{
+public:
+    explicit CacheWork(EmbeddedDocumentClient &client) : c_(client), joined_(client.cacheTxnOpen_)
+    {
+        begun_ = c_.statements_->exec(joined_ ? "SAVEPOINT kovra_cache_work" : "BEGIN IMMEDIATE");
+        active_ = begun_.ok();
+        if (active_)
+            c_.cacheTxnOpen_ = true;
+    }
+    ~CacheWork()
+    {
+        if (!active_)
+            return;
+        if (joined_) {
+            c_.statements_->exec("ROLLBACK TO kovra_cache_work");
+            c_.statements_->exec("RELEASE kovra_cache_work");
+        } else {
+            c_.statements_->exec("ROLLBACK");
+            c_.cacheTxnOpen_ = false;
+        }
+    }
+    CacheWork(const CacheWork &) = delete;
+    CacheWork &operator=(const CacheWork &) = delete;
+
+    const Status &begun() const { return begun_; }
+
+    // Keeps the work: committed now, or (commitNow false) with the next
+    // commit of the transaction.
+    Status keep(bool commitNow)
+    {
+        if (!active_)
+            return begun_.ok() ? Status(firestoreError(code::Internal, QStringLiteral("Transaction déjà close.")))
+                               : begun_;
+        if (joined_) {
+            if (auto s = c_.statements_->exec("RELEASE kovra_cache_work"); !s)
+                return s;
+        }
+        active_ = false;
+        if (commitNow)
+            return c_.commitCache();
+        c_.scheduleCacheCommit();
+        return Ok{};
+    }
+
+private:
+    EmbeddedDocumentClient &c_;
+    const bool joined_;
+    bool active_ = false;
+    Status begun_ = Ok{};
+};
+
 // ---------------------------------------------------------------------------
 // Opening and closing
 
 EmbeddedDocumentClient::EmbeddedDocumentClient(std::shared_ptr<EmbeddedDocumentServer> server, Options options)
     : server_(std::move(server)), link_(options.link), tokens_(std::move(options.tokenProvider)),
-      cacheFile_(std::move(options.cacheFile))
+      cacheFile_(std::move(options.cacheFile)), ackCommitDelayMs_(std::max(0, options.ackCommitDelayMs))
 {
 }
 
@@ -181,6 +243,9 @@ Status EmbeddedDocumentClient::open()
     if (!batches_.empty())
         log::line(kTag, QStringLiteral("%1 lot(s) d'écritures en attente rechargé(s)").arg(batches_.size()));
 
+    cacheCommitTimer_.setSingleShot(true);
+    connect(&cacheCommitTimer_, &QTimer::timeout, this, [this] { commitCache(); });
+
     mailbox_ = std::make_shared<ReplyMailbox>(this);
     connection_ = server_->attachClient(mailbox_, [this](const TargetUpdate &u) { onPush(u); });
     if (link_)
@@ -194,6 +259,8 @@ EmbeddedDocumentClient::~EmbeddedDocumentClient()
 {
     // Reads and transactions in progress lose their answer. Queued writes are
     // not failed: they stay in the cache file and go out with the next client.
+    if (db_)
+        commitCache();
     const auto calls = std::exchange(calls_, {});
     for (const auto &fail : calls)
         fail(closedError());
@@ -370,6 +437,43 @@ QCoro::Task<R> EmbeddedDocumentClient::runCall(QPointer<EmbeddedDocumentClient> 
 // ---------------------------------------------------------------------------
 // Cache
 
+Status EmbeddedDocumentClient::commitCache()
+{
+    if (!cacheTxnOpen_)
+        return Ok{};
+    cacheCommitTimer_.stop();
+    Status s = statements_->exec("COMMIT");
+    if (!s && !sqlite3_get_autocommit(db_))
+        statements_->exec("ROLLBACK"); // what a crash would have left
+    cacheTxnOpen_ = false;
+    if (!s) {
+        // The rows of those acknowledged batches are still in the file: the
+        // server keeps their records for the session that will send them again.
+        if (uncommittedAckFloor_)
+            lowerFloor(lostAckFloor_, uncommittedAckFloor_);
+        log::failure(kTag, QStringLiteral("enregistrement du cache impossible"), s.error().toString());
+    }
+    uncommittedAckFloor_ = 0;
+    return s;
+}
+
+void EmbeddedDocumentClient::scheduleCacheCommit()
+{
+    if (cacheCommitTimer_.isActive())
+        return;
+    cacheCommitTimer_.start(ackCommitDelayMs_);
+}
+
+qint64 EmbeddedDocumentClient::ackedBelow() const
+{
+    qint64 below = batches_.empty() ? nextBatchId_ : batches_.front()->id;
+    for (const qint64 floor : {uncommittedAckFloor_, lostAckFloor_}) {
+        if (floor && floor < below)
+            below = floor;
+    }
+    return below;
+}
+
 Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const QList<Document> &upserts,
                                                                           const QList<ResourcePath> &deletes)
 {
@@ -535,9 +639,9 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &
         [this, path](Result<std::optional<Document>> r) -> Result<DocumentRead> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(*statements_);
-            if (!txn.begun())
-                return txn.begun().error();
+            CacheWork work(*this);
+            if (!work.begun())
+                return work.begun().error();
             QList<Document> upserts;
             QList<ResourcePath> deletes;
             if (*r)
@@ -549,7 +653,7 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &
                 return known.error();
             if (auto s = rebuildLocal({path}, *known); !s)
                 return s.error();
-            if (auto s = txn.commit(); !s)
+            if (auto s = work.keep(true); !s)
                 return s.error();
             markDirty({path});
             return cachedDocument(path, false, false);
@@ -582,9 +686,9 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &quer
         [this, query](Result<QList<Document>> r) -> Result<QueryView> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(*statements_);
-            if (!txn.begun())
-                return txn.begun().error();
+            CacheWork work(*this);
+            if (!work.begun())
+                return work.begun().error();
             auto known = storeRemote(*r, {});
             if (!known)
                 return known.error();
@@ -596,7 +700,7 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &quer
             }
             if (auto s = rebuildLocal(paths, *known); !s)
                 return s.error();
-            if (auto s = txn.commit(); !s)
+            if (auto s = work.keep(true); !s)
                 return s.error();
             markDirty(paths);
             return syncedQuery(query, set);
@@ -663,9 +767,9 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     const Timestamp localTime = Timestamp::fromMicros(Timestamp::now().toMicros());
     qint64 reserved = reservedBatchIds_;
     {
-        embedded::Transaction txn(*statements_);
-        if (!txn.begun())
-            return txn.begun();
+        CacheWork work(*this);
+        if (!work.begun())
+            return work.begun();
         Statement ins(*statements_, "INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
         ins.bind(1, id).bind(2, embedded::encodeWrites(writes)).bind(3, localTime.toMicros());
         if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
@@ -682,7 +786,7 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
         }
         if (auto s = applyLocally(writes, localTime); !s)
             return s;
-        if (auto s = txn.commit(); !s)
+        if (auto s = work.keep(true); !s)
             return s;
     }
     nextBatchId_ = id + 1;
@@ -778,7 +882,7 @@ void EmbeddedDocumentClient::sendBatch(qint64 batchId, const Token &token, quint
     BatchRequest req;
     req.clientId = clientId_;
     req.batchId = batchId;
-    req.ackedBelow = batches_.front()->id;
+    req.ackedBelow = ackedBelow();
     req.writes = (*it)->writes;
     sendOut([this, req = std::move(req), token, epoch] {
         server_->commitBatch(connection_, token, req, [this, epoch, id = req.batchId](Result<WriteAck> r) {
@@ -802,32 +906,41 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
             pending_.erase(p);
     }
 
-    embedded::Transaction txn(*statements_);
-    Status st = txn.begun();
-    if (st) {
-        Statement del(*statements_, "DELETE FROM client_pending WHERE batch_id = ?1");
-        del.bind(1, batchId);
-        st = del.run(QStringLiteral("Retrait de l'écriture confirmée impossible"));
-    }
-    Known known;
-    if (st && result) {
-        auto k = storeRemote(result->docs, result->deleted);
-        if (k) {
-            known = std::move(*k);
-            for (const Document &d : result->docs)
-                paths.append(d.path);
-            paths.append(result->deleted);
-        } else {
-            st = k.error();
+    Status st = Ok{};
+    {
+        CacheWork work(*this);
+        st = work.begun();
+        if (st) {
+            Statement del(*statements_, "DELETE FROM client_pending WHERE batch_id = ?1");
+            del.bind(1, batchId);
+            st = del.run(QStringLiteral("Retrait de l'écriture confirmée impossible"));
+        }
+        Known known;
+        if (st && result) {
+            auto k = storeRemote(result->docs, result->deleted);
+            if (k) {
+                known = std::move(*k);
+                for (const Document &d : result->docs)
+                    paths.append(d.path);
+                paths.append(result->deleted);
+            } else {
+                st = k.error();
+            }
+        }
+        if (st)
+            st = rebuildLocal(paths, known); // a refused write disappears from the local view here
+        if (st) {
+            // Not durable yet: the next commit carries the removal.
+            lowerFloor(uncommittedAckFloor_, batchId);
+            st = work.keep(false);
         }
     }
-    if (st)
-        st = rebuildLocal(paths, known); // a refused write disappears from the local view here
-    if (st)
-        st = txn.commit();
-    if (!st)
+    if (!st) {
+        // The batch's row stays in the file: a later session sends it again.
+        lowerFloor(lostAckFloor_, batchId);
         log::failure(kTag, QStringLiteral("mise à jour du cache après la réponse du serveur impossible"),
                      st.error().toString());
+    }
     if (!result)
         log::failure(kTag, QStringLiteral("écriture refusée par le serveur"), result.error().toString());
     markDirty(paths);
@@ -893,9 +1006,9 @@ QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRea
         [this](Result<WriteAck> r) -> Result<Ok> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(*statements_);
-            if (!txn.begun())
-                return txn.begun().error();
+            CacheWork work(*this);
+            if (!work.begun())
+                return work.begun().error();
             auto known = storeRemote(r->docs, r->deleted);
             if (!known)
                 return known.error();
@@ -904,7 +1017,7 @@ QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRea
                 paths.append(d.path);
             if (auto s = rebuildLocal(paths, *known); !s)
                 return s.error();
-            if (auto s = txn.commit(); !s)
+            if (auto s = work.keep(true); !s)
                 return s.error();
             markDirty(paths);
             return Ok{};
@@ -1046,8 +1159,8 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
     for (const Document &d : u.upserts)
         paths.append(d.path);
     if (!paths.isEmpty()) {
-        embedded::Transaction txn(*statements_);
-        Status st = txn.begun();
+        CacheWork work(*this);
+        Status st = work.begun();
         Known known;
         if (st) {
             auto k = storeRemote(u.upserts, u.deletes);
@@ -1059,7 +1172,7 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
         if (st)
             st = rebuildLocal(paths, known);
         if (st)
-            st = txn.commit();
+            st = work.keep(false);
         if (!st)
             log::failure(kTag, QStringLiteral("mise à jour du cache depuis le serveur impossible"),
                          st.error().toString());

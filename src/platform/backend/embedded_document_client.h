@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <map>
 
 struct sqlite3;
@@ -38,6 +39,11 @@ public:
         QString cacheFile;           // empty: a cache in memory only (persistence off)
         NetworkLink *link = nullptr; // nullptr: always online
         TokenProvider tokenProvider;
+        // How long the cache bookkeeping of an acknowledgement may wait for
+        // the next write, which commits it with its own. A caller sending one
+        // write after the other (the outbox) comes back within a few
+        // milliseconds, after its own bookkeeping on another thread.
+        int ackCommitDelayMs = 5;
     };
 
     // Opens the cache, reloads the queued writes and sends them when the link allows.
@@ -72,6 +78,7 @@ public:
 private:
     struct Batch;
     struct View;
+    class CacheWork;
     struct Pending
     {
         ResourcePath path;
@@ -102,6 +109,13 @@ private:
                                   std::function<void(Token)> dispatch);
     QCoro::Task<DocumentRead> serverGet(const ResourcePath &path);
     QCoro::Task<QueryView> serverQuery(const QuerySpec &query);
+
+    // The cache's write transaction may stay open after an acknowledgement
+    // or a push (their bookkeeping only: nothing a crash must keep), to be
+    // committed with the next change that must be durable, or soon after.
+    Status commitCache();
+    void scheduleCacheCommit();
+    qint64 ackedBelow() const;
 
     // Cache work (inside a transaction of the caller).
     Result<Known> storeRemote(const QList<Document> &upserts, const QList<ResourcePath> &deletes);
@@ -149,6 +163,17 @@ private:
     qint64 nextBatchId_ = 1;
     static constexpr qint64 kBatchIdBlock = 1000;
     qint64 reservedBatchIds_ = 1; // ids below it are set aside in the cache file
+
+    bool cacheTxnOpen_ = false;
+    int ackCommitDelayMs_ = 0;
+    QTimer cacheCommitTimer_;
+    // The lowest acknowledged batch whose row removal is in the open
+    // transaction (0: none): until it is committed, the server must keep its
+    // record of that batch, since a crash would send it again.
+    qint64 uncommittedAckFloor_ = 0;
+    // The same, for removals lost with a transaction that could not be
+    // committed: their rows stay in the file until a later session.
+    qint64 lostAckFloor_ = 0;
 
     std::shared_ptr<ReplyMailbox> mailbox_;
     quint64 connection_ = 0;
