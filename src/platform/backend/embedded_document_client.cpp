@@ -1189,6 +1189,8 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
 
 void EmbeddedDocumentClient::markDirty(const QList<ResourcePath> &paths)
 {
+    if (views_.empty())
+        return; // a view starts dirty: it reads everything at its first turn
     for (const ResourcePath &p : paths) {
         dirtyDocs_.insert(p.toString());
         dirtyCollections_.insert(p.parent().toString());
