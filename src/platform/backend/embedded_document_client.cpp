@@ -98,6 +98,7 @@ public:
             c_.statements_->exec("ROLLBACK");
             c_.cacheTxnOpen_ = false;
         }
+        c_.forgetMemos();
     }
     CacheWork(const CacheWork &) = delete;
     CacheWork &operator=(const CacheWork &) = delete;
@@ -447,6 +448,7 @@ Status EmbeddedDocumentClient::commitCache()
         statements_->exec("ROLLBACK"); // what a crash would have left
     cacheTxnOpen_ = false;
     if (!s) {
+        forgetMemos();
         // The rows of those acknowledged batches are still in the file: the
         // server keeps their records for the session that will send them again.
         if (uncommittedAckFloor_)
@@ -474,19 +476,88 @@ qint64 EmbeddedDocumentClient::ackedBelow() const
     return below;
 }
 
+const std::optional<Document> *EmbeddedDocumentClient::Memo::find(const QString &key) const
+{
+    if (const auto it = recent_.constFind(key); it != recent_.constEnd())
+        return &*it;
+    if (const auto it = older_.constFind(key); it != older_.constEnd())
+        return &*it;
+    return nullptr;
+}
+
+void EmbeddedDocumentClient::Memo::remember(const QString &key, std::optional<Document> doc)
+{
+    // Two generations: the documents touched since the last turn stay known
+    // a generation longer, without any bookkeeping per use.
+    // A key lives in one generation at most: an older version never shows.
+    older_.remove(key);
+    if (recent_.size() >= kGeneration && !recent_.contains(key))
+        older_ = std::exchange(recent_, {});
+    recent_.insert(key, std::move(doc));
+}
+
+void EmbeddedDocumentClient::Memo::remember(QList<DocumentChange> &&stored)
+{
+    for (DocumentChange &c : stored)
+        remember(c.path.toString(), std::move(c.after));
+}
+
+std::optional<std::optional<Document>> EmbeddedDocumentClient::Memo::take(const QString &key)
+{
+    for (auto *generation : {&recent_, &older_}) {
+        if (auto it = generation->find(key); it != generation->end()) {
+            std::optional<Document> doc = std::move(*it);
+            generation->erase(it);
+            return doc;
+        }
+    }
+    return std::nullopt;
+}
+
+void EmbeddedDocumentClient::Memo::forget()
+{
+    recent_.clear();
+    older_.clear();
+}
+
+void EmbeddedDocumentClient::forgetMemos()
+{
+    localMemo_.forget();
+    remoteMemo_.forget();
+}
+
+Result<std::optional<Document>> EmbeddedDocumentClient::loadLocal(const ResourcePath &path)
+{
+    const QString key = path.toString();
+    if (const std::optional<Document> *known = localMemo_.find(key))
+        return *known;
+    auto r = local_->get(path);
+    if (r)
+        localMemo_.remember(key, *r);
+    return r;
+}
+
 Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const QList<Document> &upserts,
                                                                           const QList<ResourcePath> &deletes)
 {
     Known known;
     if (!upserts.isEmpty()) {
-        QList<ResourcePath> paths;
-        paths.reserve(upserts.size());
-        for (const Document &d : upserts)
-            paths.append(d.path);
-        auto existing = remote_->getMany(paths);
+        QHash<QString, const Document *> byPath;
+        QList<ResourcePath> unknown;
+        for (const Document &d : upserts) {
+            const QString key = d.path.toString();
+            if (const std::optional<Document> *m = remoteMemo_.find(key)) {
+                if (*m)
+                    byPath.insert(key, &**m);
+            } else {
+                unknown.append(d.path);
+            }
+        }
+        Result<QList<Document>> existing = QList<Document>();
+        if (!unknown.isEmpty())
+            existing = remote_->getMany(unknown);
         if (!existing)
             return existing.error();
-        QHash<QString, const Document *> byPath;
         for (const Document &e : *existing)
             byPath.insert(e.path.toString(), &e);
         QList<DocumentChange> fresh;
@@ -505,6 +576,7 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
         auto r = remote_->replace(std::move(fresh));
         if (!r)
             return r.error();
+        remoteMemo_.remember(std::move(*r));
     }
     for (const ResourcePath &p : deletes)
         known.insert(p.toString(), std::nullopt);
@@ -512,14 +584,18 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
         auto r = remote_->put({}, deletes);
         if (!r)
             return r.error();
+        for (const ResourcePath &p : deletes)
+            remoteMemo_.remember(p.toString(), std::nullopt);
     }
     return known;
 }
 
 Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, const Known &known)
 {
-    QList<Document> upserts;
     QList<ResourcePath> deletes;
+    // With every current local version known, they are not read again.
+    QList<DocumentChange> changes;
+    bool allKnown = true;
     QSet<QString> seen;
     for (const ResourcePath &p : paths) {
         const QString key = p.toString();
@@ -529,10 +605,13 @@ Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, co
         std::optional<Document> doc;
         if (const auto k = known.constFind(key); k != known.constEnd()) {
             doc = *k;
+        } else if (const std::optional<Document> *m = remoteMemo_.find(key)) {
+            doc = *m;
         } else {
             auto r = remote_->get(p);
             if (!r)
                 return r.error();
+            remoteMemo_.remember(key, *r);
             doc = std::move(*r);
         }
         if (hasPending(key)) {
@@ -546,16 +625,31 @@ Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, co
                 }
             }
         }
-        if (doc)
-            upserts.append(std::move(*doc));
-        else
+        std::optional<std::optional<Document>> before = localMemo_.take(key);
+        if (!before)
+            allKnown = false;
+        if (!doc)
             deletes.append(p);
+        changes.append(DocumentChange{p, before ? std::move(*before) : std::nullopt, std::move(doc)});
     }
-    if (upserts.isEmpty() && deletes.isEmpty())
+    if (changes.isEmpty())
         return Ok{};
-    auto r = local_->put(upserts, deletes);
+    Result<QList<DocumentChange>> r = QList<DocumentChange>();
+    if (allKnown) {
+        r = local_->replace(std::move(changes));
+    } else {
+        QList<Document> upserts;
+        for (DocumentChange &c : changes) {
+            if (c.after)
+                upserts.append(std::move(*c.after));
+        }
+        r = local_->put(upserts, deletes);
+    }
     if (!r)
         return r.error();
+    localMemo_.remember(std::move(*r));
+    for (const ResourcePath &p : deletes)
+        localMemo_.remember(p.toString(), std::nullopt);
     return Ok{};
 }
 
@@ -568,11 +662,18 @@ Status EmbeddedDocumentClient::applyLocally(const QList<WriteOp> &writes, Timest
         const QString key = op.path.toString();
         auto it = slot.constFind(key);
         if (it == slot.constEnd()) {
-            auto cur = local_->get(op.path);
-            if (!cur)
-                return cur.error();
+            std::optional<Document> before;
+            if (auto known = localMemo_.take(key)) {
+                before = std::move(*known);
+            } else {
+                auto cur = local_->get(op.path);
+                if (!cur)
+                    return cur.error();
+                before = std::move(*cur);
+            }
             it = slot.insert(key, changes.size());
-            changes.append(DocumentChange{op.path, *cur, std::move(*cur)});
+            std::optional<Document> after = before;
+            changes.append(DocumentChange{op.path, std::move(before), std::move(after)});
         }
         DocumentChange &c = changes[*it];
         // A write this device cannot apply (an update of a document it has
@@ -583,13 +684,14 @@ Status EmbeddedDocumentClient::applyLocally(const QList<WriteOp> &writes, Timest
     auto r = local_->replace(std::move(changes));
     if (!r)
         return r.error();
+    localMemo_.remember(std::move(*r));
     return Ok{};
 }
 
 Result<DocumentRead> EmbeddedDocumentClient::cachedDocument(const ResourcePath &path, bool fromCache,
                                                             bool requirePresent)
 {
-    auto r = local_->get(path);
+    auto r = loadLocal(path);
     if (!r)
         return r.error();
     const bool pending = hasPending(path.toString());

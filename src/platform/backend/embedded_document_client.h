@@ -117,6 +117,29 @@ private:
     void scheduleCacheCommit();
     qint64 ackedBelow() const;
 
+    // The versions of recently touched documents as one store of the cache
+    // holds them now (the client is the only writer of its file), so that
+    // what was just written or read is not read again. Forgotten whenever a
+    // transaction of the cache rolls back.
+    class Memo
+    {
+    public:
+        // nullptr: unknown (a known absence is an empty optional).
+        const std::optional<Document> *find(const QString &key) const;
+        void remember(const QString &key, std::optional<Document> doc);
+        void remember(QList<DocumentChange> &&stored); // the versions stored
+        // Takes the version out (it is about to change); nullopt: unknown.
+        std::optional<std::optional<Document>> take(const QString &key);
+        void forget();
+
+    private:
+        static constexpr qsizetype kGeneration = 512;
+        QHash<QString, std::optional<Document>> recent_;
+        QHash<QString, std::optional<Document>> older_;
+    };
+    Result<std::optional<Document>> loadLocal(const ResourcePath &path);
+    void forgetMemos();
+
     // Cache work (inside a transaction of the caller).
     Result<Known> storeRemote(const QList<Document> &upserts, const QList<ResourcePath> &deletes);
     Status rebuildLocal(const QList<ResourcePath> &paths, const Known &known);
@@ -174,6 +197,8 @@ private:
     // The same, for removals lost with a transaction that could not be
     // committed: their rows stay in the file until a later session.
     qint64 lostAckFloor_ = 0;
+    Memo localMemo_;
+    Memo remoteMemo_;
 
     std::shared_ptr<ReplyMailbox> mailbox_;
     quint64 connection_ = 0;
