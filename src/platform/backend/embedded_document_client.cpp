@@ -80,7 +80,7 @@ struct EmbeddedDocumentClient::View
 class EmbeddedDocumentClient::CacheWork
 {
 public:
-    explicit CacheWork(EmbeddedDocumentClient &client) : c_(client), joined_(client.cacheTxnOpen_)
+    explicit CacheWork(EmbeddedDocumentClient &client) : c_(client), joined_(client.cacheTransactionStillOpen())
     {
         begun_ = c_.statements_->exec(joined_ ? "SAVEPOINT kovra_cache_work" : "BEGIN IMMEDIATE");
         active_ = begun_.ok();
@@ -438,9 +438,26 @@ QCoro::Task<R> EmbeddedDocumentClient::runCall(QPointer<EmbeddedDocumentClient> 
 // ---------------------------------------------------------------------------
 // Cache
 
+bool EmbeddedDocumentClient::cacheTransactionStillOpen()
+{
+    if (cacheTxnOpen_ && sqlite3_get_autocommit(db_)) {
+        // SQLite rolled it back by itself (some disk errors do): whatever
+        // it held is gone, as after a crash.
+        cacheTxnOpen_ = false;
+        cacheCommitTimer_.stop();
+        forgetMemos();
+        if (uncommittedAckFloor_)
+            lowerFloor(lostAckFloor_, uncommittedAckFloor_);
+        uncommittedAckFloor_ = 0;
+        log::failure(kTag, QStringLiteral("enregistrement du cache impossible"),
+                     QStringLiteral("transaction annulée par la base"));
+    }
+    return cacheTxnOpen_;
+}
+
 Status EmbeddedDocumentClient::commitCache()
 {
-    if (!cacheTxnOpen_)
+    if (!cacheTransactionStillOpen())
         return Ok{};
     cacheCommitTimer_.stop();
     Status s = statements_->exec("COMMIT");

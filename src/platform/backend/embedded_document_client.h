@@ -115,6 +115,7 @@ private:
     // committed with the next change that must be durable, or soon after.
     Status commitCache();
     void scheduleCacheCommit();
+    bool cacheTransactionStillOpen();
     qint64 ackedBelow() const;
 
     // The versions of recently touched documents as one store of the cache
