@@ -80,7 +80,7 @@ struct EmbeddedDocumentClient::View
 class EmbeddedDocumentClient::CacheWork
 {
 public:
-    explicit CacheWork(EmbeddedDocumentClient &client) : c_(client), joined_(client.cacheTransactionStillOpen())
+    explicit CacheWork(EmbeddedDocumentClient &client) : c_(client), joined_(client.readyForCacheWork())
     {
         begun_ = c_.statements_->exec(joined_ ? "SAVEPOINT kovra_cache_work" : "BEGIN IMMEDIATE");
         active_ = begun_.ok();
@@ -455,8 +455,15 @@ bool EmbeddedDocumentClient::cacheTransactionStillOpen()
     return cacheTxnOpen_;
 }
 
+bool EmbeddedDocumentClient::readyForCacheWork()
+{
+    applyAcks();
+    return cacheTransactionStillOpen();
+}
+
 Status EmbeddedDocumentClient::commitCache()
 {
+    applyAcks();
     if (!cacheTransactionStillOpen())
         return Ok{};
     cacheCommitTimer_.stop();
@@ -545,6 +552,7 @@ void EmbeddedDocumentClient::forgetMemos()
 
 Result<std::optional<Document>> EmbeddedDocumentClient::loadLocal(const ResourcePath &path)
 {
+    applyAcks();
     const QString key = path.toString();
     if (const std::optional<Document> *known = localMemo_.find(key))
         return *known;
@@ -740,6 +748,7 @@ Result<QueryView> EmbeddedDocumentClient::syncedQuery(const QuerySpec &query,
         if (!serverSet.contains(it.key()) && it->path.parent() == query.collection)
             paths.append(it->path);
     }
+    applyAcks();
     auto docs = local_->getMany(paths);
     if (!docs)
         return docs.error();
@@ -839,6 +848,7 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::runQuery(QuerySpec query, Source 
                 throw;
         }
     }
+    applyAcks();
     auto docs = local_->query(query);
     co_return toView(docs.take(), true);
 }
@@ -1024,7 +1034,51 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
         if (p != pending_.end() && --p->count <= 0)
             pending_.erase(p);
     }
+    if (result) {
+        for (const Document &d : result->docs)
+            paths.append(d.path);
+        paths.append(result->deleted);
+    } else {
+        log::failure(kTag, QStringLiteral("écriture refusée par le serveur"), result.error().toString());
+    }
+    // Its row is removed with the cache's next commit at the earliest.
+    lowerFloor(uncommittedAckFloor_, batchId);
+    std::shared_ptr<ReplySlot<Ok>> ack = batch->ack;
+    unappliedAcks_.push_back(AckedBatch{std::move(batch), result});
+    markDirty(paths);
+    if (ack)
+        settleLater(ack, result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()));
+    checkWaiters();
+    // The cache catches up once the caller has resumed (who then mostly waits
+    // on something else), and before anything reads or changes it.
+    if (!ackApplyScheduled_) {
+        ackApplyScheduled_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ackApplyScheduled_ = false;
+                applyAcks();
+            },
+            Qt::QueuedConnection);
+    }
+}
 
+void EmbeddedDocumentClient::applyAcks()
+{
+    if (applyingAcks_ || unappliedAcks_.empty())
+        return;
+    applyingAcks_ = true;
+    const std::vector<AckedBatch> acks = std::exchange(unappliedAcks_, {});
+    for (const AckedBatch &a : acks)
+        applyAck(a.batch->id, a.batch->writes, a.result);
+    applyingAcks_ = false;
+}
+
+void EmbeddedDocumentClient::applyAck(qint64 batchId, const QList<WriteOp> &writes, const Result<WriteAck> &result)
+{
+    QList<ResourcePath> paths;
+    for (const WriteOp &op : writes)
+        paths.append(op.path);
     Status st = Ok{};
     {
         CacheWork work(*this);
@@ -1048,11 +1102,8 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
         }
         if (st)
             st = rebuildLocal(paths, known); // a refused write disappears from the local view here
-        if (st) {
-            // Not durable yet: the next commit carries the removal.
-            lowerFloor(uncommittedAckFloor_, batchId);
+        if (st)
             st = work.keep(false);
-        }
     }
     if (!st) {
         // The batch's row stays in the file: a later session sends it again.
@@ -1060,12 +1111,6 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
         log::failure(kTag, QStringLiteral("mise à jour du cache après la réponse du serveur impossible"),
                      st.error().toString());
     }
-    if (!result)
-        log::failure(kTag, QStringLiteral("écriture refusée par le serveur"), result.error().toString());
-    markDirty(paths);
-    if (batch->ack)
-        settleLater(batch->ack, result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()));
-    checkWaiters();
 }
 
 void EmbeddedDocumentClient::checkWaiters()
@@ -1383,6 +1428,7 @@ void EmbeddedDocumentClient::evaluate(View &v)
     }
 
     Result<QueryView> r = v.current ? syncedQuery(v.query, v.serverSet) : [&]() -> Result<QueryView> {
+        applyAcks();
         auto docs = local_->query(v.query);
         if (!docs)
             return docs.error();

@@ -116,6 +116,7 @@ private:
     Status commitCache();
     void scheduleCacheCommit();
     bool cacheTransactionStillOpen();
+    bool readyForCacheWork(); // applies what waits, then: whether the transaction is open
     qint64 ackedBelow() const;
 
     // The versions of recently touched documents as one store of the cache
@@ -157,6 +158,9 @@ private:
     void sendBatch(qint64 batchId, const Token &token, quint64 epoch);
     void markUnsent(qint64 batchId);
     void onAck(qint64 batchId, const Result<WriteAck> &result);
+    // The cache work of acknowledgements, done after their callers resume.
+    void applyAcks();
+    void applyAck(qint64 batchId, const QList<WriteOp> &writes, const Result<WriteAck> &result);
     void checkWaiters();
 
     // Views.
@@ -212,6 +216,14 @@ private:
     quint64 nextCallId_ = 1;
 
     std::vector<std::unique_ptr<Batch>> batches_; // in batch id order
+    struct AckedBatch
+    {
+        std::unique_ptr<Batch> batch;
+        Result<WriteAck> result;
+    };
+    std::vector<AckedBatch> unappliedAcks_; // acknowledged, not yet applied to the cache
+    bool applyingAcks_ = false;
+    bool ackApplyScheduled_ = false;
     QHash<QString, Pending> pending_;            // documents touched by queued writes
     bool sending_ = false;
     struct Waiter

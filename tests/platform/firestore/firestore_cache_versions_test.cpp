@@ -5,6 +5,30 @@
 namespace kovra::test {
 namespace {
 
+// What the cache holds at the very moment the write's caller resumes.
+struct ReadAtResume
+{
+    bool done = false;
+    std::optional<DocumentSnapshot> doc;
+    QStringList stamped; // ids of the cached items whose "at" is a time
+    std::optional<bool> stillQueued;
+};
+
+QCoro::Task<void> writeThenReadCache(DocumentRef ref, Map data, Query stampedItems, EmbeddedDocumentClient *client,
+                                     std::shared_ptr<ReadAtResume> out)
+{
+    QCoro::Task<void> write = ref.set(std::move(data));
+    co_await std::move(write);
+    // Nothing here gives the event loop a turn before these reads.
+    out->stillQueued = client->pendingWriteCount() != 0;
+    QCoro::Task<DocumentSnapshot> read = ref.get(Source::Cache);
+    out->doc = co_await std::move(read);
+    QCoro::Task<QuerySnapshot> query = stampedItems.get(Source::Cache);
+    const QuerySnapshot stamped = co_await std::move(query);
+    out->stamped = ids(stamped);
+    out->done = true;
+}
+
 class FirestoreCacheVersions : public FirestoreFixture
 {
 protected:
@@ -66,6 +90,22 @@ TEST_F(FirestoreCacheVersions, QueriesOnTheCacheFollowEveryVersionOfADocument)
     EXPECT_EQ(cachedByStatus(a), (QList<QStringList>{none, none, none})) << "supprimé";
     auto cached = finish(x.get(Source::Cache));
     EXPECT_TRUE(!cached.value || !cached.value->exists());
+}
+
+TEST_F(FirestoreCacheVersions, ACallerResumedByTheAcknowledgementReadsTheServerVersionAtOnce)
+{
+    Device &a = device(QStringLiteral("a"));
+    auto out = std::make_shared<ReadAtResume>();
+    const Query stamped = a.db->collection(QStringLiteral("tenants/t1/items"))
+                              .whereGreaterThan(QStringLiteral("at"), Value(Timestamp::fromMillis(0)));
+    writeThenReadCache(a.db->doc(QStringLiteral("tenants/t1/items/t")), Map{{"at", Value::serverTimestamp()}}, stamped,
+                       a.client.get(), out);
+    ASSERT_TRUE(waitUntil([&] { return out->done; }));
+    EXPECT_EQ(out->stillQueued, std::optional<bool>(false));
+    ASSERT_TRUE(out->doc && out->doc->exists());
+    EXPECT_FALSE(out->doc->metadata().hasPendingWrites);
+    EXPECT_EQ(out->doc->get("at").type(), ValueType::Timestamp); // the server's time, no longer pending
+    EXPECT_EQ(out->stamped, QStringList{QStringLiteral("t")});
 }
 
 } // namespace
