@@ -29,6 +29,13 @@ BackendError closedError()
     return firestoreError(code::Cancelled, QStringLiteral("Le client de documents a été fermé."));
 }
 
+// Keeps the lowest batch id (0: none yet).
+void lowerFloor(qint64 &floor, qint64 batchId)
+{
+    if (!floor || batchId < floor)
+        floor = batchId;
+}
+
 int typeRank(ViewChange::Type t)
 {
     return t == ViewChange::Type::Removed ? 0 : t == ViewChange::Type::Added ? 1 : 2;
@@ -67,12 +74,68 @@ struct EmbeddedDocumentClient::View
     std::optional<Document> lastDoc;
 };
 
+// One piece of work on the cache: in the transaction left open (inside a
+// savepoint, so that a failure undoes this piece only and keeps what the
+// transaction already holds) or in a new one.
+class EmbeddedDocumentClient::CacheWork
+{
+public:
+    explicit CacheWork(EmbeddedDocumentClient &client) : c_(client), joined_(client.readyForCacheWork())
+    {
+        begun_ = c_.statements_->exec(joined_ ? "SAVEPOINT kovra_cache_work" : "BEGIN IMMEDIATE");
+        active_ = begun_.ok();
+        if (active_)
+            c_.cacheTxnOpen_ = true;
+    }
+    ~CacheWork()
+    {
+        if (!active_)
+            return;
+        if (joined_) {
+            c_.statements_->exec("ROLLBACK TO kovra_cache_work");
+            c_.statements_->exec("RELEASE kovra_cache_work");
+        } else {
+            c_.statements_->exec("ROLLBACK");
+            c_.cacheTxnOpen_ = false;
+        }
+        c_.forgetMemos();
+    }
+    CacheWork(const CacheWork &) = delete;
+    CacheWork &operator=(const CacheWork &) = delete;
+
+    const Status &begun() const { return begun_; }
+
+    // Keeps the work: committed now, or (commitNow false) with the next
+    // commit of the transaction.
+    Status keep(bool commitNow)
+    {
+        if (!active_)
+            return begun_.ok() ? Status(firestoreError(code::Internal, QStringLiteral("Transaction déjà close.")))
+                               : begun_;
+        if (joined_) {
+            if (auto s = c_.statements_->exec("RELEASE kovra_cache_work"); !s)
+                return s;
+        }
+        active_ = false;
+        if (commitNow)
+            return c_.commitCache();
+        c_.scheduleCacheCommit();
+        return Ok{};
+    }
+
+private:
+    EmbeddedDocumentClient &c_;
+    const bool joined_;
+    bool active_ = false;
+    Status begun_ = Ok{};
+};
+
 // ---------------------------------------------------------------------------
 // Opening and closing
 
 EmbeddedDocumentClient::EmbeddedDocumentClient(std::shared_ptr<EmbeddedDocumentServer> server, Options options)
     : server_(std::move(server)), link_(options.link), tokens_(std::move(options.tokenProvider)),
-      cacheFile_(std::move(options.cacheFile))
+      cacheFile_(std::move(options.cacheFile)), ackCommitDelayMs_(std::max(0, options.ackCommitDelayMs))
 {
 }
 
@@ -181,6 +244,9 @@ Status EmbeddedDocumentClient::open()
     if (!batches_.empty())
         log::line(kTag, QStringLiteral("%1 lot(s) d'écritures en attente rechargé(s)").arg(batches_.size()));
 
+    cacheCommitTimer_.setSingleShot(true);
+    connect(&cacheCommitTimer_, &QTimer::timeout, this, [this] { commitCache(); });
+
     mailbox_ = std::make_shared<ReplyMailbox>(this);
     connection_ = server_->attachClient(mailbox_, [this](const TargetUpdate &u) { onPush(u); });
     if (link_)
@@ -194,6 +260,8 @@ EmbeddedDocumentClient::~EmbeddedDocumentClient()
 {
     // Reads and transactions in progress lose their answer. Queued writes are
     // not failed: they stay in the cache file and go out with the next client.
+    if (db_)
+        commitCache();
     const auto calls = std::exchange(calls_, {});
     for (const auto &fail : calls)
         fail(closedError());
@@ -370,19 +438,151 @@ QCoro::Task<R> EmbeddedDocumentClient::runCall(QPointer<EmbeddedDocumentClient> 
 // ---------------------------------------------------------------------------
 // Cache
 
+bool EmbeddedDocumentClient::cacheTransactionStillOpen()
+{
+    if (cacheTxnOpen_ && sqlite3_get_autocommit(db_)) {
+        // SQLite rolled it back by itself (some disk errors do): whatever
+        // it held is gone, as after a crash.
+        cacheTxnOpen_ = false;
+        cacheCommitTimer_.stop();
+        forgetMemos();
+        if (uncommittedAckFloor_)
+            lowerFloor(lostAckFloor_, uncommittedAckFloor_);
+        uncommittedAckFloor_ = 0;
+        log::failure(kTag, QStringLiteral("enregistrement du cache impossible"),
+                     QStringLiteral("transaction annulée par la base"));
+    }
+    return cacheTxnOpen_;
+}
+
+bool EmbeddedDocumentClient::readyForCacheWork()
+{
+    applyAcks();
+    return cacheTransactionStillOpen();
+}
+
+Status EmbeddedDocumentClient::commitCache()
+{
+    applyAcks();
+    if (!cacheTransactionStillOpen())
+        return Ok{};
+    cacheCommitTimer_.stop();
+    Status s = statements_->exec("COMMIT");
+    if (!s && !sqlite3_get_autocommit(db_))
+        statements_->exec("ROLLBACK"); // what a crash would have left
+    cacheTxnOpen_ = false;
+    if (!s) {
+        forgetMemos();
+        // The rows of those acknowledged batches are still in the file: the
+        // server keeps their records for the session that will send them again.
+        if (uncommittedAckFloor_)
+            lowerFloor(lostAckFloor_, uncommittedAckFloor_);
+        log::failure(kTag, QStringLiteral("enregistrement du cache impossible"), s.error().toString());
+    }
+    uncommittedAckFloor_ = 0;
+    return s;
+}
+
+void EmbeddedDocumentClient::scheduleCacheCommit()
+{
+    if (cacheCommitTimer_.isActive())
+        return;
+    cacheCommitTimer_.start(ackCommitDelayMs_);
+}
+
+qint64 EmbeddedDocumentClient::ackedBelow() const
+{
+    qint64 below = batches_.empty() ? nextBatchId_ : batches_.front()->id;
+    for (const qint64 floor : {uncommittedAckFloor_, lostAckFloor_}) {
+        if (floor && floor < below)
+            below = floor;
+    }
+    return below;
+}
+
+const std::optional<Document> *EmbeddedDocumentClient::Memo::find(const QString &key) const
+{
+    if (const auto it = recent_.constFind(key); it != recent_.constEnd())
+        return &*it;
+    if (const auto it = older_.constFind(key); it != older_.constEnd())
+        return &*it;
+    return nullptr;
+}
+
+void EmbeddedDocumentClient::Memo::remember(const QString &key, std::optional<Document> doc)
+{
+    // Two generations: the documents touched since the last turn stay known
+    // a generation longer, without any bookkeeping per use.
+    // A key lives in one generation at most: an older version never shows.
+    older_.remove(key);
+    if (recent_.size() >= kGeneration && !recent_.contains(key))
+        older_ = std::exchange(recent_, {});
+    recent_.insert(key, std::move(doc));
+}
+
+void EmbeddedDocumentClient::Memo::remember(QList<DocumentChange> &&stored)
+{
+    for (DocumentChange &c : stored)
+        remember(c.path.toString(), std::move(c.after));
+}
+
+std::optional<std::optional<Document>> EmbeddedDocumentClient::Memo::take(const QString &key)
+{
+    for (auto *generation : {&recent_, &older_}) {
+        if (auto it = generation->find(key); it != generation->end()) {
+            std::optional<Document> doc = std::move(*it);
+            generation->erase(it);
+            return doc;
+        }
+    }
+    return std::nullopt;
+}
+
+void EmbeddedDocumentClient::Memo::forget()
+{
+    recent_.clear();
+    older_.clear();
+}
+
+void EmbeddedDocumentClient::forgetMemos()
+{
+    localMemo_.forget();
+    remoteMemo_.forget();
+}
+
+Result<std::optional<Document>> EmbeddedDocumentClient::loadLocal(const ResourcePath &path)
+{
+    applyAcks();
+    const QString key = path.toString();
+    if (const std::optional<Document> *known = localMemo_.find(key))
+        return *known;
+    auto r = local_->get(path);
+    if (r)
+        localMemo_.remember(key, *r);
+    return r;
+}
+
 Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const QList<Document> &upserts,
                                                                           const QList<ResourcePath> &deletes)
 {
     Known known;
     if (!upserts.isEmpty()) {
-        QList<ResourcePath> paths;
-        paths.reserve(upserts.size());
-        for (const Document &d : upserts)
-            paths.append(d.path);
-        auto existing = remote_->getMany(paths);
+        QHash<QString, const Document *> byPath;
+        QList<ResourcePath> unknown;
+        for (const Document &d : upserts) {
+            const QString key = d.path.toString();
+            if (const std::optional<Document> *m = remoteMemo_.find(key)) {
+                if (*m)
+                    byPath.insert(key, &**m);
+            } else {
+                unknown.append(d.path);
+            }
+        }
+        Result<QList<Document>> existing = QList<Document>();
+        if (!unknown.isEmpty())
+            existing = remote_->getMany(unknown);
         if (!existing)
             return existing.error();
-        QHash<QString, const Document *> byPath;
         for (const Document &e : *existing)
             byPath.insert(e.path.toString(), &e);
         QList<DocumentChange> fresh;
@@ -401,6 +601,7 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
         auto r = remote_->replace(std::move(fresh));
         if (!r)
             return r.error();
+        remoteMemo_.remember(std::move(*r));
     }
     for (const ResourcePath &p : deletes)
         known.insert(p.toString(), std::nullopt);
@@ -408,14 +609,18 @@ Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const 
         auto r = remote_->put({}, deletes);
         if (!r)
             return r.error();
+        for (const ResourcePath &p : deletes)
+            remoteMemo_.remember(p.toString(), std::nullopt);
     }
     return known;
 }
 
 Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, const Known &known)
 {
-    QList<Document> upserts;
     QList<ResourcePath> deletes;
+    // With every current local version known, they are not read again.
+    QList<DocumentChange> changes;
+    bool allKnown = true;
     QSet<QString> seen;
     for (const ResourcePath &p : paths) {
         const QString key = p.toString();
@@ -425,10 +630,13 @@ Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, co
         std::optional<Document> doc;
         if (const auto k = known.constFind(key); k != known.constEnd()) {
             doc = *k;
+        } else if (const std::optional<Document> *m = remoteMemo_.find(key)) {
+            doc = *m;
         } else {
             auto r = remote_->get(p);
             if (!r)
                 return r.error();
+            remoteMemo_.remember(key, *r);
             doc = std::move(*r);
         }
         if (hasPending(key)) {
@@ -442,16 +650,31 @@ Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, co
                 }
             }
         }
-        if (doc)
-            upserts.append(std::move(*doc));
-        else
+        std::optional<std::optional<Document>> before = localMemo_.take(key);
+        if (!before)
+            allKnown = false;
+        if (!doc)
             deletes.append(p);
+        changes.append(DocumentChange{p, before ? std::move(*before) : std::nullopt, std::move(doc)});
     }
-    if (upserts.isEmpty() && deletes.isEmpty())
+    if (changes.isEmpty())
         return Ok{};
-    auto r = local_->put(upserts, deletes);
+    Result<QList<DocumentChange>> r = QList<DocumentChange>();
+    if (allKnown) {
+        r = local_->replace(std::move(changes));
+    } else {
+        QList<Document> upserts;
+        for (DocumentChange &c : changes) {
+            if (c.after)
+                upserts.append(std::move(*c.after));
+        }
+        r = local_->put(upserts, deletes);
+    }
     if (!r)
         return r.error();
+    localMemo_.remember(std::move(*r));
+    for (const ResourcePath &p : deletes)
+        localMemo_.remember(p.toString(), std::nullopt);
     return Ok{};
 }
 
@@ -464,11 +687,18 @@ Status EmbeddedDocumentClient::applyLocally(const QList<WriteOp> &writes, Timest
         const QString key = op.path.toString();
         auto it = slot.constFind(key);
         if (it == slot.constEnd()) {
-            auto cur = local_->get(op.path);
-            if (!cur)
-                return cur.error();
+            std::optional<Document> before;
+            if (auto known = localMemo_.take(key)) {
+                before = std::move(*known);
+            } else {
+                auto cur = local_->get(op.path);
+                if (!cur)
+                    return cur.error();
+                before = std::move(*cur);
+            }
             it = slot.insert(key, changes.size());
-            changes.append(DocumentChange{op.path, *cur, std::move(*cur)});
+            std::optional<Document> after = before;
+            changes.append(DocumentChange{op.path, std::move(before), std::move(after)});
         }
         DocumentChange &c = changes[*it];
         // A write this device cannot apply (an update of a document it has
@@ -479,13 +709,14 @@ Status EmbeddedDocumentClient::applyLocally(const QList<WriteOp> &writes, Timest
     auto r = local_->replace(std::move(changes));
     if (!r)
         return r.error();
+    localMemo_.remember(std::move(*r));
     return Ok{};
 }
 
 Result<DocumentRead> EmbeddedDocumentClient::cachedDocument(const ResourcePath &path, bool fromCache,
                                                             bool requirePresent)
 {
-    auto r = local_->get(path);
+    auto r = loadLocal(path);
     if (!r)
         return r.error();
     const bool pending = hasPending(path.toString());
@@ -517,6 +748,7 @@ Result<QueryView> EmbeddedDocumentClient::syncedQuery(const QuerySpec &query,
         if (!serverSet.contains(it.key()) && it->path.parent() == query.collection)
             paths.append(it->path);
     }
+    applyAcks();
     auto docs = local_->getMany(paths);
     if (!docs)
         return docs.error();
@@ -535,9 +767,9 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &
         [this, path](Result<std::optional<Document>> r) -> Result<DocumentRead> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(*statements_);
-            if (!txn.begun())
-                return txn.begun().error();
+            CacheWork work(*this);
+            if (!work.begun())
+                return work.begun().error();
             QList<Document> upserts;
             QList<ResourcePath> deletes;
             if (*r)
@@ -549,7 +781,7 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &
                 return known.error();
             if (auto s = rebuildLocal({path}, *known); !s)
                 return s.error();
-            if (auto s = txn.commit(); !s)
+            if (auto s = work.keep(true); !s)
                 return s.error();
             markDirty({path});
             return cachedDocument(path, false, false);
@@ -582,9 +814,9 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &quer
         [this, query](Result<QList<Document>> r) -> Result<QueryView> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(*statements_);
-            if (!txn.begun())
-                return txn.begun().error();
+            CacheWork work(*this);
+            if (!work.begun())
+                return work.begun().error();
             auto known = storeRemote(*r, {});
             if (!known)
                 return known.error();
@@ -596,7 +828,7 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &quer
             }
             if (auto s = rebuildLocal(paths, *known); !s)
                 return s.error();
-            if (auto s = txn.commit(); !s)
+            if (auto s = work.keep(true); !s)
                 return s.error();
             markDirty(paths);
             return syncedQuery(query, set);
@@ -616,6 +848,7 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::runQuery(QuerySpec query, Source 
                 throw;
         }
     }
+    applyAcks();
     auto docs = local_->query(query);
     co_return toView(docs.take(), true);
 }
@@ -663,9 +896,9 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     const Timestamp localTime = Timestamp::fromMicros(Timestamp::now().toMicros());
     qint64 reserved = reservedBatchIds_;
     {
-        embedded::Transaction txn(*statements_);
-        if (!txn.begun())
-            return txn.begun();
+        CacheWork work(*this);
+        if (!work.begun())
+            return work.begun();
         Statement ins(*statements_, "INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
         ins.bind(1, id).bind(2, embedded::encodeWrites(writes)).bind(3, localTime.toMicros());
         if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
@@ -682,7 +915,7 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
         }
         if (auto s = applyLocally(writes, localTime); !s)
             return s;
-        if (auto s = txn.commit(); !s)
+        if (auto s = work.keep(true); !s)
             return s;
     }
     nextBatchId_ = id + 1;
@@ -778,7 +1011,7 @@ void EmbeddedDocumentClient::sendBatch(qint64 batchId, const Token &token, quint
     BatchRequest req;
     req.clientId = clientId_;
     req.batchId = batchId;
-    req.ackedBelow = batches_.front()->id;
+    req.ackedBelow = ackedBelow();
     req.writes = (*it)->writes;
     sendOut([this, req = std::move(req), token, epoch] {
         server_->commitBatch(connection_, token, req, [this, epoch, id = req.batchId](Result<WriteAck> r) {
@@ -801,39 +1034,83 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
         if (p != pending_.end() && --p->count <= 0)
             pending_.erase(p);
     }
+    if (result) {
+        for (const Document &d : result->docs)
+            paths.append(d.path);
+        paths.append(result->deleted);
+    } else {
+        log::failure(kTag, QStringLiteral("écriture refusée par le serveur"), result.error().toString());
+    }
+    // Its row is removed with the cache's next commit at the earliest.
+    lowerFloor(uncommittedAckFloor_, batchId);
+    std::shared_ptr<ReplySlot<Ok>> ack = batch->ack;
+    unappliedAcks_.push_back(AckedBatch{std::move(batch), result});
+    markDirty(paths);
+    if (ack)
+        settleLater(ack, result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()));
+    checkWaiters();
+    // The cache catches up once the caller has resumed (who then mostly waits
+    // on something else), and before anything reads or changes it.
+    if (!ackApplyScheduled_) {
+        ackApplyScheduled_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ackApplyScheduled_ = false;
+                applyAcks();
+            },
+            Qt::QueuedConnection);
+    }
+}
 
-    embedded::Transaction txn(*statements_);
-    Status st = txn.begun();
-    if (st) {
-        Statement del(*statements_, "DELETE FROM client_pending WHERE batch_id = ?1");
-        del.bind(1, batchId);
-        st = del.run(QStringLiteral("Retrait de l'écriture confirmée impossible"));
-    }
-    Known known;
-    if (st && result) {
-        auto k = storeRemote(result->docs, result->deleted);
-        if (k) {
-            known = std::move(*k);
-            for (const Document &d : result->docs)
-                paths.append(d.path);
-            paths.append(result->deleted);
-        } else {
-            st = k.error();
+void EmbeddedDocumentClient::applyAcks()
+{
+    if (applyingAcks_ || unappliedAcks_.empty())
+        return;
+    applyingAcks_ = true;
+    const std::vector<AckedBatch> acks = std::exchange(unappliedAcks_, {});
+    for (const AckedBatch &a : acks)
+        applyAck(a.batch->id, a.batch->writes, a.result);
+    applyingAcks_ = false;
+}
+
+void EmbeddedDocumentClient::applyAck(qint64 batchId, const QList<WriteOp> &writes, const Result<WriteAck> &result)
+{
+    QList<ResourcePath> paths;
+    for (const WriteOp &op : writes)
+        paths.append(op.path);
+    Status st = Ok{};
+    {
+        CacheWork work(*this);
+        st = work.begun();
+        if (st) {
+            Statement del(*statements_, "DELETE FROM client_pending WHERE batch_id = ?1");
+            del.bind(1, batchId);
+            st = del.run(QStringLiteral("Retrait de l'écriture confirmée impossible"));
         }
+        Known known;
+        if (st && result) {
+            auto k = storeRemote(result->docs, result->deleted);
+            if (k) {
+                known = std::move(*k);
+                for (const Document &d : result->docs)
+                    paths.append(d.path);
+                paths.append(result->deleted);
+            } else {
+                st = k.error();
+            }
+        }
+        if (st)
+            st = rebuildLocal(paths, known); // a refused write disappears from the local view here
+        if (st)
+            st = work.keep(false);
     }
-    if (st)
-        st = rebuildLocal(paths, known); // a refused write disappears from the local view here
-    if (st)
-        st = txn.commit();
-    if (!st)
+    if (!st) {
+        // The batch's row stays in the file: a later session sends it again.
+        lowerFloor(lostAckFloor_, batchId);
         log::failure(kTag, QStringLiteral("mise à jour du cache après la réponse du serveur impossible"),
                      st.error().toString());
-    if (!result)
-        log::failure(kTag, QStringLiteral("écriture refusée par le serveur"), result.error().toString());
-    markDirty(paths);
-    if (batch->ack)
-        settleLater(batch->ack, result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()));
-    checkWaiters();
+    }
 }
 
 void EmbeddedDocumentClient::checkWaiters()
@@ -893,9 +1170,9 @@ QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRea
         [this](Result<WriteAck> r) -> Result<Ok> {
             if (!r)
                 return r.error();
-            embedded::Transaction txn(*statements_);
-            if (!txn.begun())
-                return txn.begun().error();
+            CacheWork work(*this);
+            if (!work.begun())
+                return work.begun().error();
             auto known = storeRemote(r->docs, r->deleted);
             if (!known)
                 return known.error();
@@ -904,7 +1181,7 @@ QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRea
                 paths.append(d.path);
             if (auto s = rebuildLocal(paths, *known); !s)
                 return s.error();
-            if (auto s = txn.commit(); !s)
+            if (auto s = work.keep(true); !s)
                 return s.error();
             markDirty(paths);
             return Ok{};
@@ -1046,8 +1323,8 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
     for (const Document &d : u.upserts)
         paths.append(d.path);
     if (!paths.isEmpty()) {
-        embedded::Transaction txn(*statements_);
-        Status st = txn.begun();
+        CacheWork work(*this);
+        Status st = work.begun();
         Known known;
         if (st) {
             auto k = storeRemote(u.upserts, u.deletes);
@@ -1059,7 +1336,7 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
         if (st)
             st = rebuildLocal(paths, known);
         if (st)
-            st = txn.commit();
+            st = work.keep(false);
         if (!st)
             log::failure(kTag, QStringLiteral("mise à jour du cache depuis le serveur impossible"),
                          st.error().toString());
@@ -1076,6 +1353,8 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
 
 void EmbeddedDocumentClient::markDirty(const QList<ResourcePath> &paths)
 {
+    if (views_.empty())
+        return; // a view starts dirty: it reads everything at its first turn
     for (const ResourcePath &p : paths) {
         dirtyDocs_.insert(p.toString());
         dirtyCollections_.insert(p.parent().toString());
@@ -1149,6 +1428,7 @@ void EmbeddedDocumentClient::evaluate(View &v)
     }
 
     Result<QueryView> r = v.current ? syncedQuery(v.query, v.serverSet) : [&]() -> Result<QueryView> {
+        applyAcks();
         auto docs = local_->query(v.query);
         if (!docs)
             return docs.error();

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <map>
 
 struct sqlite3;
@@ -39,6 +40,11 @@ public:
         QString cacheFile;           // empty: a cache in memory only (persistence off)
         NetworkLink *link = nullptr; // nullptr: always online
         TokenProvider tokenProvider;
+        // How long the cache bookkeeping of an acknowledgement may wait for
+        // the next write, which commits it with its own. A caller sending one
+        // write after the other (the outbox) comes back within a few
+        // milliseconds, after its own bookkeeping on another thread.
+        int ackCommitDelayMs = 5;
     };
 
     // Opens the cache, reloads the queued writes and sends them when the link allows.
@@ -73,6 +79,7 @@ public:
 private:
     struct Batch;
     struct View;
+    class CacheWork;
     struct Pending
     {
         ResourcePath path;
@@ -104,6 +111,38 @@ private:
     QCoro::Task<DocumentRead> serverGet(const ResourcePath &path);
     QCoro::Task<QueryView> serverQuery(const QuerySpec &query);
 
+    // The cache's write transaction may stay open after an acknowledgement
+    // or a push (their bookkeeping only: nothing a crash must keep), to be
+    // committed with the next change that must be durable, or soon after.
+    Status commitCache();
+    void scheduleCacheCommit();
+    bool cacheTransactionStillOpen();
+    bool readyForCacheWork(); // applies what waits, then: whether the transaction is open
+    qint64 ackedBelow() const;
+
+    // The versions of recently touched documents as one store of the cache
+    // holds them now (the client is the only writer of its file), so that
+    // what was just written or read is not read again. Forgotten whenever a
+    // transaction of the cache rolls back.
+    class Memo
+    {
+    public:
+        // nullptr: unknown (a known absence is an empty optional).
+        const std::optional<Document> *find(const QString &key) const;
+        void remember(const QString &key, std::optional<Document> doc);
+        void remember(QList<DocumentChange> &&stored); // the versions stored
+        // Takes the version out (it is about to change); nullopt: unknown.
+        std::optional<std::optional<Document>> take(const QString &key);
+        void forget();
+
+    private:
+        static constexpr qsizetype kGeneration = 512;
+        QHash<QString, std::optional<Document>> recent_;
+        QHash<QString, std::optional<Document>> older_;
+    };
+    Result<std::optional<Document>> loadLocal(const ResourcePath &path);
+    void forgetMemos();
+
     // Cache work (inside a transaction of the caller).
     Result<Known> storeRemote(const QList<Document> &upserts, const QList<ResourcePath> &deletes);
     Status rebuildLocal(const QList<ResourcePath> &paths, const Known &known);
@@ -120,6 +159,9 @@ private:
     void sendBatch(qint64 batchId, const Token &token, quint64 epoch);
     void markUnsent(qint64 batchId);
     void onAck(qint64 batchId, const Result<WriteAck> &result);
+    // The cache work of acknowledgements, done after their callers resume.
+    void applyAcks();
+    void applyAck(qint64 batchId, const QList<WriteOp> &writes, const Result<WriteAck> &result);
     void checkWaiters();
 
     // Views.
@@ -151,6 +193,19 @@ private:
     static constexpr qint64 kBatchIdBlock = 1000;
     qint64 reservedBatchIds_ = 1; // ids below it are set aside in the cache file
 
+    bool cacheTxnOpen_ = false;
+    int ackCommitDelayMs_ = 0;
+    QTimer cacheCommitTimer_;
+    // The lowest acknowledged batch whose row removal is in the open
+    // transaction (0: none): until it is committed, the server must keep its
+    // record of that batch, since a crash would send it again.
+    qint64 uncommittedAckFloor_ = 0;
+    // The same, for removals lost with a transaction that could not be
+    // committed: their rows stay in the file until a later session.
+    qint64 lostAckFloor_ = 0;
+    Memo localMemo_;
+    Memo remoteMemo_;
+
     std::shared_ptr<ReplyMailbox> mailbox_;
     quint64 connection_ = 0;
     bool networkEnabled_ = true;
@@ -162,6 +217,14 @@ private:
     quint64 nextCallId_ = 1;
 
     std::vector<std::unique_ptr<Batch>> batches_; // in batch id order
+    struct AckedBatch
+    {
+        std::unique_ptr<Batch> batch;
+        Result<WriteAck> result;
+    };
+    std::vector<AckedBatch> unappliedAcks_; // acknowledged, not yet applied to the cache
+    bool applyingAcks_ = false;
+    bool ackApplyScheduled_ = false;
     QHash<QString, Pending> pending_;            // documents touched by queued writes
     bool sending_ = false;
     struct Waiter

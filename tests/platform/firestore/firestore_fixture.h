@@ -143,6 +143,8 @@ struct Device
     NetworkLink link;
     QString token;
     QString cacheFile;
+    int ackCommitDelayMs = EmbeddedDocumentClient::Options().ackCommitDelayMs;
+    EmbeddedDocumentClient::TokenProvider tokenProvider; // empty: the token above, at once
     std::shared_ptr<EmbeddedDocumentClient> client;
     std::unique_ptr<Firestore> db;
 };
@@ -182,7 +184,10 @@ protected:
         EmbeddedDocumentClient::Options options;
         options.cacheFile = d.cacheFile;
         options.link = &d.link;
-        options.tokenProvider = [raw] { return tokenTask(raw->token); };
+        options.tokenProvider = d.tokenProvider ? d.tokenProvider
+                                                : EmbeddedDocumentClient::TokenProvider(
+                                                      [raw] { return tokenTask(raw->token); });
+        options.ackCommitDelayMs = d.ackCommitDelayMs;
         auto c = EmbeddedDocumentClient::create(server, options);
         ASSERT_TRUE(c.ok()) << c.error().toString().toStdString();
         d.client = *c;
