@@ -1298,10 +1298,7 @@ Result<QList<DocumentChange>> DocumentStore::replaceChanges(QList<DocumentChange
 {
     QList<DocumentChange> merged;
     merged.reserve(changes.size());
-    // Few changes (the usual case) are matched by comparing paths, cheaper
-    // than hashing them.
-    const bool hashed = changes.size() > 16;
-    QHash<QString, qsizetype> slot;
+    ChangeSlots slots(changes.size());
     for (DocumentChange &c : changes) {
         if (!c.path.isDocument())
             return firestoreError(code::InvalidArgument,
@@ -1317,21 +1314,11 @@ Result<QList<DocumentChange>> DocumentStore::replaceChanges(QList<DocumentChange
             c.after->createTime = c.after->createTime.truncatedToMicros();
             c.after->updateTime = c.after->updateTime.truncatedToMicros();
         }
-        qsizetype at = -1;
-        if (hashed) {
-            at = slot.value(c.path.toString(), -1);
-        } else {
-            for (qsizetype i = 0; i < merged.size() && at < 0; ++i) {
-                if (merged[i].path == c.path)
-                    at = i;
-            }
-        }
-        if (at >= 0) {
+        if (const qsizetype at = slots.find(merged, c.path); at >= 0) {
             merged[at].after = std::move(c.after);
             continue;
         }
-        if (hashed)
-            slot.insert(c.path.toString(), merged.size());
+        slots.added(c.path, merged.size());
         merged.append(std::move(c));
     }
     merged.removeIf([](const DocumentChange &c) { return !c.before && !c.after; });

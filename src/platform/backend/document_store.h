@@ -11,6 +11,7 @@
 #include "platform/backend/query_spec.h"
 #include "platform/backend/write_op.h"
 
+#include <QHash>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,37 @@ struct DocumentChange
     ResourcePath path;
     std::optional<Document> before; // nullopt: did not exist
     std::optional<Document> after;  // nullopt: deleted
+};
+
+// Where a document already stands in a list of changes being built: a look
+// along the list for the few documents of a usual batch (cheaper than
+// hashing their paths), a hash of the paths beyond.
+class ChangeSlots
+{
+public:
+    explicit ChangeSlots(qsizetype expected) : hashed_(expected > kLinear) {}
+    // The index of the path's change in `changes`, -1 when it has none yet.
+    qsizetype find(const QList<DocumentChange> &changes, const ResourcePath &path) const
+    {
+        if (hashed_)
+            return slots_.value(path.toString(), -1);
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            if (changes[i].path == path)
+                return i;
+        }
+        return -1;
+    }
+    // Call when the path's change is appended at `at`.
+    void added(const ResourcePath &path, qsizetype at)
+    {
+        if (hashed_)
+            slots_.insert(path.toString(), at);
+    }
+
+private:
+    static constexpr qsizetype kLinear = 16;
+    bool hashed_;
+    QHash<QString, qsizetype> slots_;
 };
 
 class DocumentStore

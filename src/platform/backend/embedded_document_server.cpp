@@ -25,10 +25,6 @@ const QString kTag = QStringLiteral("DOCSERVER");
 // with every commit (one page less to log per commit).
 constexpr qint64 kClockReserveMicros = 200'000;
 
-// Up to this many writes in a request, each is matched to the documents
-// already met by comparing paths one by one.
-constexpr qsizetype kLinearMatchWrites = 16;
-
 // Errors that come from the request itself: a re-sent batch must get them
 // again. Other failures (storage) are transient and are not remembered.
 bool isDefinitive(const BackendError &e)
@@ -337,27 +333,15 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     // version read, then the one the writes lead to.
     QList<DocumentChange> working;
     working.reserve(writes.size());
-    // A few writes (the usual batch) are matched to their document by a
-    // look along the list, cheaper than hashing their paths.
-    const bool hashed = writes.size() > kLinearMatchWrites;
-    QHash<QString, qsizetype> slot;
+    ChangeSlots slots(writes.size());
     for (const WriteOp &op : writes) {
-        qsizetype at = -1;
-        if (hashed) {
-            at = slot.value(op.path.toString(), -1);
-        } else {
-            for (qsizetype i = 0; i < working.size() && at < 0; ++i) {
-                if (working[i].path == op.path)
-                    at = i;
-            }
-        }
+        qsizetype at = slots.find(working, op.path);
         if (at < 0) {
             auto cur = store_->get(op.path);
             if (!cur)
                 return cur.error();
             at = working.size();
-            if (hashed)
-                slot.insert(op.path.toString(), at);
+            slots.added(op.path, at);
             working.append(DocumentChange{op.path, *cur, std::move(*cur)});
         }
         std::optional<Document> &state = working[at].after;
