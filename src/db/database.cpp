@@ -4,7 +4,6 @@
 #include "utils/log.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <sqlite3.h>
@@ -53,12 +52,9 @@ int synchronousLevel(Connection &c)
     return s.step() ? int(s.int64(0)) : 2;
 }
 
-// Through cached statements: the drain changes the level twice per sent row.
 void setSynchronousLevel(Connection &c, int level)
 {
-    static const char *const kLevels[] = {"PRAGMA synchronous=0", "PRAGMA synchronous=1", "PRAGMA synchronous=2",
-                                          "PRAGMA synchronous=3"};
-    c.execute(kLevels[std::clamp(level, 0, 3)]);
+    c.exec(QByteArray("PRAGMA synchronous=") + QByteArray::number(level));
 }
 
 } // namespace
@@ -133,7 +129,7 @@ public:
                 if (ordinarySync_ < 0)
                     ordinarySync_ = synchronousLevel(c);
                 const int ordinary = ordinarySync_;
-                setSynchronousLevel(c, 1); // NORMAL
+                c.exec("PRAGMA synchronous=NORMAL");
                 try {
                     Transaction t(c);
                     job.body(c);
