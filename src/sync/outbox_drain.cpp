@@ -493,32 +493,34 @@ QCoro::Task<void> OutboxDrain::passe()
         if (disposed_)
             co_return;
 
-        if (!etape.reclamee) {
+        // The step chose and claimed the row to send alone, and read it whole
+        // (the rows read for the choice are light). Without one, a batch of
+        // sales may take the cycle, else the choice is made here.
+        std::optional<OutboxRow> aEnvoyer = etape.ligneReclamee;
+        const bool reclamee = aEnvoyer.has_value();
+        if (!reclamee) {
             auto lot = envoyerUnLot(etape.rows, at);
             if (co_await std::move(lot))
                 continue;
+            const Choix choix = choisir(etape.rows, at, settings_);
+            if (!choix.row) {
+                if (choix.earliest)
+                    programmerReprise(*choix.earliest - at);
+                co_return;
+            }
+            aEnvoyer = choix.row;
         }
-
-        const Choix choix = choisir(etape.rows, at, settings_);
-        if (!choix.row) {
-            if (choix.earliest)
-                programmerReprise(*choix.earliest - at);
-            co_return;
-        }
-        // What leaves is the claimed row as it stands, read whole after its
-        // claim: the rows read for the choice are light.
-        const bool reclamee = etape.reclamee && *etape.reclamee == choix.row->localId && etape.ligneReclamee;
-        auto envoi = executer(reclamee ? *etape.ligneReclamee : *choix.row, reclamee);
+        auto envoi = executer(*aEnvoyer, reclamee);
         if (!co_await std::move(envoi))
             continue;
         if (disposed_) {
             // Stopped during the send: the row still leaves the outbox.
-            auto removal = dao.deleteOne(tenantId_, choix.row->localId);
+            auto removal = dao.deleteOne(tenantId_, aEnvoyer->localId);
             co_await std::move(removal);
-            log::line(kTag, ligneEnvoyee(*choix.row));
+            log::line(kTag, ligneEnvoyee(*aEnvoyer));
             co_return;
         }
-        envoyee = choix.row;
+        envoyee = aEnvoyer;
     }
 }
 
