@@ -118,7 +118,10 @@ public:
             return false;
         paused_ = false;
         setState(State::Running);
-        pump();
+        // The upload goes on from the event loop: pieces the server answers
+        // at once would otherwise all be sent, and the upload finished,
+        // before resume() returns to a caller that expects it running.
+        QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
         return true;
     }
 

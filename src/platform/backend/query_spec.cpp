@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <cmath>
 
 namespace kovra::backend {
 
@@ -184,6 +185,17 @@ bool withinBoundsWith(const QuerySpec &q, const QList<OrderBy> &order, const Doc
     return true;
 }
 
+bool hasEmptySegment(const FieldPath &field)
+{
+    return std::any_of(field.segments().begin(), field.segments().end(),
+                       [](const QString &segment) { return segment.isEmpty(); });
+}
+
+bool isNaN(const Value &v)
+{
+    return v.type() == ValueType::Double && std::isnan(v.toDouble());
+}
+
 QString encodedValue(const Value &v)
 {
     return QString::fromLatin1(v.encode().toBase64());
@@ -202,6 +214,11 @@ Status QuerySpec::validate() const
         const QString name = f.field.toString();
         if (f.field.isEmpty())
             return invalidQuery(QStringLiteral("filtre sans champ"));
+        if (hasEmptySegment(f.field))
+            return invalidQuery(QStringLiteral("le champ « %1 » a un segment vide").arg(name));
+        if (isRange(f.op) && (f.value.type() == ValueType::Null || isNaN(f.value)))
+            return invalidQuery(QStringLiteral("null et NaN ne se comparent qu'avec « == » et « != » (champ « %1 »)")
+                                    .arg(name));
         if (f.value.containsSentinel())
             return invalidQuery(QStringLiteral("marqueur d'écriture dans le filtre sur « %1 »").arg(name));
         if (f.op == FilterOp::In || f.op == FilterOp::ArrayContainsAny) {
@@ -235,6 +252,8 @@ Status QuerySpec::validate() const
     for (const OrderBy &o : orderBy) {
         if (o.field.isEmpty())
             return invalidQuery(QStringLiteral("tri sans champ"));
+        if (hasEmptySegment(o.field))
+            return invalidQuery(QStringLiteral("le champ de tri « %1 » a un segment vide").arg(o.field.toString()));
     }
     if (rangeField && !orderBy.isEmpty() && !(orderBy.front().field == *rangeField))
         return invalidQuery(QStringLiteral("le premier tri doit porter sur « %1 », champ du filtre d'intervalle")
@@ -247,6 +266,8 @@ Status QuerySpec::validate() const
         if (!*b)
             continue;
         const Array &values = (*b)->values;
+        if (values.empty())
+            return invalidQuery(QStringLiteral("un curseur sans valeur ne désigne aucune position"));
         if (values.size() > size_t(order.size()))
             return invalidQuery(QStringLiteral("le curseur a plus de valeurs que de tris"));
         for (size_t i = 0; i < values.size(); ++i) {

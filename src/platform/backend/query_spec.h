@@ -55,9 +55,10 @@ struct QuerySpec
     // "invalid-argument" when: the path is not a collection; In or
     // ArrayContainsAny has no value or more than 30; more than one
     // ArrayContains(Any); range filters on two different fields; the first
-    // explicit order is not the range field when both exist; a limit < 0; a
-    // cursor with more values than the normalised order; a documentId filter
-    // value that is not a document of this collection.
+    // explicit order is not the range field when both exist; a range filter
+    // against null or NaN; a field with an empty segment; a limit < 0; a
+    // cursor with no value or more values than the normalised order; a
+    // documentId filter value that is not a document of this collection.
     Status validate() const;
 
     // Explicit orders, then the range field if not ordered yet (ascending),

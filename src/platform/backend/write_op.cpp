@@ -197,8 +197,12 @@ Value transformed(const Sentinel &s, const Value *current, const ApplyContext &c
     }
     case Sentinel::Kind::ArrayUnion: {
         Array result = (current && current->type() == ValueType::Array) ? current->toArray() : Array{};
+        // Elements are told apart as the database orders them: 1 and 1.0 are
+        // one number, so a union of either leaves a single element.
         for (const Value &e : s.operand->toArray()) {
-            if (std::find(result.begin(), result.end(), e) == result.end())
+            const bool present =
+                std::any_of(result.begin(), result.end(), [&](const Value &have) { return compare(have, e) == 0; });
+            if (!present)
                 result.push_back(e);
         }
         return Value(std::move(result));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace kovra::sqlite {
 
 std::unique_ptr<WalCheckpointer> WalCheckpointer::start(sqlite3 *db)
@@ -46,6 +48,7 @@ WalCheckpointer::~WalCheckpointer()
 int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, int frames)
 {
     auto *me = static_cast<WalCheckpointer *>(self);
+    me->commits_.fetch_add(1, std::memory_order_relaxed);
     if (frames < me->signalledAt_)
         me->signalledAt_ = 0; // the log started again from its beginning
     if (frames < kStartFrames)
@@ -73,19 +76,44 @@ int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, in
 void WalCheckpointer::run()
 {
     std::unique_lock lock(mutex_);
+    bool leftOver = false;
     for (;;) {
-        wake_.wait(lock, [this] { return wanted_ || stop_; });
+        if (leftOver) {
+            // Pages remain after the last round: copy them once no commit has
+            // come for kQuietMs, unless a signal asks for a round sooner.
+            const quint64 seen = commits_.load(std::memory_order_relaxed);
+            const bool woken = wake_.wait_for(lock, std::chrono::milliseconds(kQuietMs),
+                                              [this] { return wanted_ || stop_; });
+            if (!woken && commits_.load(std::memory_order_relaxed) != seen)
+                continue; // still writing: wait for quiet again
+        } else {
+            wake_.wait(lock, [this] { return wanted_ || stop_; });
+        }
         if (stop_)
             return;
         wanted_ = false;
         lock.unlock();
-        {
-            // Never waits for the writer; what it has not copied, the next round does.
-            std::lock_guard copying(checkpointing_);
-            sqlite3_wal_checkpoint_v2(own_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        }
+        // Commits made during the round are left for the quiet round too.
+        const quint64 before = commits_.load(std::memory_order_relaxed);
+        leftOver = copyRound() || commits_.load(std::memory_order_relaxed) != before;
         lock.lock();
     }
+}
+
+bool WalCheckpointer::copyRound()
+{
+    int logged = 0, copied = 0;
+    {
+        // Never waits for the writer; what it has not copied, the next round does.
+        std::lock_guard copying(checkpointing_);
+        if (sqlite3_wal_checkpoint_v2(own_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK)
+            return false;
+    }
+    // A round that copied nothing new (a reader holds an old snapshot) does
+    // not call for another: the next signal will.
+    const bool progressed = copied != copiedBefore_;
+    copiedBefore_ = copied;
+    return copied < logged && progressed;
 }
 
 } // namespace kovra::sqlite

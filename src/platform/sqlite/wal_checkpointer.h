@@ -2,6 +2,7 @@
 // A helper thread that takes over the checkpoints of one SQLite connection
 // (the local store's, the embedded backend's files).
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -19,13 +20,16 @@ namespace kovra::sqlite {
 // copied when a write begins, which a thread chasing a busy writer seldom
 // sees: at kInlineFrames the writer finishes the copy itself (the few pages
 // the thread has not done yet), and waits for the thread rather than let the
-// log grow past twice that.
+// log grow past twice that. Once the writer goes quiet (kQuietMs without a
+// commit) the thread copies what the last round left, so that the file alone
+// holds everything and the next write starts the log afresh.
 class WalCheckpointer
 {
 public:
     static constexpr int kStartFrames = 1000; // SQLite's own default threshold
     static constexpr int kStepFrames = 1000; // a round at most every this many pages: no more flushes than SQLite alone
     static constexpr int kInlineFrames = 4000;
+    static constexpr int kQuietMs = 100;
 
     // Takes over the checkpoints of `db`, a connection in WAL mode on a file;
     // nothing (the connection checkpoints itself) for a database in memory or
@@ -41,6 +45,9 @@ private:
     WalCheckpointer(sqlite3 *owner, sqlite3 *own);
     static int afterCommit(void *self, sqlite3 *db, const char *schema, int frames);
     void run();
+    // One passive checkpoint; true when pages were left uncopied and this
+    // round copied some (another round, once the writer is quiet, may finish).
+    bool copyRound();
 
     sqlite3 *owner_;
     sqlite3 *own_;              // used by the thread only
@@ -48,6 +55,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     int signalledAt_ = 0; // the writer's side only
+    std::atomic<quint64> commits_{0};
+    int copiedBefore_ = -1; // the thread's side only: pages copied by its last round
     bool wanted_ = false;
     bool stop_ = false;
     std::unique_ptr<QThread> thread_;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <list>
+#include <string>
 
 using namespace kovra::backend;
 
@@ -43,6 +45,7 @@ struct ValidationCase
 TEST(BackendQuery, ValidationTable)
 {
     std::vector<ValidationCase> cases;
+    std::list<std::string> names; // case names made in a loop live here
     auto add = [&](const char *name, bool valid, const std::function<void(QuerySpec &)> &edit) {
         QuerySpec q = base();
         edit(q);
@@ -106,6 +109,29 @@ TEST(BackendQuery, ValidationTable)
     add("name in-filter with a bad value", false, [](QuerySpec &q) {
         q.filters = {{FieldPath::documentId(), FilterOp::In, Value(Array{Value("x"), Value(2)})}};
     });
+    for (const auto &[op, opName] : {std::pair{FilterOp::LessThan, "<"}, std::pair{FilterOp::LessThanOrEqual, "<="},
+                                     std::pair{FilterOp::GreaterThan, ">"}, std::pair{FilterOp::GreaterThanOrEqual, ">="}}) {
+        names.push_back(std::string(opName) + " null");
+        add(names.back().c_str(), false, [op](QuerySpec &q) { q.filters = {{F("a"), op, Value()}}; });
+        names.push_back(std::string(opName) + " NaN");
+        add(names.back().c_str(), false,
+            [op](QuerySpec &q) { q.filters = {{F("a"), op, Value(std::numeric_limits<double>::quiet_NaN())}}; });
+    }
+    add("equal null", true, [](QuerySpec &q) { q.filters = {{F("a"), FilterOp::Equal, Value()}}; });
+    add("equal NaN", true,
+        [](QuerySpec &q) { q.filters = {{F("a"), FilterOp::Equal, Value(std::numeric_limits<double>::quiet_NaN())}}; });
+    add("filter field with an empty segment", false, [](QuerySpec &q) {
+        q.filters = {{FieldPath::fromSegments({QStringLiteral("a"), QString()}), FilterOp::Equal, Value(1)}};
+    });
+    add("order field with an empty segment", false,
+        [](QuerySpec &q) { q.orderBy = {{FieldPath::fromSegments({QString(), QStringLiteral("b")}), false}}; });
+    add("field segment holding a dot", true, [](QuerySpec &q) {
+        q.filters = {{FieldPath::fromSegments({QStringLiteral("a.b")}), FilterOp::Equal, Value(1)}};
+    });
+    add("startAt with no value", false, [](QuerySpec &q) { q.startAt = Bound{{}, true}; });
+    add("startAfter with no value", false, [](QuerySpec &q) { q.startAt = Bound{{}, false}; });
+    add("endAt with no value", false, [](QuerySpec &q) { q.endAt = Bound{{}, true}; });
+    add("endBefore with no value", false, [](QuerySpec &q) { q.endAt = Bound{{}, false}; });
     add("marker in a filter", false,
         [](QuerySpec &q) { q.filters = {{F("a"), FilterOp::Equal, Value::serverTimestamp()}}; });
     for (const ValidationCase &c : cases) {

@@ -116,11 +116,14 @@ std::vector<ApplyCase> cases()
                  with(base, "m", Value(1.5))});
     c.push_back({"increment inside a set starts from nothing", WriteOp::set(p, {{"a", Value::increment(qint64(7))}}),
                  true, false, Map{{"a", Value(7)}}});
+    // 1.0 is the number 1 already held: numbers of both kinds are equal.
     c.push_back({"array union appends what is missing",
                  WriteOp::update(p, {{"arr", Value::arrayUnion({Value(1.0), Value("a"), Value(Map{{"m", Value(1)}}),
                                                                 Value(Map{{"m", Value(1)}})})}}),
-                 true, false,
-                 with(base, "arr", Value(Array{Value(1), Value("a"), Value(1.0), Value(Map{{"m", Value(1)}})}))});
+                 true, false, with(base, "arr", Value(Array{Value(1), Value("a"), Value(Map{{"m", Value(1)}})}))});
+    c.push_back({"array union of equal numbers of both kinds keeps the first",
+                 WriteOp::merge(p, {{"fresh", Value::arrayUnion({Value(2.0), Value(2), Value(3)})}}), true, false,
+                 with(base, "fresh", Value(Array{Value(2.0), Value(3)}))});
     c.push_back({"array union over a scalar", WriteOp::update(p, {{"s", Value::arrayUnion({Value(2), Value(2)})}}),
                  true, false, with(base, "s", Value(Array{Value(2)}))});
     c.push_back({"nested marker in a merge",

@@ -95,14 +95,31 @@ TEST_F(WalCheckpointerTest, CommitsReachTheDatabaseFile)
     commitRows(700); // past the threshold, short of what the writer would copy itself
     ASSERT_GE(logFrames(), WalCheckpointer::kStartFrames);
     ASSERT_LT(logFrames(), WalCheckpointer::kInlineFrames);
-    // The thread copies by rounds of at least kStepFrames pages: the last
-    // few commits may wait for the next round.
+    // The thread copies by rounds of at least kStepFrames pages while the
+    // writer goes on, then what is left once it is quiet: in the end the file
+    // alone holds every row. A copy of the file taken during a round may be
+    // torn (unreadable, or short): only the final state is asserted.
     int rows = -1;
     EXPECT_TRUE(waitUntil([&] {
         rows = rowsInFileAlone();
-        return rows >= 450;
+        return rows == 700;
     }, 10000)) << rows;
     EXPECT_EQ(rowsSeenByANewConnection(), 700);
+}
+
+TEST_F(WalCheckpointerTest, AQuietWriterLeavesNothingInTheLog)
+{
+    checkpointer = WalCheckpointer::start(db);
+    ASSERT_TRUE(checkpointer);
+    commitRows(400); // about 1200 pages: one round, then the rest once quiet
+    ASSERT_TRUE(waitUntil([&] { return rowsInFileAlone() == 400; }, 10000));
+    // Everything was copied, so the next commit starts the log afresh.
+    commitRows(1);
+    int logged = -1, copied = -1;
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied), SQLITE_OK);
+    EXPECT_GE(logged, 1);
+    EXPECT_LT(logged, 10); // pages of that one commit, not the 1200 before
+    EXPECT_EQ(rowsSeenByANewConnection(), 401);
 }
 
 TEST_F(WalCheckpointerTest, LogStaysBoundedUnderSustainedWrites)
