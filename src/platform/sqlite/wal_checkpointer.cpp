@@ -49,6 +49,17 @@ int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, in
 {
     auto *me = static_cast<WalCheckpointer *>(self);
     me->commits_.fetch_add(1, std::memory_order_relaxed);
+    me->logFrames_.store(frames);
+    if (frames >= kStartFrames && frames < kInlineFrames && me->idle_.load()) {
+        // The thread copied everything before this commit and sleeps: ask it
+        // for a round once the writer is quiet.
+        me->idle_.store(false);
+        {
+            std::lock_guard lock(me->mutex_);
+            me->quietWanted_ = true;
+        }
+        me->wake_.notify_one();
+    }
     if (frames < me->signalledAt_)
         me->signalledAt_ = 0; // the log started again from its beginning
     if (frames < kStartFrames)
@@ -87,15 +98,28 @@ void WalCheckpointer::run()
             if (!woken && commits_.load(std::memory_order_relaxed) != seen)
                 continue; // still writing: wait for quiet again
         } else {
-            wake_.wait(lock, [this] { return wanted_ || stop_; });
+            idle_.store(true);
+            // A commit made between the last round and idle_ did not ask.
+            const int frames = logFrames_.load();
+            if (!stuck_ && frames >= kStartFrames && frames > copiedBefore_) {
+                idle_.store(false);
+                leftOver = true;
+                continue;
+            }
+            wake_.wait(lock, [this] { return wanted_ || stop_ || quietWanted_; });
+            idle_.store(false);
+            if (quietWanted_ && !wanted_ && !stop_) {
+                quietWanted_ = false;
+                leftOver = true;
+                continue;
+            }
+            quietWanted_ = false;
         }
         if (stop_)
             return;
         wanted_ = false;
         lock.unlock();
-        // Commits made during the round are left for the quiet round too.
-        const quint64 before = commits_.load(std::memory_order_relaxed);
-        leftOver = copyRound() || commits_.load(std::memory_order_relaxed) != before;
+        leftOver = copyRound();
         lock.lock();
     }
 }
@@ -106,13 +130,16 @@ bool WalCheckpointer::copyRound()
     {
         // Never waits for the writer; what it has not copied, the next round does.
         std::lock_guard copying(checkpointing_);
-        if (sqlite3_wal_checkpoint_v2(own_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK)
+        if (sqlite3_wal_checkpoint_v2(own_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK) {
+            stuck_ = true;
             return false;
+        }
     }
     // A round that copied nothing new (a reader holds an old snapshot) does
     // not call for another: the next signal will.
     const bool progressed = copied != copiedBefore_;
     copiedBefore_ = copied;
+    stuck_ = copied < logged && !progressed;
     return copied < logged && progressed;
 }
 

@@ -56,7 +56,11 @@ private:
     std::condition_variable wake_;
     int signalledAt_ = 0; // the writer's side only
     std::atomic<quint64> commits_{0};
+    std::atomic<int> logFrames_{0};   // the log's size after the last commit
+    std::atomic<bool> idle_{false};   // the thread sleeps with nothing left to copy
+    bool quietWanted_ = false;        // under mutex_: pages came while the thread was idle
     int copiedBefore_ = -1; // the thread's side only: pages copied by its last round
+    bool stuck_ = false;    // the thread's side only: its last round could copy nothing more
     bool wanted_ = false;
     bool stop_ = false;
     std::unique_ptr<QThread> thread_;
