@@ -1,5 +1,6 @@
 #include "platform/sqlite/wal_checkpointer.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace kovra::sqlite {
@@ -9,8 +10,12 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::start(sqlite3 *db)
     const char *file = sqlite3_db_filename(db, "main");
     if (!file || !*file)
         return nullptr;
+    // The owner's file layer, so that both connections see the same files.
+    sqlite3_vfs *vfs = nullptr;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs);
     sqlite3 *own = nullptr;
-    if (sqlite3_open_v2(file, &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file, &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfs ? vfs->zName : nullptr) !=
+        SQLITE_OK) {
         sqlite3_close_v2(own);
         return nullptr;
     }
@@ -46,6 +51,7 @@ WalCheckpointer::~WalCheckpointer()
 int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, int frames)
 {
     auto *me = static_cast<WalCheckpointer *>(self);
+    me->commits_.fetch_add(1, std::memory_order_acq_rel);
     if (frames < me->signalledAt_)
         me->signalledAt_ = 0; // the log started again from its beginning
     if (frames < kStartFrames)
@@ -70,22 +76,91 @@ int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, in
     return SQLITE_OK;
 }
 
+void WalCheckpointer::whenDurable(quint64 mark, std::function<void(bool)> done)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (durableCommits() < mark && !stop_) {
+            waiters_.push_back(Waiter{mark, std::move(done)});
+            flushWanted_ = true;
+            wake_.notify_one();
+            return;
+        }
+    }
+    done(durableCommits() >= mark);
+}
+
+bool WalCheckpointer::flushLog()
+{
+    sqlite3_file *log = nullptr;
+    sqlite3_file_control(own_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    if (!log || !log->pMethods) {
+        // The helper's connection opens the log at its first read.
+        sqlite3_exec(own_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+        sqlite3_file_control(own_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    }
+    // Flushing the file flushes what every connection wrote into it.
+    return log && log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+}
+
+void WalCheckpointer::advanceDurable(quint64 upTo)
+{
+    std::vector<Waiter> ready;
+    {
+        std::lock_guard lock(mutex_);
+        if (upTo > durable_.load(std::memory_order_relaxed))
+            durable_.store(upTo, std::memory_order_release);
+        const auto waiting = std::stable_partition(waiters_.begin(), waiters_.end(),
+                                                   [upTo](const Waiter &w) { return w.mark > upTo; });
+        std::move(waiting, waiters_.end(), std::back_inserter(ready));
+        waiters_.erase(waiting, waiters_.end());
+    }
+    for (Waiter &w : ready)
+        w.done(true);
+}
+
 void WalCheckpointer::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return wanted_ || stop_; });
+        wake_.wait(lock, [this] { return wanted_ || flushWanted_ || stop_; });
         if (stop_)
-            return;
-        wanted_ = false;
+            break;
+        const bool round = std::exchange(wanted_, false);
+        const bool flush = std::exchange(flushWanted_, false);
         lock.unlock();
-        {
+        // Every commit counted here is wholly in the log already.
+        const quint64 upTo = commits();
+        bool onDisk = false;
+        if (round) {
             // Never waits for the writer; what it has not copied, the next round does.
             std::lock_guard copying(checkpointing_);
-            sqlite3_wal_checkpoint_v2(own_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int inLog = 0;
+            int copied = 0;
+            // A round that copied the whole log flushed the file after it.
+            onDisk = sqlite3_wal_checkpoint_v2(own_, "main", SQLITE_CHECKPOINT_PASSIVE, &inLog, &copied) ==
+                         SQLITE_OK &&
+                     copied == inLog;
+        }
+        if (flush && !onDisk)
+            onDisk = flushLog();
+        if (onDisk) {
+            advanceDurable(upTo);
+        } else if (flush) {
+            // The disk refused the flush: the waiters learn it rather than
+            // wait for ever; they may ask again.
+            lock.lock();
+            std::vector<Waiter> failed = std::exchange(waiters_, {});
+            lock.unlock();
+            for (Waiter &w : failed)
+                w.done(durableCommits() >= w.mark);
         }
         lock.lock();
     }
+    std::vector<Waiter> left = std::exchange(waiters_, {});
+    lock.unlock();
+    for (Waiter &w : left)
+        w.done(durableCommits() >= w.mark);
 }
 
 } // namespace kovra::sqlite
