@@ -155,6 +155,7 @@ void onUpgrade(Connection &c, int from, int /*to*/)
         ajouterColonne(c, messages, "extras_json");
     if (from < 9)
         c.exec("DELETE FROM outbox_stock WHERE local_id IN (SELECT local_id FROM outbox WHERE status = 'failed')");
+    // Version 11 adds only an index (idx_outbox_file), created here.
     createMissingIndexes(c);
 }
 

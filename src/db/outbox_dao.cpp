@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <limits>
 #include <sqlite3.h>
 
 namespace kovra::db {
@@ -145,7 +146,7 @@ QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId)
 {
     return db_.read([tenantId](Connection &c) {
         auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status IN ('pending', 'failed') "
-                           "ORDER BY created_at ASC, rowid ASC LIMIT ?");
+                           "ORDER BY rowid LIMIT ?");
         s.bindAll(tenantId, kBatchSize);
         return rowsOf(s);
     });
@@ -155,30 +156,32 @@ namespace {
 
 QList<OutboxRow> lirePending(Connection &c, const QString &tenantId)
 {
-    auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status = 'pending' "
-                       "ORDER BY created_at ASC, rowid ASC LIMIT ?");
+    auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND status = 'pending' ORDER BY rowid LIMIT ?");
     s.bindAll(tenantId, OutboxDao::kBatchSize);
     return rowsOf(s);
 }
 
-// The rows lirePending gives, with what choosing a row and forming a batch of
-// sales look at: the payload only for sales and stock moves (the others' is
-// left empty), no media path, no last error. The drain reads these at every
-// sent row, so the texts' payloads stay in the store.
-QList<OutboxRow> lirePendingLeger(Connection &c, const QString &tenantId)
+// A page of the rows lirePending gives, from the row queued after `apres`
+// (a rowid) on, with what choosing a row and forming a batch of sales look
+// at: the payload only for the money pieces the choice reads (the others'
+// is left empty), no media path, no last error. The drain reads these at
+// every sent row, so the texts' payloads stay in the store. `dernier` gets
+// the rowid of the last row read.
+QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 apres, qint64 &dernier)
 {
-    auto s = c.prepare("SELECT local_id, kind, conversation_id, "
-                       "CASE WHEN kind IN (?, ?) THEN payload_json ELSE '' END, "
+    auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
+                       "CASE WHEN kind IN (?, ?, ?, ?) THEN payload_json ELSE '' END, "
                        "attempts, created_at, updated_at, optimistic_message_id "
-                       "FROM outbox WHERE tenant_id = ? AND status = 'pending' "
-                       "ORDER BY created_at ASC, rowid ASC LIMIT ?");
-    s.bindAll(QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves), tenantId,
-              OutboxDao::kBatchSize);
+                       "FROM outbox WHERE tenant_id = ? AND status = 'pending' AND rowid > ? "
+                       "ORDER BY rowid LIMIT ?");
+    s.bindAll(QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves),
+              QString(outbox::kRegisterPayment), QString(outbox::kSettleDebt), tenantId, apres,
+              OutboxDao::kPageDrain);
     // Kinds repeat from row to row: one shared copy of each.
     QList<QString> kinds;
     const auto kindOf = [&kinds, &s]() {
-        const QByteArrayView bytes(reinterpret_cast<const char *>(sqlite3_column_text(s.handle(), 1)),
-                                   sqlite3_column_bytes(s.handle(), 1));
+        const QByteArrayView bytes(reinterpret_cast<const char *>(sqlite3_column_text(s.handle(), 2)),
+                                   sqlite3_column_bytes(s.handle(), 2));
         for (const QString &k : std::as_const(kinds)) {
             if (k == QLatin1StringView(bytes)) // kinds are plain ASCII names
                 return k;
@@ -188,21 +191,22 @@ QList<OutboxRow> lirePendingLeger(Connection &c, const QString &tenantId)
     };
     const QString pending(outbox::kPending);
     QList<OutboxRow> rows;
-    rows.reserve(OutboxDao::kBatchSize);
+    rows.reserve(OutboxDao::kPageDrain);
     while (s.step()) {
+        dernier = s.int64(0);
         OutboxRow row;
-        row.localId = s.text(0);
+        row.localId = s.text(1);
         row.tenantId = tenantId;
         row.kind = kindOf();
-        if (!s.isNull(2))
-            row.conversationId = s.text(2);
-        row.payloadJson = s.text(3);
+        if (!s.isNull(3))
+            row.conversationId = s.text(3);
+        row.payloadJson = s.text(4);
         row.status = pending; // the only status read
-        row.attempts = s.int64(4);
-        row.createdAt = s.int64(5);
-        row.updatedAt = s.int64(6);
-        if (!s.isNull(7))
-            row.optimisticMessageId = s.text(7);
+        row.attempts = s.int64(5);
+        row.createdAt = s.int64(6);
+        row.updatedAt = s.int64(7);
+        if (!s.isNull(8))
+            row.optimisticMessageId = s.text(8);
         rows.append(std::move(row));
     }
     return rows;
@@ -247,22 +251,30 @@ QCoro::Task<bool> OutboxDao::markInFlight(QString tenantId, QString localId)
     return db_.transaction(kBoth, [tenantId, localId, at](Connection &c) { return reclamer(c, tenantId, localId, at); });
 }
 
-QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, std::optional<QString> envoyee,
-                                                         ChoixAReclamer choisir)
+QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, QStringList aOublier,
+                                                         std::shared_ptr<Choix> choix)
 {
     const qint64 at = now();
-    // Losing this step to a power cut only sends the deleted row again, under
-    // its idempotency key, or leaves the claimed one to be reset.
-    return db_.relaxedTransaction(kBoth, [tenantId, envoyee, choisir = std::move(choisir), at](Connection &c) {
-        if (envoyee)
-            supprimer(c, tenantId, *envoyee);
+    // Losing this step to a power cut only sends the forgotten rows again,
+    // under their idempotency keys, or leaves the claimed ones to be reset.
+    return db_.relaxedTransaction(kBoth, [tenantId, aOublier, choix = std::move(choix), at](Connection &c) {
+        for (const QString &localId : aOublier)
+            supprimer(c, tenantId, localId);
         EtapeDrain etape;
-        etape.rows = lirePendingLeger(c, tenantId);
-        if (const std::optional<QString> choisie = choisir ? choisir(etape.rows) : std::nullopt) {
-            if (reclamer(c, tenantId, *choisie, at)) {
-                etape.reclamee = choisie;
-                etape.ligneReclamee = readRow(c, tenantId, *choisie);
-            }
+        if (!choix)
+            return etape;
+        qint64 apres = std::numeric_limits<qint64>::min();
+        for (;;) {
+            const QList<OutboxRow> page = lirePageLegere(c, tenantId, apres, apres);
+            etape.lues += int(page.size());
+            if (choix->lire(page) || page.size() < kPageDrain)
+                break;
+        }
+        for (const QString &localId : choix->aReclamer()) {
+            if (!reclamer(c, tenantId, localId, at))
+                continue;
+            if (auto row = readRow(c, tenantId, localId))
+                etape.reclamees.append(std::move(*row));
         }
         return etape;
     });
@@ -336,6 +348,20 @@ QCoro::Task<void> OutboxDao::resetForRetry(QString tenantId, QString localId)
         c.execute("UPDATE outbox SET status = 'pending', attempts = 0, last_error = NULL, updated_at = ? "
                   "WHERE tenant_id = ? AND local_id = ?",
                   at, tenantId, localId);
+    });
+}
+
+QCoro::Task<int> OutboxDao::purgerChangementsAbandonnes(QString tenantId)
+{
+    return db_.write(kOutbox, [tenantId](Connection &c) {
+        QStringList kinds = outbox::chatKinds();
+        kinds.removeAll(QString(outbox::kSendText));
+        auto s = c.prepare("DELETE FROM outbox WHERE tenant_id = ? AND status = 'failed' AND kind IN (" +
+                           placeholders(kinds.size()) + ")");
+        s.bind(1, tenantId);
+        bindKinds(s, 2, kinds);
+        s.step();
+        return c.changes();
     });
 }
 
@@ -496,12 +522,15 @@ QCoro::Task<bool> OutboxDao::retirerSiPasPartie(QString tenantId, QString localI
 QCoro::Task<void> OutboxDao::corrigerMontantEncaisse(QString tenantId, QString localId, double montant)
 {
     const qint64 at = now();
-    // Successive statements, not one transaction: the read, the write, then
-    // the re-index (itself atomic).
-    return db_.write(kBoth, [tenantId, localId, montant, at](Connection &c) {
+    return db_.transaction(kBoth, [tenantId, localId, montant, at](Connection &c) {
         const auto row = readRow(c, tenantId, localId);
         if (!row)
             return;
+        if (row->status == outbox::kInFlight) {
+            throw DatabaseException(QStringLiteral("in-flight"),
+                                    QStringLiteral("Cette vente est en cours d'envoi au serveur : le montant encaissé "
+                                                   "ne peut pas être corrigé maintenant. Réessayez dans un instant."));
+        }
         const auto payload = payloadAvecMontantEncaisse(row->payloadJson, montant);
         if (!payload) {
             throw DatabaseException(QStringLiteral("corrupt"),

@@ -20,6 +20,7 @@
 #include <QCoroTask>
 #include <QMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kovra::db {
@@ -58,12 +59,14 @@ public:
     // which must declare the tables `outbox` and `outbox_stock`.
     static void enqueueIn(Connection &c, OutboxCompanion row);
 
-    // The rows "pending" or "failed", oldest first, at most 50.
+    // The rows "pending" or "failed" in the order they were queued, at most
+    // 50. The order of queuing, not the device clock: a clock set back
+    // between two changes must not send them the other way round.
     QCoro::Task<QList<OutboxRow>> nextBatch(QString tenantId);
 
-    // The rows "pending" only, oldest first, at most 50: what the drain may
-    // send. Refused rows wait for a person and must not take the places of
-    // the rows behind them.
+    // The rows "pending" only, in the order they were queued, at most 50:
+    // what the drain may send. Refused rows wait for a person and must not
+    // take the places of the rows behind them.
     QCoro::Task<QList<OutboxRow>> nextPending(QString tenantId);
 
     // Claims the row ("in_flight", updated now) only while it is "pending"
@@ -79,24 +82,36 @@ public:
     // The row and its stock lines.
     QCoro::Task<void> deleteOne(QString tenantId, QString localId);
 
+    // The drain's choice, fed on the store's worker with the "pending" rows
+    // of the workspace in the order they were queued, a page at a time, in
+    // their light form: what choosing a row and forming a batch of sales look
+    // at (the payload only for sales, payments, settlements and stock moves;
+    // no media path, no last error). It must only look at what it is given.
+    class Choix
+    {
+    public:
+        virtual ~Choix() = default;
+        // The next page; true once enough is read to choose.
+        virtual bool lire(const QList<OutboxRow> &page) = 0;
+        // The rows to claim, in order: none, one, or the sales of a batch.
+        virtual QStringList aReclamer() const = 0;
+    };
+    static constexpr int kPageDrain = kBatchSize;
+
     // One step of the drain as a single transaction on the worker: deletes
-    // the row just sent (when given) with its stock lines, reads the rows
-    // nextPending gives, then claims the row `choisir` names among them, as
-    // markInFlight would, and reads it back whole. `choisir` runs on the
-    // store's worker and must only look at the rows it is given. One round
-    // trip and one commit per sent row instead of three; the commit does not
-    // wait for the disk (see Database::relaxedTransaction).
-    // The rows are read in their light form (see lirePendingLeger): enough to
-    // choose and to form a batch of sales, not to send; what is sent is the
-    // claimed row, read whole after its claim.
+    // the rows the drain may now forget (sent, and kept by the server) with
+    // their stock lines, feeds `choix` the pending rows until it has read
+    // enough (or all of them: none hides behind a full page of rows that
+    // wait), then claims the rows it names, as markInFlight would, and
+    // answers them read whole after their claim, so that what is sent is
+    // what was claimed. One round trip and one commit per sent row; the
+    // commit does not wait for the disk (see Database::relaxedTransaction).
     struct EtapeDrain
     {
-        QList<OutboxRow> rows;
-        std::optional<QString> reclamee;      // the localId claimed
-        std::optional<OutboxRow> ligneReclamee; // that row as it stands once claimed
+        QList<OutboxRow> reclamees; // claimed, in the order `choix` named them
+        int lues = 0;               // rows read for the choice
     };
-    using ChoixAReclamer = std::function<std::optional<QString>(const QList<OutboxRow> &)>;
-    QCoro::Task<EtapeDrain> etapeDrain(QString tenantId, std::optional<QString> envoyee, ChoixAReclamer choisir);
+    QCoro::Task<EtapeDrain> etapeDrain(QString tenantId, QStringList aOublier, std::shared_ptr<Choix> choix);
 
     // markInFlight that also answers the row as it stands once claimed;
     // nothing when the claim fails.
@@ -116,6 +131,11 @@ public:
     // Back to "pending" with attempts 0 and no last error, updated now;
     // the stock lines are not touched.
     QCoro::Task<void> resetForRetry(QString tenantId, QString localId);
+
+    // Deletes the "failed" rows of the conversation changes (the chat kinds
+    // but "send_text", whose failure its message shows): given up, shown
+    // nowhere, nobody can send them again. Answers the rows deleted.
+    QCoro::Task<int> purgerChangementsAbandonnes(QString tenantId);
 
     // The one row, or nothing once it is gone.
     Subscription watchUne(QString tenantId, QString localId, std::function<void(std::optional<OutboxRow>)> onRow,
@@ -170,8 +190,10 @@ public:
     // of `montant` in the payload's currency ("USD" when absent), "due" too
     // for a sale (an invoice keeps its own); then the row goes back to
     // "pending" with attempts 0 and no last error, and its stock lines are
-    // rebuilt. Nothing when the row is gone. A payload that is not a JSON
-    // object fails with code "corrupt" and changes nothing.
+    // rebuilt; all in one transaction. Nothing when the row is gone. A
+    // payload that is not a JSON object fails with code "corrupt", and a
+    // sale being sent (the server may be writing the amount it had) with
+    // code "in-flight"; neither changes anything.
     QCoro::Task<void> corrigerMontantEncaisse(QString tenantId, QString localId, double montant);
 
     // Rebuilds every stock line of every workspace from the outbox; answers

@@ -191,6 +191,9 @@ const std::vector<IndexInfo> &indexes()
         {"idx_outbox_by_conv", "outbox", {"tenant_id", "conversation_id", "status"}, "idxOutboxByConv"},
         {"idx_outbox_stock_ville", "outbox_stock", {"tenant_id", "city_id"}, "idxOutboxStockVille"},
         {"idx_outbox_stock_piece", "outbox_stock", {"local_id"}, "idxOutboxStockPiece"},
+        // The rows of one state in the order they were queued (the rowid
+        // closes every key): the drain's reads, without a sort.
+        {"idx_outbox_file", "outbox", {"tenant_id", "status"}, "idxOutboxFile"},
     };
     return all;
 }

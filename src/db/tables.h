@@ -252,7 +252,7 @@ struct IndexInfo
 
 namespace schema {
 
-inline constexpr int kSchemaVersion = 10;
+inline constexpr int kSchemaVersion = 11;
 
 // Written in PRAGMA application_id once every row of the search table sits
 // at the rowid of its conversation's row (see ConversationDao).
@@ -263,10 +263,10 @@ extern const char *const kCreateConversationsFts;
 
 // Tables in creation order (the search table first, as a virtual table).
 const std::vector<const TableInfo *> &tables();
-// The fifteen indexes, in creation order.
+// The sixteen indexes, in creation order.
 const std::vector<IndexInfo> &indexes();
 // Every creation statement, in order: the search table, the seven tables,
-// the fifteen indexes.
+// the sixteen indexes.
 QList<QByteArray> allSchemaEntities();
 
 } // namespace schema

@@ -8,7 +8,10 @@
 #include "db/outbox_kinds.h"
 #include "models/client_details.h"
 #include "models/number_fields.h"
+#include "platform/backend/backend_services.h"
+#include "platform/backend/firestore.h"
 #include "services/texte_erreur.h"
+#include "sync/relais_reseau.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
@@ -18,8 +21,10 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <exception>
+#include <limits>
 
 namespace kovra {
 
@@ -144,88 +149,157 @@ bool isPending(const OutboxRow &row)
     return row.status == ob::kPending;
 }
 
-// What one cycle sends when no batch goes: the first due row of a lane not
-// yet served, or else the earliest due time among the rows that wait.
-struct Choix
+// What holds rows back behind the rows queued before them, read in order:
+// sales behind stock moves of their products still being tried, payments
+// behind their queued sale, settlements behind a queued sale of their
+// customer.
+class Retenues
 {
-    std::optional<OutboxRow> row;
-    std::optional<qint64> earliest;
+public:
+    // Whether the row waits; it then serves no lane.
+    bool retenir(const OutboxRow &row)
+    {
+        if (!isPending(row))
+            return false;
+        if (row.kind == ob::kRegisterStockMoves) {
+            if (row.attempts < kStockHoldAttempts)
+                produits_.unite(productsOf(row.payloadJson));
+            return false;
+        }
+        if (row.kind == ob::kRegisterOperation) {
+            const bool parLeStock = !produits_.isEmpty() && productsOf(row.payloadJson).intersects(produits_);
+            if (parLeStock)
+                parLeStock_.insert(row.localId);
+            ventes_.insert(row.localId);
+            if (const auto payload = decodeMap(row.payloadJson)) {
+                const QString client = textOf(payload->value(QStringLiteral("conversationId")));
+                if (!client.isEmpty())
+                    clients_.insert(client);
+            }
+            return parLeStock;
+        }
+        if (row.kind == ob::kRegisterPayment && !ventes_.isEmpty()) {
+            const auto payload = decodeMap(row.payloadJson);
+            const QString operation = payload ? textOf(payload->value(QStringLiteral("operationId"))) : QString();
+            if (operation.startsWith(kEnFile) && ventes_.contains(operation.mid(kEnFile.size()))) {
+                parLeurVente_.insert(row.localId);
+                return true;
+            }
+        } else if (row.kind == ob::kSettleDebt && !clients_.isEmpty()) {
+            const auto payload = decodeMap(row.payloadJson);
+            if (payload && clients_.contains(textOf(payload->value(QStringLiteral("conversationId"))))) {
+                parLeurVente_.insert(row.localId);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const QSet<QString> &parLeStock() const { return parLeStock_; }
+    const QSet<QString> &parLeurVente() const { return parLeurVente_; }
+
+private:
+    // How a queued sale is named while it waits ("file:" + its localId).
+    inline static const QString kEnFile = QStringLiteral("file:");
+
+    QSet<QString> produits_;
+    QSet<QString> ventes_;
+    QSet<QString> clients_;
+    QSet<QString> parLeStock_;
+    QSet<QString> parLeurVente_;
 };
 
-Choix choisir(const QList<OutboxRow> &rows, qint64 now, const OutboxDrainSettings &settings)
+constexpr qint64 kToujoursDue = std::numeric_limits<qint64>::min();
+
+// The choice of one cycle, made on the store's worker as the pending rows
+// are read in their order: the sales of a batch when three or more are due,
+// else the first due row of a lane not yet held by a row that waits, else
+// nothing and the earliest end of a back-off. Reads on until it has a row
+// to send, so that no row waits behind a window of rows in back-off.
+class ChoixCycle final : public db::OutboxDao::Choix
 {
-    Choix choix;
-    const QSet<QString> held = OutboxDrain::ventesRetenuesParLeStock(rows);
-    QSet<QString> served;
-    for (const OutboxRow &row : rows) {
-        if (!isPending(row) || held.contains(row.localId))
-            continue;
+public:
+    using Echeances = QHash<QString, OutboxDrain::Echeance>;
+
+    ChoixCycle(qint64 monotonic, qint64 wallClock, const OutboxDrainSettings &settings, QSet<QString> horsLot,
+               Echeances echeances)
+        : mono_(monotonic), wall_(wallClock), settings_(settings), horsLot_(std::move(horsLot)),
+          echeances_(std::move(echeances))
+    {
+    }
+
+    bool lire(const QList<OutboxRow> &page) override
+    {
+        for (const OutboxRow &row : page)
+            examiner(row);
+        return seul_.has_value() || lot_.size() >= kLotMax;
+    }
+
+    QStringList aReclamer() const override
+    {
+        if (estLot())
+            return lot_;
+        if (seul_)
+            return QStringList{*seul_};
+        return {};
+    }
+
+    bool estLot() const { return lot_.size() >= kLotMin && lotLisible_; }
+    std::optional<qint64> prochaine() const { return prochaine_; }
+    // The back-offs this choice was the first to place on the monotonic clock.
+    const Echeances &vues() const { return vues_; }
+
+private:
+    void examiner(const OutboxRow &row)
+    {
+        if (retenues_.retenir(row))
+            return;
         const QString lane = OutboxDrain::lane(row);
-        if (served.contains(lane))
-            continue;
-        const qint64 due = OutboxDrain::dueTime(row, settings);
-        if (now >= due) {
-            choix.row = row;
-            return choix;
+        if (servies_.contains(lane))
+            return;
+        const qint64 due = echeance(row);
+        if (mono_ < due) {
+            servies_.insert(lane);
+            prochaine_ = prochaine_ ? std::min(*prochaine_, due) : due;
+            return;
         }
-        served.insert(lane);
-        choix.earliest = choix.earliest ? std::min(*choix.earliest, due) : due;
+        if (!seul_)
+            seul_ = row.localId;
+        if (row.kind == ob::kRegisterOperation && !horsLot_.contains(row.localId) && lot_.size() < kLotMax) {
+            lot_.append(row.localId);
+            lotLisible_ = lotLisible_ && decodeMap(row.payloadJson).has_value();
+        }
     }
-    return choix;
-}
 
-// The due sales that may travel together, in order.
-QList<OutboxRow> candidatsLot(const QList<OutboxRow> &rows, qint64 now, const OutboxDrainSettings &settings,
-                              const QSet<QString> &horsLot)
-{
-    QList<OutboxRow> out;
-    const QSet<QString> held = OutboxDrain::ventesRetenuesParLeStock(rows);
-    for (const OutboxRow &row : rows) {
-        if (row.kind != ob::kRegisterOperation || !isPending(row) || held.contains(row.localId) ||
-            horsLot.contains(row.localId) || now < OutboxDrain::dueTime(row, settings))
-            continue;
-        out.append(row);
-        if (out.size() == kLotMax)
-            break;
+    qint64 echeance(const OutboxRow &row)
+    {
+        if (row.attempts <= 0)
+            return kToujoursDue;
+        const auto known = echeances_.constFind(row.localId);
+        if (known != echeances_.constEnd() && known->attempts == row.attempts)
+            return known->at;
+        // Started before this drain: what is left by the device clock, never
+        // more than the whole delay (the clock may have been set back).
+        const qint64 delai = OutboxDrain::delaiDeReprise(row.attempts, settings_);
+        const qint64 reste = std::clamp<qint64>(row.updatedAt + delai - wall_, 0, delai);
+        const OutboxDrain::Echeance e{row.attempts, mono_ + reste};
+        vues_.insert(row.localId, e);
+        return e.at;
     }
-    return out;
-}
 
-// Every payload decoded as a map, or nothing when one is not.
-std::optional<QList<QVariantMap>> chargesDe(const QList<OutboxRow> &rows)
-{
-    QList<QVariantMap> out;
-    for (const OutboxRow &row : rows) {
-        auto payload = decodeMap(row.payloadJson);
-        if (!payload)
-            return std::nullopt;
-        out.append(std::move(*payload));
-    }
-    return out;
-}
-
-// Whether this cycle's due sales travel as one batch.
-bool lotPossible(const QList<OutboxRow> &rows, qint64 now, const OutboxDrainSettings &settings,
-                 const QSet<QString> &horsLot)
-{
-    const QList<OutboxRow> candidats = candidatsLot(rows, now, settings, horsLot);
-    return candidats.size() >= kLotMin && chargesDe(candidats).has_value();
-}
-
-// The row the store claims while it reads: the one this cycle sends alone.
-// A batch claims its own sales. Runs on the store's worker, on copies.
-db::OutboxDao::ChoixAReclamer aReclamer(qint64 now, const OutboxDrainSettings &settings,
-                                        const QSet<QString> &horsLot)
-{
-    return [now, settings, horsLot](const QList<OutboxRow> &rows) -> std::optional<QString> {
-        if (lotPossible(rows, now, settings, horsLot))
-            return std::nullopt;
-        const Choix choix = choisir(rows, now, settings);
-        if (!choix.row)
-            return std::nullopt;
-        return choix.row->localId;
-    };
-}
+    const qint64 mono_;
+    const qint64 wall_;
+    const OutboxDrainSettings settings_;
+    const QSet<QString> horsLot_;
+    const Echeances echeances_;
+    Retenues retenues_;
+    QSet<QString> servies_;
+    std::optional<QString> seul_;
+    QStringList lot_;
+    bool lotLisible_ = true;
+    std::optional<qint64> prochaine_;
+    Echeances vues_;
+};
 
 QHash<QString, VerdictLot> parIu(const QList<VerdictLot> &verdicts)
 {
@@ -254,20 +328,41 @@ bool abandonner(const QString &kind, int n, const QString &error)
     return !(ob::isMoneyKind(kind) && !OutboxDrain::estRefusReparable(error));
 }
 
+// A piece refused as already there, under its own key (made on this device
+// when it was queued): the server holds it from an earlier try whose answer
+// was lost. Booked as refused, it would invite a person to enter it again.
+bool dejaSurLeServeur(const OutboxRow &row, const QString &error)
+{
+    if (!error.toLower().contains(QStringLiteral("already-exists")))
+        return false;
+    const QString key = ob::identifierKey(row.kind);
+    if (key.isEmpty())
+        return false;
+    const auto payload = decodeMap(row.payloadJson);
+    return payload && !textOf(payload->value(key)).isEmpty();
+}
+
+// A change of a conversation (the chat kinds but a text, whose message shows
+// its failure): once given up, nobody can see it nor send it again.
+bool estChangementDeConversation(const QString &kind)
+{
+    return ob::isChatKind(kind) && kind != ob::kSendText;
+}
+
 QString statusText(bool failed)
 {
     return failed ? QString(ob::kFailed) : QString(ob::kPending);
 }
 
-QString ligneRetiree(const OutboxRow &row)
+QString ligneEnvoyee(const QString &kind, const QString &conversation, qint64 attempts)
 {
-    return row.kind + QLatin1Char(' ') + row.localId + QStringLiteral(" retirée avant envoi");
+    return kind + QLatin1Char(' ') + conversation + QStringLiteral(" ok (tentative ") + QString::number(attempts + 1) +
+           QLatin1Char(')');
 }
 
-QString ligneEnvoyee(const OutboxRow &row)
+QString ligneDejaLa(const OutboxRow &row)
 {
-    return row.kind + QLatin1Char(' ') + conversationOf(row) + QStringLiteral(" ok (tentative ") +
-           QString::number(row.attempts + 1) + QLatin1Char(')');
+    return row.kind + QLatin1Char(' ') + row.localId + QStringLiteral(" déjà enregistrée sur le serveur");
 }
 
 QString ligneTentative(const OutboxRow &row, int n, bool abandon)
@@ -292,6 +387,28 @@ QString ligneReprises(int count)
     return QString::number(count) + QStringLiteral(" opération(s) d'argent reprise(s)");
 }
 
+QString lignePurge(int count)
+{
+    return QString::number(count) + QStringLiteral(" modification(s) de conversation abandonnée(s) retirée(s)");
+}
+
+QString ligneDisque(qsizetype count)
+{
+    return QStringLiteral("écritures confirmées pas encore sur le disque du serveur : ") + QString::number(count) +
+           QStringLiteral(" ligne(s) gardée(s) pour un nouvel envoi");
+}
+
+qint64 systemMonotonic()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+backend::Firestore *documents()
+{
+    return backend::BackendServices::current().firestore;
+}
+
 const QString kIllisible = QStringLiteral("Réponse du serveur illisible pour ce lot.");
 const QString kSansVerdict = QStringLiteral("Aucun verdict du serveur pour cette vente.");
 
@@ -301,16 +418,19 @@ const QString kSansVerdict = QStringLiteral("Aucun verdict du serveur pour cette
 
 std::shared_ptr<OutboxDrain> OutboxDrain::create(db::AppDatabase &db, QString tenantId,
                                                  std::shared_ptr<FirestoreChatRepository> remote,
-                                                 BeforePass beforePass, Settings settings, std::function<qint64()> now)
+                                                 BeforePass beforePass, Settings settings, std::function<qint64()> now,
+                                                 std::function<qint64()> monotonic)
 {
     return std::shared_ptr<OutboxDrain>(new OutboxDrain(db, std::move(tenantId), std::move(remote),
-                                                        std::move(beforePass), settings, std::move(now)));
+                                                        std::move(beforePass), settings, std::move(now),
+                                                        std::move(monotonic)));
 }
 
 OutboxDrain::OutboxDrain(db::AppDatabase &db, QString tenantId, std::shared_ptr<FirestoreChatRepository> remote,
-                         BeforePass beforePass, Settings settings, std::function<qint64()> now)
+                         BeforePass beforePass, Settings settings, std::function<qint64()> now,
+                         std::function<qint64()> monotonic)
     : db_(db), tenantId_(std::move(tenantId)), remote_(std::move(remote)), beforePass_(std::move(beforePass)),
-      settings_(settings), now_(std::move(now))
+      settings_(settings), now_(std::move(now)), monotonic_(std::move(monotonic))
 {
 }
 
@@ -319,6 +439,11 @@ OutboxDrain::~OutboxDrain() = default;
 qint64 OutboxDrain::now() const
 {
     return now_ ? now_() : QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 OutboxDrain::monotonic() const
+{
+    return monotonic_ ? monotonic_() : systemMonotonic();
 }
 
 bool OutboxDrain::wakeUpArmed() const
@@ -333,17 +458,18 @@ int OutboxDrain::wakeUpDelayMs() const
 
 QSet<QString> OutboxDrain::ventesRetenuesParLeStock(const QList<OutboxRow> &rows)
 {
-    QSet<QString> products;
-    QSet<QString> held;
-    for (const OutboxRow &row : rows) {
-        if (row.kind == ob::kRegisterStockMoves && isPending(row) && row.attempts < kStockHoldAttempts) {
-            products.unite(productsOf(row.payloadJson));
-        } else if (row.kind == ob::kRegisterOperation && !products.isEmpty()) {
-            if (productsOf(row.payloadJson).intersects(products))
-                held.insert(row.localId);
-        }
-    }
-    return held;
+    Retenues retenues;
+    for (const OutboxRow &row : rows)
+        retenues.retenir(row);
+    return retenues.parLeStock();
+}
+
+QSet<QString> OutboxDrain::piecesRetenuesParLeursVentes(const QList<OutboxRow> &rows)
+{
+    Retenues retenues;
+    for (const OutboxRow &row : rows)
+        retenues.retenir(row);
+    return retenues.parLeurVente();
 }
 
 QString OutboxDrain::lane(const OutboxRow &row)
@@ -353,13 +479,19 @@ QString OutboxDrain::lane(const OutboxRow &row)
     return conversationOf(row);
 }
 
+qint64 OutboxDrain::delaiDeReprise(qint64 attempts, const Settings &settings)
+{
+    if (attempts <= 0)
+        return 0;
+    const qint64 k = std::clamp<qint64>(attempts, 1, settings.maxExponent);
+    return std::min(settings.baseDelayMs * (qint64(1) << (k - 1)), settings.maxDelayMs);
+}
+
 qint64 OutboxDrain::dueTime(const OutboxRow &row, const Settings &settings)
 {
     if (row.attempts <= 0)
         return 0;
-    const qint64 k = std::clamp<qint64>(row.attempts, 1, settings.maxExponent);
-    const qint64 delay = std::min(settings.baseDelayMs * (qint64(1) << (k - 1)), settings.maxDelayMs);
-    return row.updatedAt + delay;
+    return row.updatedAt + delaiDeReprise(row.attempts, settings);
 }
 
 bool OutboxDrain::estRefusDefinitif(const QString &errorText)
@@ -475,88 +607,135 @@ QCoro::Task<void> OutboxDrain::passe()
 
     auto restart = reprendreArgent();
     co_await std::move(restart);
+    if (disposed_)
+        co_return;
+    // Rows a pass left unconfirmed on disk went back to "pending" above.
+    nonDurables_.clear();
+    auto purge = dao.purgerChangementsAbandonnes(tenantId_);
+    if (const int purged = co_await std::move(purge); purged > 0)
+        log::line(kTag, lignePurge(purged));
 
-    // A sent row is deleted by the next step, in the same transaction as
-    // the read and the claim that follow it.
-    std::optional<OutboxRow> envoyee;
     while (!disposed_) {
-        const qint64 at = now();
-        std::optional<QString> aSupprimer;
-        if (envoyee)
-            aSupprimer = envoyee->localId;
-        auto lecture = dao.etapeDrain(tenantId_, aSupprimer, aReclamer(at, settings_, horsLot_));
+        // Sent rows the server now holds on disk are deleted by this step,
+        // in the same transaction as the read and the claim that follow.
+        const QStringList aOublier = oubliables();
+        auto choix = std::make_shared<ChoixCycle>(monotonic(), now(), settings_, horsLot_, echeances_);
+        auto lecture = dao.etapeDrain(tenantId_, aOublier, choix);
         const db::OutboxDao::EtapeDrain etape = co_await std::move(lecture);
-        if (envoyee) {
-            log::line(kTag, ligneEnvoyee(*envoyee));
-            envoyee.reset();
-        }
+        for (auto it = choix->vues().constBegin(); it != choix->vues().constEnd(); ++it)
+            echeances_.insert(it.key(), it.value());
         if (disposed_)
             co_return;
 
-        // The step chose and claimed the row to send alone, and read it whole
-        // (the rows read for the choice are light). Without one, a batch of
-        // sales may take the cycle, else the choice is made here.
-        std::optional<OutboxRow> aEnvoyer = etape.ligneReclamee;
-        const bool reclamee = aEnvoyer.has_value();
-        if (!reclamee) {
-            auto lot = envoyerUnLot(etape.rows, at);
-            if (co_await std::move(lot))
+        if (etape.reclamees.isEmpty()) {
+            if (!nonDurables_.isEmpty()) {
+                auto disque = attendreLeDisque();
+                co_await std::move(disque);
                 continue;
-            const Choix choix = choisir(etape.rows, at, settings_);
-            if (!choix.row) {
-                if (choix.earliest)
-                    programmerReprise(*choix.earliest - at);
-                co_return;
             }
-            aEnvoyer = choix.row;
-        }
-        auto envoi = executer(*aEnvoyer, reclamee);
-        if (!co_await std::move(envoi))
-            continue;
-        if (disposed_) {
-            // Stopped during the send: the row still leaves the outbox.
-            auto removal = dao.deleteOne(tenantId_, aEnvoyer->localId);
-            co_await std::move(removal);
-            log::line(kTag, ligneEnvoyee(*aEnvoyer));
+            if (const std::optional<qint64> prochaine = choix->prochaine())
+                programmerReprise(*prochaine - monotonic());
             co_return;
         }
-        envoyee = aEnvoyer;
+        if (choix->estLot()) {
+            auto lot = envoyerUnLot(etape.reclamees);
+            co_await std::move(lot);
+            continue;
+        }
+        const OutboxRow &row = etape.reclamees.first();
+        auto envoi = executer(row);
+        if (!co_await std::move(envoi))
+            continue;
+        garderJusquAuDisque(row);
+        if (disposed_) {
+            // Stopped during the send: the row still leaves the outbox once
+            // the server holds it on disk; else the next session sends it
+            // again.
+            for (const QString &localId : oubliables()) {
+                auto removal = dao.deleteOne(tenantId_, localId);
+                co_await std::move(removal);
+            }
+            co_return;
+        }
     }
 }
 
-QCoro::Task<bool> OutboxDrain::envoyerUnLot(QList<OutboxRow> rows, qint64 now)
+void OutboxDrain::garderJusquAuDisque(const OutboxRow &row)
 {
-    const QList<OutboxRow> candidats = candidatsLot(rows, now, settings_, horsLot_);
-    if (candidats.size() < kLotMin)
-        co_return false;
-    const std::optional<QList<QVariantMap>> charges = chargesDe(candidats);
-    if (!charges)
-        co_return false;
+    backend::Firestore *docs = documents();
+    nonDurables_.append(Envoyee{row.localId, row.kind, conversationOf(row), row.attempts,
+                                docs ? docs->durabilityMark() : 0});
+}
 
-    db::OutboxDao &dao = db_.outboxDao();
-    QList<OutboxRow> claimed;
-    QList<QVariantMap> payloads;
-    for (qsizetype i = 0; i < candidats.size(); ++i) {
-        auto claim = dao.markInFlight(tenantId_, candidats.at(i).localId);
-        if (co_await std::move(claim)) {
-            claimed.append(candidats.at(i));
-            payloads.append(charges->at(i));
+QStringList OutboxDrain::oubliables()
+{
+    backend::Firestore *docs = documents();
+    QStringList out;
+    // Marks grow with the sends: the first one still waiting holds the rest.
+    while (!nonDurables_.isEmpty() && (!docs || docs->isDurable(nonDurables_.first().marque))) {
+        const Envoyee e = nonDurables_.takeFirst();
+        out.append(e.localId);
+        echeances_.remove(e.localId);
+        log::line(kTag, ligneEnvoyee(e.kind, e.conversation, e.attempts));
+    }
+    return out;
+}
+
+QCoro::Task<void> OutboxDrain::attendreLeDisque()
+{
+    backend::Firestore *docs = documents();
+    bool surLeDisque = !docs;
+    if (docs) {
+        try {
+            auto attente = async::withTimeout(docs->waitUntilDurable(nonDurables_.last().marque),
+                                              settings_.durableTimeoutMs);
+            const std::optional<bool> reponse = co_await std::move(attente);
+            surLeDisque = reponse.value_or(false);
+        } catch (...) {
+            surLeDisque = false;
         }
     }
-    if (claimed.isEmpty())
-        co_return true;
-    const qsizetype n = claimed.size();
+    if (disposed_ || surLeDisque)
+        co_return;
+    // Their rows stay "in_flight": the next pass sends them again, which
+    // their keys (and a text's id) make harmless.
+    log::line(kTag, ligneDisque(nonDurables_.size()));
+    for (const Envoyee &e : std::as_const(nonDurables_))
+        echeances_.remove(e.localId);
+    nonDurables_.clear();
+}
 
+QCoro::Task<void> OutboxDrain::reserver(const OutboxRow &row, int attempts, QString error, bool failed)
+{
+    if (attempts > 0)
+        echeances_.insert(row.localId, Echeance{attempts, monotonic() + delaiDeReprise(attempts, settings_)});
+    else
+        echeances_.remove(row.localId);
+    return db_.outboxDao().recordFailure(tenantId_, row.localId, attempts, error, statusText(failed));
+}
+
+QCoro::Task<bool> OutboxDrain::envoyerUnLot(QList<OutboxRow> claimed)
+{
+    const qsizetype n = claimed.size();
+    QList<QVariantMap> payloads;
+    for (const OutboxRow &row : claimed) {
+        if (auto payload = decodeMap(row.payloadJson))
+            payloads.append(std::move(*payload));
+    }
     std::optional<std::optional<QList<VerdictLot>>> answer;
     std::optional<QString> callError;
-    try {
-        auto call = remote_->registerOperationsLotRaw(payloads);
-        auto limited = async::withTimeout(std::move(call), settings_.lotTimeoutMs);
-        answer = co_await std::move(limited);
-        if (!answer)
-            callError = timeoutText();
-    } catch (...) {
-        callError = texteErreur(std::current_exception());
+    if (payloads.size() < n) {
+        callError = QStringLiteral("charge illisible : ") + QString(ob::kRegisterOperation);
+    } else {
+        try {
+            auto call = remote_->registerOperationsLotRaw(payloads);
+            auto limited = async::withTimeout(std::move(call), settings_.lotTimeoutMs);
+            answer = co_await std::move(limited);
+            if (!answer)
+                callError = timeoutText();
+        } catch (...) {
+            callError = texteErreur(std::current_exception());
+        }
     }
 
     // A batch that fails as a whole costs its sales no try; for the rest of
@@ -567,7 +746,7 @@ QCoro::Task<bool> OutboxDrain::envoyerUnLot(QList<OutboxRow> rows, qint64 now)
             log::failure(kTag, ligneLotEnEchec(n), error);
         for (const OutboxRow &row : claimed) {
             horsLot_.insert(row.localId);
-            auto booking = dao.recordFailure(tenantId_, row.localId, int(row.attempts), error, statusText(false));
+            auto booking = reserver(row, int(row.attempts), error, false);
             co_await std::move(booking);
         }
         co_return false;
@@ -582,16 +761,16 @@ QCoro::Task<bool> OutboxDrain::envoyerUnLot(QList<OutboxRow> rows, qint64 now)
             // Sent again alone: batching it again would ask the same
             // question the server left unanswered.
             horsLot_.insert(row.localId);
-            auto booking = dao.recordFailure(tenantId_, row.localId, int(row.attempts), kSansVerdict,
-                                             statusText(false));
+            auto booking = reserver(row, int(row.attempts), kSansVerdict, false);
             co_await std::move(booking);
-        } else if (verdict->ok) {
-            auto removal = dao.deleteOne(tenantId_, row.localId);
-            co_await std::move(removal);
+        } else if (verdict->ok || dejaSurLeServeur(row, verdict->erreur)) {
+            if (!verdict->ok)
+                log::line(kTag, ligneDejaLa(row));
+            garderJusquAuDisque(row);
             ++written;
         } else {
-            auto booking = dao.recordFailure(tenantId_, row.localId, int(row.attempts) + 1, verdict->erreur,
-                                             statusText(estRefusDefinitif(verdict->erreur)));
+            auto booking = reserver(row, int(row.attempts) + 1, verdict->erreur,
+                                    estRefusDefinitif(verdict->erreur));
             co_await std::move(booking);
         }
     }
@@ -599,24 +778,23 @@ QCoro::Task<bool> OutboxDrain::envoyerUnLot(QList<OutboxRow> rows, qint64 now)
     co_return true;
 }
 
-QCoro::Task<bool> OutboxDrain::executer(OutboxRow row, bool dejaReclamee)
+int OutboxDrain::delaiEnvoi(const OutboxRow &row, bool relaisActif, int relaisMs, const Settings &settings)
 {
-    db::OutboxDao &dao = db_.outboxDao();
-    if (!dejaReclamee) {
-        auto claim = dao.reclamerLigne(tenantId_, row.localId);
-        std::optional<OutboxRow> claimed = co_await std::move(claim);
-        if (!claimed) {
-            log::line(kTag, ligneRetiree(row));
-            co_return false;
-        }
-        row = std::move(*claimed);
-    }
+    if (ob::isMoneyKind(row.kind))
+        return settings.moneyTimeoutMs;
+    if (row.kind == ob::kSendText && relaisActif)
+        return std::max(settings.otherTimeoutMs, relaisMs + settings.relayMarginMs);
+    return settings.otherTimeoutMs;
+}
 
-    const int limit = ob::isMoneyKind(row.kind) ? settings_.moneyTimeoutMs : settings_.otherTimeoutMs;
+QCoro::Task<bool> OutboxDrain::executer(OutboxRow row)
+{
     std::optional<QString> error;
     try {
         auto send = dispatch(row);
-        auto limited = async::withTimeout(std::move(send), limit);
+        const RelaisReseau &relais = RelaisReseau::instance();
+        auto limited = async::withTimeout(std::move(send),
+                                          delaiEnvoi(row, relais.actif(), relais.timings().envoiDelaiMs, settings_));
         if (!co_await std::move(limited))
             error = timeoutText();
     } catch (...) {
@@ -624,11 +802,21 @@ QCoro::Task<bool> OutboxDrain::executer(OutboxRow row, bool dejaReclamee)
     }
     if (!error)
         co_return true;
+    if (dejaSurLeServeur(row, *error)) {
+        log::line(kTag, ligneDejaLa(row));
+        co_return true;
+    }
 
     const int n = int(row.attempts) + 1;
     const bool abandon = abandonner(row.kind, n, *error);
     log::failure(kTag, ligneTentative(row, n, abandon), *error);
-    auto booking = dao.recordFailure(tenantId_, row.localId, n, *error, statusText(abandon));
+    if (abandon && estChangementDeConversation(row.kind)) {
+        echeances_.remove(row.localId);
+        auto removal = db_.outboxDao().deleteOne(tenantId_, row.localId);
+        co_await std::move(removal);
+        co_return false;
+    }
+    auto booking = reserver(row, n, *error, abandon);
     co_await std::move(booking);
     if (abandon && !row.optimisticMessageId.value_or(QString()).isEmpty() && !conversationOf(row).isEmpty()) {
         auto visible = rendreEchecVisible(row);

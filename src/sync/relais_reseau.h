@@ -68,6 +68,7 @@ public:
     // Tests: time limits, whether a user is signed in (default: the
     // installed backend's sign-in), and back to the state at creation.
     void setTimings(const Timings &timings) { timings_ = timings; }
+    const Timings &timings() const { return timings_; }
     void setConnecte(std::function<bool()> connecte) { connecte_ = std::move(connecte); }
     void reinitialiser();
 

@@ -102,6 +102,19 @@ public:
     virtual void disableNetwork() = 0;
     virtual void enableNetwork() = 0;
     virtual QCoro::Task<void> waitForPendingWrites() = 0;
+
+    // Whether a confirmed write would survive a power cut of the server. A
+    // mark taken once a write is confirmed covers it; waitUntilDurable ends
+    // with true once the mark is durable, false when that cannot be known
+    // (the server went away). The defaults fit a server that confirms only
+    // what is on its disk.
+    virtual quint64 durabilityMark() const { return 0; }
+    virtual bool isDurable(quint64 mark) const
+    {
+        Q_UNUSED(mark);
+        return true;
+    }
+    virtual QCoro::Task<bool> waitUntilDurable(quint64 mark) { co_return isDurable(mark); }
 };
 
 } // namespace kovra::backend

@@ -1128,6 +1128,43 @@ void EmbeddedDocumentClient::checkWaiters()
     }
 }
 
+quint64 EmbeddedDocumentClient::durabilityMark() const
+{
+    return server_->durabilityMark();
+}
+
+bool EmbeddedDocumentClient::isDurable(quint64 mark) const
+{
+    return server_->isDurable(mark);
+}
+
+namespace {
+
+// The server tells from its own thread; the slot completes on the client's.
+std::function<void(bool)> completeOn(QObject *home, std::shared_ptr<ReplySlot<bool>> slot)
+{
+    return [home = QPointer<QObject>(home), slot](bool durable) {
+        QMetaObject::invokeMethod(home.data(), [slot, durable] { slot->complete(durable); }, Qt::QueuedConnection);
+    };
+}
+
+QCoro::Task<bool> awaitDurable(std::shared_ptr<ReplySlot<bool>> slot)
+{
+    co_return co_await embedded::awaitSlot(std::move(slot));
+}
+
+} // namespace
+
+QCoro::Task<bool> EmbeddedDocumentClient::waitUntilDurable(quint64 mark)
+{
+    auto slot = std::make_shared<ReplySlot<bool>>();
+    if (server_->isDurable(mark))
+        slot->complete(true);
+    else
+        server_->whenDurable(mark, completeOn(this, slot));
+    return awaitDurable(std::move(slot));
+}
+
 QCoro::Task<void> EmbeddedDocumentClient::waitForPendingWrites()
 {
     if (batches_.empty())

@@ -75,6 +75,9 @@ public:
     void disableNetwork() override;
     void enableNetwork() override;
     QCoro::Task<void> waitForPendingWrites() override;
+    quint64 durabilityMark() const override;
+    bool isDurable(quint64 mark) const override;
+    QCoro::Task<bool> waitUntilDurable(quint64 mark) override;
 
 private:
     struct Batch;

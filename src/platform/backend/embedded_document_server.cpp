@@ -89,6 +89,9 @@ public:
             it->second.targets.clear();
     }
 
+    // Set once at opening; nothing when the connection flushes every commit.
+    sqlite::WalCheckpointer *checkpointer() const { return checkpointer_.get(); }
+
     // Sends a closure to the client of a connection (dropped when it left).
     void replyTo(quint64 conn, std::function<void()> fn)
     {
@@ -158,6 +161,12 @@ Status ServerCore::init()
 {
     sqlite3 *db = store_->connection();
     checkpointer_ = sqlite::WalCheckpointer::start(db);
+    if (!checkpointer_) {
+        // Nobody tells how far the log reached the disk: every commit
+        // reaches it before its answer.
+        if (auto s = embedded::exec(db, "PRAGMA synchronous=FULL"); !s)
+            return s;
+    }
     if (auto s = embedded::exec(db, "CREATE TABLE IF NOT EXISTS srv_meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
         !s)
         return s;
@@ -686,6 +695,26 @@ void EmbeddedDocumentServer::post(std::function<void(ServerCore &)> work)
 {
     QMetaObject::invokeMethod(
         worker_, [core = core_.get(), work = std::move(work)] { work(*core); }, Qt::QueuedConnection);
+}
+
+quint64 EmbeddedDocumentServer::durabilityMark() const
+{
+    const sqlite::WalCheckpointer *c = core_->checkpointer();
+    return c ? c->commits() : 0;
+}
+
+bool EmbeddedDocumentServer::isDurable(quint64 mark) const
+{
+    const sqlite::WalCheckpointer *c = core_->checkpointer();
+    return !c || c->durableCommits() >= mark;
+}
+
+void EmbeddedDocumentServer::whenDurable(quint64 mark, std::function<void(bool)> done)
+{
+    if (sqlite::WalCheckpointer *c = core_->checkpointer())
+        c->whenDurable(mark, std::move(done));
+    else
+        done(true);
 }
 
 void EmbeddedDocumentServer::setRuleHook(RuleHook hook)

@@ -108,6 +108,16 @@ public:
     void unlisten(quint64 connection, qint64 targetId);
     void dropTargets(quint64 connection); // the connection went away: its targets end
 
+    // Any thread. A write is answered once committed, before the log that
+    // holds it reaches the disk (one flush for many writes instead of one
+    // each): a mark taken after an answer covers that write, and a power cut
+    // can no longer take it back once the mark is durable. `done(true)` once
+    // it is (at once, or on another thread after a flush), `done(false)` when
+    // the server stops first.
+    quint64 durabilityMark() const;
+    bool isDurable(quint64 mark) const;
+    void whenDurable(quint64 mark, std::function<void(bool)> done);
+
 private:
     EmbeddedDocumentServer();
     void post(std::function<void(ServerCore &)> work);

@@ -377,6 +377,24 @@ QCoro::Task<void> Firestore::waitForPendingWrites()
     co_await client->waitForPendingWrites();
 }
 
+quint64 Firestore::durabilityMark() const
+{
+    return client_ ? client_->durabilityMark() : 0;
+}
+
+bool Firestore::isDurable(quint64 mark) const
+{
+    return !client_ || client_->isDurable(mark);
+}
+
+QCoro::Task<bool> Firestore::waitUntilDurable(quint64 mark)
+{
+    const std::shared_ptr<DocumentClient> client = client_;
+    if (!client)
+        co_return true;
+    co_return co_await client->waitUntilDurable(mark);
+}
+
 namespace {
 
 // The attempts of one transaction; owns the body so that it outlives a

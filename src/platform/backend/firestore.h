@@ -259,6 +259,11 @@ public:
     QCoro::Task<void> disableNetwork();
     QCoro::Task<void> enableNetwork();
     QCoro::Task<void> waitForPendingWrites();
+    // See DocumentClient: whether confirmed writes would survive a power cut
+    // of the server.
+    quint64 durabilityMark() const;
+    bool isDurable(quint64 mark) const;
+    QCoro::Task<bool> waitUntilDurable(quint64 mark);
 
     Settings settings() const { return settings_; }
     void setSettings(const Settings &settings) { settings_ = settings; }

@@ -1,11 +1,15 @@
 #pragma once
 // A helper thread that takes over the checkpoints of one SQLite connection
-// (the local store's, the embedded backend's files).
+// (the local store's, the embedded backend's files), and tells how far the
+// connection's commits have reached the disk.
 #include <QThread>
+#include <QtGlobal>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct sqlite3;
 
@@ -23,6 +27,15 @@ namespace kovra::sqlite {
 // log grow past twice that. Once the writer goes quiet (kQuietMs without a
 // commit) the thread copies what the last round left, so that the file alone
 // holds everything and the next write starts the log afresh.
+//
+// Durability: at synchronous=NORMAL a commit is in the log, not yet on the
+// disk, when it returns; a power cut may take it back. The helper counts the
+// owner's commits and knows how many of them are on the disk: those before
+// a round that copied the whole log, or before a flush of the log asked for
+// with whenDurable(). A caller that must not forget a commit (its outbox row,
+// say) until it would survive a power cut takes commits() once its commit
+// returned and waits for durableCommits() to pass it: one flush to disk for
+// all the commits made meanwhile, instead of one per commit.
 class WalCheckpointer
 {
 public:
@@ -41,13 +54,32 @@ public:
     WalCheckpointer(const WalCheckpointer &) = delete;
     WalCheckpointer &operator=(const WalCheckpointer &) = delete;
 
+    // Any thread. The owner's commits so far, and how many of them are on
+    // the disk.
+    quint64 commits() const { return commits_.load(std::memory_order_acquire); }
+    quint64 durableCommits() const { return durable_.load(std::memory_order_acquire); }
+    // Any thread: `done(true)` once the first `mark` commits are on the disk
+    // (at once when they already are; else on the helper's thread, which
+    // flushes the log without waiting for its next round), `done(false)` when
+    // the helper stops first.
+    void whenDurable(quint64 mark, std::function<void(bool)> done);
+
 private:
     WalCheckpointer(sqlite3 *owner, sqlite3 *own);
     static int afterCommit(void *self, sqlite3 *db, const char *schema, int frames);
     void run();
-    // One passive checkpoint; true when pages were left uncopied and this
-    // round copied some (another round, once the writer is quiet, may finish).
+    bool flushLog(); // helper's thread
+    // One passive checkpoint (helper's thread); true when it copied the whole
+    // log. Sets leftOver_ when pages remain that a round once the writer is
+    // quiet may copy.
     bool copyRound();
+    void advanceDurable(quint64 upTo);
+
+    struct Waiter
+    {
+        quint64 mark;
+        std::function<void(bool)> done;
+    };
 
     sqlite3 *owner_;
     sqlite3 *own_;              // used by the thread only
@@ -55,14 +87,19 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     int signalledAt_ = 0; // the writer's side only
-    std::atomic<quint64> commits_{0};
-    std::atomic<int> logFrames_{0};   // the log's size after the last commit
-    std::atomic<bool> idle_{false};   // the thread sleeps with nothing left to copy
-    bool quietWanted_ = false;        // under mutex_: pages came while the thread was idle
-    int copiedBefore_ = -1; // the thread's side only: pages copied by its last round
-    bool stuck_ = false;    // the thread's side only: its last round could copy nothing more
     bool wanted_ = false;
+    bool flushWanted_ = false;
     bool stop_ = false;
+    std::vector<Waiter> waiters_; // under mutex_
+    std::atomic<quint64> commits_{0};
+    std::atomic<quint64> durable_{0};
+    std::atomic<int> logFrames_{0}; // the log's size after the owner's last commit
+    std::atomic<bool> idle_{false}; // the thread sleeps with nothing left to copy
+    bool quietWanted_ = false;      // under mutex_: pages came while the thread was idle
+    // The helper's thread only.
+    bool leftOver_ = false;  // the last round left pages behind
+    bool stuck_ = false;     // the last round could copy nothing more (a reader holds an old snapshot)
+    int copiedBefore_ = -1;  // pages copied by the last round
     std::unique_ptr<QThread> thread_;
 };
 

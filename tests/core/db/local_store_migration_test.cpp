@@ -1,11 +1,11 @@
-// Opening store files written by every earlier version (1 to 9): each ends
-// at version 10 with the same schema as a new file and without losing a
+// Opening store files written by every earlier version (1 to 10): each ends
+// at version 11 with the same schema as a new file and without losing a
 // row. The old shapes are built here, with plain SQLite, from what each
 // version added:
 //   2 search table (7 columns)   3 local_accounts          4 conversations.blocked
 //   5 search table (9 columns)   6 messages.transcript(+_status)
 //   7 conversations.ai_muted     8 outbox_stock             9 (failed lines cleaned)
-//  10 messages.extras_json
+//  10 messages.extras_json    11 idx_outbox_file
 #include "db/conversation_dao.h"
 #include "store_fixture.h"
 
@@ -302,14 +302,14 @@ class MigrationTest : public StoreTest, public ::testing::WithParamInterface<int
 {
 };
 
-TEST_P(MigrationTest, OldStoreEndsAtVersionTenWithTheNewSchemaAndEveryRow)
+TEST_P(MigrationTest, OldStoreEndsAtTheCurrentVersionWithTheNewSchemaAndEveryRow)
 {
     const int version = GetParam();
     store.reset();
     writeOldStore(path(), version);
     store = std::make_unique<AppDatabase>(path());
 
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), 10);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), AppDatabase::schemaVersion);
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 
     QTemporaryDir freshDir;
@@ -379,7 +379,7 @@ TEST_P(MigrationTest, OldStoreEndsAtVersionTenWithTheNewSchemaAndEveryRow)
     EXPECT_EQ(lines[1].value("delta").toDouble(), 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, MigrationTest, ::testing::Range(1, 10));
+INSTANTIATE_TEST_SUITE_P(EveryEarlierVersion, MigrationTest, ::testing::Range(1, AppDatabase::schemaVersion));
 
 class UpgradeEdgeTest : public StoreTest
 {
@@ -399,7 +399,7 @@ TEST_F(UpgradeEdgeTest, VersionNineThatAlreadyHasExtrasJsonOpensWithoutASecondCo
         raw.exec(QByteArray("ALTER TABLE messages ADD COLUMN \"extras_json\" TEXT NULL"));
     }
     reopen();
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), 10);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), AppDatabase::schemaVersion);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('messages') WHERE name = 'extras_json'"))
                   .toInt(),
               1);
@@ -419,16 +419,16 @@ TEST_F(UpgradeEdgeTest, VersionEightOnlyGainsExtrasJsonAndLosesRefusedLines)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM outbox_stock WHERE product_id = 'p9'")).toInt(), 1);
 }
 
-TEST_F(UpgradeEdgeTest, AVersionAboveTenRunsNoStepAndBecomesTen)
+TEST_F(UpgradeEdgeTest, AVersionAboveTheCurrentOneRunsNoStepAndBecomesTheCurrentOne)
 {
     store.reset();
     {
         RawDb raw(path());
         raw.exec(createTable("conversations", kConversations, std::size(kConversations), 10));
-        raw.exec(QByteArray("PRAGMA user_version = 11"));
+        raw.exec(QByteArray("PRAGMA user_version = 12"));
     }
     reopen();
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), 10);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), AppDatabase::schemaVersion);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'local_accounts'")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
 }

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 using namespace kovra::db;
 using namespace kovra::db::testing;
@@ -131,8 +132,9 @@ TEST_F(OutboxDaoTest, EnqueueOfAnExistingKeyFailsAndWritesNothing)
     EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 2);
 }
 
-TEST_F(OutboxDaoTest, NextBatchTakesWaitingAndFailedRowsOldestFirstAtMostFifty)
+TEST_F(OutboxDaoTest, NextBatchTakesWaitingAndFailedRowsInTheOrderTheyWereQueuedAtMostFifty)
 {
+    // Queued in this order while the device clock went back and forth.
     enqueue("T", "c", "mark_read", "{}", 30, QStringLiteral("conv"));
     enqueue("T", "a", "mark_read", "{}", 10, QStringLiteral("conv"));
     enqueue("T", "b", "mark_read", "{}", 20, QStringLiteral("conv"));
@@ -140,7 +142,7 @@ TEST_F(OutboxDaoTest, NextBatchTakesWaitingAndFailedRowsOldestFirstAtMostFifty)
     enqueue("U", "e", "mark_read", "{}", 1, QStringLiteral("conv"));
     setStatus("b", "failed");
     setStatus("d", "in_flight");
-    EXPECT_EQ(idsOfRows(await(dao->nextBatch("T"))), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(idsOfRows(await(dao->nextBatch("T"))), (QStringList{"c", "a", "b"}));
 
     for (int i = 0; i < 60; ++i)
         enqueue("V", QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0')), "mark_read", "{}", 100 + i);
@@ -165,7 +167,7 @@ TEST_F(OutboxDaoTest, NextPendingSkipsRefusedRowsSoTheyCannotFillTheBatch)
     // The older refused rows take every place of nextBatch; nextPending still
     // reaches the waiting ones.
     EXPECT_FALSE(idsOfRows(await(dao->nextBatch("T"))).contains("late"));
-    EXPECT_EQ(idsOfRows(await(dao->nextPending("T"))), (QStringList{"early", "late"}));
+    EXPECT_EQ(idsOfRows(await(dao->nextPending("T"))), (QStringList{"late", "early"}));
 
     for (int i = 0; i < 60; ++i)
         enqueue("V", QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0')), "mark_read", "{}", 100 + i);
@@ -213,38 +215,69 @@ TEST_F(OutboxDaoTest, MarkInFlightClaimsOnlyWaitingOrFailedRows)
     }
 }
 
-TEST_F(OutboxDaoTest, ADrainStepDeletesTheSentRowReadsTheRestAndClaimsTheChosenOne)
+// A choice that reads until it meets the rows it wants, then claims them.
+class ChoixDeTest : public OutboxDao::Choix
+{
+public:
+    explicit ChoixDeTest(QStringList voulues) : voulues_(std::move(voulues)) {}
+    bool lire(const QList<OutboxRow> &page) override
+    {
+        ++pages;
+        for (const OutboxRow &r : page) {
+            vues.append(r.localId);
+            legeres.insert(r.localId, r.payloadJson);
+        }
+        return std::all_of(voulues_.begin(), voulues_.end(), [this](const QString &v) { return vues.contains(v); });
+    }
+    QStringList aReclamer() const override { return voulues_; }
+
+    int pages = 0;
+    QStringList vues;
+    QMap<QString, QString> legeres; // the payloads as the choice saw them
+
+private:
+    QStringList voulues_;
+};
+
+TEST_F(OutboxDaoTest, ADrainStepForgetsSentRowsReadsUntilTheChoiceHasEnoughAndClaimsIt)
 {
     enqueue("T", "sent", "register_operation", kSale, 10);
-    enqueue("T", "a", "register_operation", kSale, 20);
-    enqueue("T", "b", "register_operation", kSale, 30);
     enqueue("T", "refused", "register_operation", kSale, 5);
     await(dao->recordFailure("T", "refused", 1, QStringLiteral("invalid-argument"), QStringLiteral("failed")));
+    for (int i = 0; i < 120; ++i)
+        enqueue("T", QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), "mark_read", "{}", 1000 - i,
+                QStringLiteral("conv"));
+    enqueue("T", "a", "register_operation", kSale, 20);
+    enqueue("T", "b", "register_operation", kSale, 30);
+    enqueue("U", "other", "register_operation", kSale, 1);
     await(dao->markInFlight("T", "sent"));
     clock = 7000;
 
-    QStringList seen;
-    const auto step = await(dao->etapeDrain("T", QStringLiteral("sent"), [&seen](const QList<OutboxRow> &rows) {
-        for (const OutboxRow &r : rows)
-            seen.append(r.localId);
-        return std::optional<QString>(QStringLiteral("b"));
-    }));
+    auto choix = std::make_shared<ChoixDeTest>(QStringList{"a", "b"});
+    const auto step = await(dao->etapeDrain("T", QStringList{"sent"}, choix));
     EXPECT_FALSE(row("T", "sent").has_value());
     EXPECT_TRUE(lines("sent").isEmpty());
-    EXPECT_EQ(seen, (QStringList{"a", "b"})); // pending rows only, oldest first
-    ASSERT_EQ(step.rows.size(), 2);
-    EXPECT_EQ(step.reclamee, std::optional<QString>(QStringLiteral("b")));
-    EXPECT_EQ(row("T", "b")->status, QStringLiteral("in_flight"));
-    EXPECT_EQ(row("T", "b")->updatedAt, 7000);
-    EXPECT_EQ(row("T", "a")->status, QStringLiteral("pending"));
-
-    // Nothing chosen, or a row that is gone: nothing claimed.
-    for (const std::optional<QString> &choice : {std::optional<QString>(), std::optional<QString>("sent")}) {
-        const auto next = await(dao->etapeDrain("T", std::nullopt, [choice](const QList<OutboxRow> &) { return choice; }));
-        EXPECT_FALSE(next.reclamee);
-        EXPECT_EQ(next.rows.size(), 1);
-    }
+    // Pending rows only, in the order they were queued, page after page.
+    EXPECT_EQ(choix->pages, 3);
+    ASSERT_EQ(choix->vues.size(), 122);
+    EXPECT_EQ(choix->vues.first(), "r000");
+    EXPECT_EQ(choix->vues.mid(120), (QStringList{"a", "b"}));
+    EXPECT_EQ(step.lues, 122);
+    EXPECT_TRUE(choix->legeres.value("r000").isEmpty()); // a text's payload stays in the store
+    EXPECT_EQ(choix->legeres.value("a"), QString::fromLatin1(kSale));
+    // Claimed and read whole after the claim.
+    ASSERT_EQ(step.reclamees.size(), 2);
+    EXPECT_EQ(step.reclamees[0].localId, "a");
+    EXPECT_EQ(step.reclamees[1].status, QStringLiteral("in_flight"));
+    EXPECT_EQ(step.reclamees[1].updatedAt, 7000);
+    EXPECT_EQ(step.reclamees[1].payloadJson, QString::fromLatin1(kSale));
+    EXPECT_EQ(row("T", "r000")->status, QStringLiteral("pending"));
     EXPECT_EQ(row("T", "refused")->status, QStringLiteral("failed"));
+
+    // A row that is gone or already claimed is not claimed.
+    const auto next = await(dao->etapeDrain("T", {}, std::make_shared<ChoixDeTest>(QStringList{"sent", "a"})));
+    EXPECT_TRUE(next.reclamees.isEmpty());
+    EXPECT_EQ(next.lues, 120);
 }
 
 TEST_F(OutboxDaoTest, RecordFailureSetsTheFieldsAndDropsTheLinesOfAFailedRow)
@@ -385,6 +418,24 @@ TEST_F(OutboxDaoTest, CorrectingTheCashedAmountRewritesPaymentsAndRequeues)
     // Nothing for a row that is gone.
     await(dao->corrigerMontantEncaisse("T", "absent", 5));
     EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 3);
+}
+
+TEST_F(OutboxDaoTest, CorrectingASaleBeingSentIsRefusedAndChangesNothing)
+{
+    enqueue("T", "x", "register_operation", kSale, 10);
+    ASSERT_TRUE(await(dao->markInFlight("T", "x")));
+    try {
+        await(dao->corrigerMontantEncaisse("T", "x", 5));
+        FAIL() << "attendu : une erreur";
+    } catch (const DatabaseException &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("in-flight"));
+        EXPECT_TRUE(e.error().message.contains(QStringLiteral("en cours d'envoi")));
+    }
+    const auto stored = row("T", "x");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->status, QStringLiteral("in_flight"));
+    EXPECT_EQ(stored->payloadJson, QString::fromLatin1(kSale));
+    EXPECT_EQ(lines("x"), QStringList{"A:-3.5"});
 }
 
 TEST_F(OutboxDaoTest, CorrectingAnUnreadablePayloadFailsAndChangesNothing)

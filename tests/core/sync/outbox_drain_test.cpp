@@ -11,12 +11,15 @@
 #include "db/outbox_dao.h"
 #include "platform/backend/backend_error.h"
 #include "sync/outbox_drain.h"
+#include "sync/relais_reseau.h"
 #include "utils/async.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
+#include <sqlite3.h>
 #include <coroutine>
 #include <vector>
 
@@ -362,6 +365,12 @@ qint64 realNow()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+qint64 realMonotonic()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 constexpr qint64 kLongAgo = 3600 * 1000;
 
 // ---------------------------------------------------------------------------
@@ -395,13 +404,18 @@ protected:
         StoreTest::TearDown();
     }
 
+    // `skew` is time passing (both clocks); `wallJump` a change of the
+    // device clock alone.
     std::shared_ptr<OutboxDrain> makeDrain(db::AppDatabase &db, OutboxDrain::BeforePass hook = {})
     {
-        return OutboxDrain::create(db, kTenant, remote, std::move(hook), settings, [this] {
-            if (onNow)
-                std::exchange(onNow, {})();
-            return frozen ? *frozen : realNow() + skew;
-        });
+        return OutboxDrain::create(
+            db, kTenant, remote, std::move(hook), settings,
+            [this] {
+                if (onNow)
+                    std::exchange(onNow, {})();
+                return frozen ? *frozen : realNow() + skew + wallJump;
+            },
+            [this] { return realMonotonic() + skew; });
     }
     void restartDrain()
     {
@@ -451,6 +465,7 @@ protected:
     std::shared_ptr<OutboxDrain> drain;
     qint64 created = 1000;
     qint64 skew = 0;
+    qint64 wallJump = 0;
     std::optional<qint64> frozen;
     std::function<void()> onNow; // once, when the drain next reads the clock
 };
@@ -845,8 +860,12 @@ TEST_F(OutboxDrainTest, GiveUpRulesPerKindAndCause)
         {"stock, argument invalide", "register_stock_moves", stockJson("m2", {"P1"}), std::nullopt,
          refuse("invalid-argument", "Quantité négative"), 1, "failed",
          "[OUTBOX] register_stock_moves  tentative 1 — ABANDON : invalid-argument : Quantité négative"},
+        // A conversation change given up leaves: nobody could see it or send it again.
         {"document absent", "mark_read", "{}", QStringLiteral("B"), backendFailure("not-found", "Conversation absente"),
-         1, "failed", "[OUTBOX] mark_read B tentative 1 — ABANDON : [cloud_firestore/not-found] Conversation absente"},
+         1, "", "[OUTBOX] mark_read B tentative 1 — ABANDON : [cloud_firestore/not-found] Conversation absente"},
+        {"changement en panne", "set_stage", json({{"stage", "won"}}), QStringLiteral("C"),
+         backendFailure("unavailable", "Hors ligne"), 8, "",
+         "[OUTBOX] set_stage C tentative 8 — ABANDON : [cloud_firestore/unavailable] Hors ligne"},
         {"ticket en panne", "ticket_action", json({{"au", "au1"}}), std::nullopt, refuse("unavailable", "Réseau coupé"),
          8, "failed", "[OUTBOX] ticket_action  tentative 8 — ABANDON : unavailable : Réseau coupé"},
     };
@@ -872,14 +891,19 @@ TEST_F(OutboxDrainTest, GiveUpRulesPerKindAndCause)
             pass();
             // One try per pass: the next one becomes due only once the pass
             // is over.
-            exec("UPDATE outbox SET updated_at = updated_at - 300000 WHERE local_id = ?", {id});
-            EXPECT_EQ(attemptsOf(id), i);
+            skew += 300000;
             if (i < c.tries) {
+                EXPECT_EQ(attemptsOf(id), i);
                 ASSERT_EQ(statusOf(id), "pending") << "try " << i;
             }
         }
         EXPECT_EQ(remote->calls.size(), c.tries);
-        EXPECT_EQ(statusOf(id), c.finalStatus);
+        if (c.finalStatus.isEmpty()) {
+            EXPECT_TRUE(gone(id));
+        } else {
+            EXPECT_EQ(attemptsOf(id), c.tries);
+            EXPECT_EQ(statusOf(id), c.finalStatus);
+        }
         EXPECT_TRUE(logs.contains(c.lastLine)) << c.lastLine.toStdString();
         exec("DELETE FROM outbox");
         exec("DELETE FROM outbox_stock");
@@ -1335,6 +1359,314 @@ TEST_F(OutboxDrainTest, QueuedRowsSurviveClosingTheStoreAndDrainOnce)
     EXPECT_EQ(remote->kept.removeDuplicates(), 0);
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(stockLineCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Time: the order of queuing and a monotonic clock, whatever the device clock
+
+TEST_F(OutboxDrainTest, ChangesOfOneConversationLeaveInTheOrderTheyWereQueuedWhenTheClockWasSetBack)
+{
+    struct Case
+    {
+        const char *name;
+        QString kind;
+        QString first;
+        QString second;
+        QString field; // what tells the two sends apart
+    };
+    const Case cases[] = {
+        {"étape", "set_stage", json({{"stage", "won"}}), json({{"stage", "lost"}}), "stage"},
+        {"nom", "rename_contact", json({{"name", "Awa"}}), json({{"name", "Binta"}}), "name"},
+        {"ville", "update_city", json({{"city", "Goma"}}), json({{"city", "Bukavu"}}), "city"},
+        {"blocage", "set_blocked", json({{"blocked", true}}), json({{"blocked", false}}), "blocked"},
+        {"lecture", "mark_read", "{}", "{}", {}},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString conversation = QStringLiteral("C%1").arg(++round);
+        // Offline: the first change, the device clock set back an hour,
+        // then the second.
+        auto first = row(QStringLiteral("%1-a").arg(round), c.kind, c.first, conversation);
+        auto second = row(QStringLiteral("%1-b").arg(round), c.kind == "mark_read" ? "mark_unread" : c.kind, c.second,
+                          conversation);
+        second.createdAt = first.createdAt.value() - kLongAgo;
+        second.updatedAt = second.createdAt.value();
+        await(store->outboxDao().enqueue(first));
+        await(store->outboxDao().enqueue(second));
+        remote->calls.clear();
+
+        pass();
+        ASSERT_EQ(remote->calls.size(), 2);
+        if (c.field.isEmpty()) {
+            EXPECT_EQ(remote->calls[0].op, "markRead");
+            EXPECT_EQ(remote->calls[1].op, "markUnread");
+        } else {
+            EXPECT_EQ(remote->calls[0].data.value(c.field), mapOf(c.first).value(c.field));
+            EXPECT_EQ(remote->calls[1].data.value(c.field), mapOf(c.second).value(c.field));
+        }
+        EXPECT_EQ(rowCount(), 0);
+    }
+}
+
+TEST_F(OutboxDrainTest, BackOffCountsOnTheMonotonicClockWhateverTheDeviceClock)
+{
+    queue("a", "mark_read", "{}", QStringLiteral("A"));
+    queue("b", "mark_unread", "{}", QStringLiteral("B"));
+    remote->react = [&](const Call &) {
+        return remote->calls.size() <= 2 ? backendFailure("unavailable", "Hors ligne") : accept();
+    };
+    pass(); // both fail: due again in 2 s
+    ASSERT_EQ(remote->calls.size(), 2);
+    ASSERT_EQ(attemptsOf("a"), 1);
+
+    // The device clock goes back an hour: the back-off still ends 2 s on.
+    wallJump = -kLongAgo;
+    skew = 2500;
+    pass();
+    EXPECT_EQ(remote->sent().mid(2), (QStringList{"markRead:A", "markUnread:B"}));
+    EXPECT_EQ(rowCount(), 0);
+
+    // Forward an hour: a row failed a moment ago still waits its 2 s.
+    queue("c", "mark_read", "{}", QStringLiteral("C"));
+    remote->react = [&](const Call &) { return remote->calls.size() == 5 ? backendFailure("unavailable", "") : accept(); };
+    pass();
+    ASSERT_EQ(attemptsOf("c"), 1);
+    wallJump = kLongAgo;
+    skew += 500;
+    pass();
+    EXPECT_EQ(remote->calls.size(), 5);
+    ASSERT_TRUE(drain->wakeUpArmed());
+    EXPECT_GT(drain->wakeUpDelayMs(), 1000);
+    EXPECT_LE(drain->wakeUpDelayMs(), 1500);
+    skew += 2000;
+    pass();
+    EXPECT_EQ(remote->sent().mid(5), QStringList{"markRead:C"});
+}
+
+TEST_F(OutboxDrainTest, ABackOffStartedBeforeARestartWaitsAtMostItsDelayWhenTheClockWasSetBack)
+{
+    queue("a", "mark_read", "{}", QStringLiteral("A"));
+    setTries("a", 3, 0); // failed just now, in an earlier session: 8 s to wait
+    wallJump = -kLongAgo;
+    restartDrain();
+
+    pass();
+    EXPECT_TRUE(remote->calls.isEmpty());
+    ASSERT_TRUE(drain->wakeUpArmed());
+    EXPECT_GT(drain->wakeUpDelayMs(), 7000);
+    EXPECT_LE(drain->wakeUpDelayMs(), 8000);
+
+    skew = 8500;
+    pass();
+    EXPECT_EQ(remote->sent(), QStringList{"markRead:A"});
+}
+
+// ---------------------------------------------------------------------------
+// The choice sees every due row
+
+TEST_F(OutboxDrainTest, ADueRowIsSentWhateverTheNumberOfRowsThatWaitBeforeIt)
+{
+    // Money pieces in back-off (never given up on a network failure), and a
+    // conversation held by its first row with many rows behind it.
+    for (int i = 0; i < 70; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i);
+        queue(id, "register_payment", paymentJson(id));
+        setTries(id, 3, 0);
+    }
+    queue("head", "mark_read", "{}", QStringLiteral("A"));
+    setTries("head", 1, 0);
+    for (int i = 0; i < 60; ++i)
+        queue(QStringLiteral("a%1").arg(i), "mark_unread", "{}", QStringLiteral("A"));
+    queue("free", "mark_read", "{}", QStringLiteral("B"));
+
+    pass();
+    EXPECT_EQ(remote->sent(), QStringList{"markRead:B"});
+    EXPECT_TRUE(gone("free"));
+    // The wake-up follows the earliest of them all: the conversation's head.
+    ASSERT_TRUE(drain->wakeUpArmed());
+    EXPECT_GT(drain->wakeUpDelayMs(), 1000);
+    EXPECT_LE(drain->wakeUpDelayMs(), 2000);
+}
+
+// ---------------------------------------------------------------------------
+// What is sent is what was claimed
+
+TEST_F(OutboxDrainTest, ABatchSendsTheSalesAsClaimedAndACorrectionAfterTheClaimIsRefused)
+{
+    for (const char *s : {"s1", "s2", "s3"})
+        queue(s, "register_operation", saleJson(s, {QString::fromLatin1(s)}));
+    // The correction is asked while the cycle reads the clock and reaches
+    // the store just behind the cycle's step.
+    std::optional<QCoro::Task<void>> correction;
+    onNow = [&] {
+        QMetaObject::invokeMethod(
+            qApp, [&] { correction.emplace(store->outboxDao().corrigerMontantEncaisse(kTenant, "s3", 7)); },
+            Qt::QueuedConnection);
+    };
+    pass();
+    ASSERT_EQ(remote->calls.size(), 1);
+    ASSERT_TRUE(correction);
+    const QString stored = mapOf(rowOf("s3").value("payload_json").toString()).value("paid").toString();
+    const QString sent = remote->calls[0].lot.value(2).value("paid").toString();
+    bool refused = false;
+    try {
+        await(std::move(*correction));
+    } catch (const db::DatabaseException &e) {
+        refused = e.error().code == "in-flight";
+    }
+    // Either the server got the corrected amount, or the correction was
+    // refused: never a correction taken and then lost with its row.
+    EXPECT_TRUE(refused || sent == "7") << sent.toStdString();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(sent, "10");
+    EXPECT_TRUE(stored.isEmpty() || stored == sent);
+    EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_F(OutboxDrainTest, ACorrectionMadeBeforeTheClaimLeavesWithTheSale)
+{
+    queue("s1", "register_operation", saleJson("s1", {"P1"}));
+    onNow = [&] { await(store->outboxDao().corrigerMontantEncaisse(kTenant, "s1", 7)); };
+    pass();
+    ASSERT_EQ(remote->calls.size(), 1);
+    EXPECT_EQ(remote->calls[0].data.value("paid").toDouble(), 7);
+    EXPECT_EQ(remote->calls[0].data.value("due").toDouble(), 7);
+}
+
+// ---------------------------------------------------------------------------
+// Money pieces that depend on each other
+
+TEST_F(OutboxDrainTest, APaymentWaitsForItsQueuedSaleAndASettlementForTheSalesOfItsCustomer)
+{
+    const QString sale = json({{"kind", "invoice"}, {"delivered", true}, {"devise", "USD"}, {"paid", 0},
+                               {"due", 30}, {"iu", "v1"}, {"conversationId", "C1"}, {"lines", linesOf({"P1"})}});
+    queue("v1", "register_operation", sale);
+    setTries("v1", 1, 0); // in back-off: due in 2 s
+    queue("pay", "register_payment",
+          json({{"operationId", "file:v1"}, {"amount", 5}, {"devise", "USD"}, {"payId", "pay-1"}}));
+    queue("settle", "settle_debt", json({{"conversationId", "C1"}, {"amount", 4}, {"settleId", "set-1"}}));
+    queue("other", "register_payment", paymentJson("pay-2")); // an invoice the server has
+    queue("otherSettle", "settle_debt", json({{"conversationId", "C2"}, {"amount", 4}, {"settleId", "set-2"}}));
+
+    pass();
+    EXPECT_EQ(remote->sent(), (QStringList{"versement:pay-2", "reglement:set-2"}));
+    EXPECT_EQ(statusOf("pay"), "pending");
+    EXPECT_EQ(attemptsOf("pay"), 0);
+
+    skew = 2500;
+    pass();
+    EXPECT_EQ(remote->sent().mid(2), (QStringList{"vente:v1", "versement:pay-1", "reglement:set-1"}));
+    EXPECT_EQ(rowCount(), 0);
+
+    const QList<OutboxRow> rows{outboxRow("v", "register_operation", sale),
+                                outboxRow("p", "register_payment", json({{"operationId", "file:v"}})),
+                                outboxRow("q", "register_payment", json({{"operationId", "file:autre"}})),
+                                outboxRow("s", "settle_debt", json({{"conversationId", "C1"}}))};
+    EXPECT_EQ(OutboxDrain::piecesRetenuesParLeursVentes(rows), (QSet<QString>{"p", "s"}));
+}
+
+TEST_F(OutboxDrainTest, AlreadyExistsForThePiecesOwnKeyMeansTheServerHasIt)
+{
+    queue("pay", "register_payment", paymentJson("pay-1"));
+    queue("punch", "pointer_presence", json({{"atMs", 5}})); // no key of its own
+    for (const char *s : {"s1", "s2", "s3"})
+        queue(s, "register_operation", saleJson(s, {QString::fromLatin1(s)}));
+    remote->react = [&](const Call &call) {
+        if (call.op == "registerOperationsLotRaw")
+            return accept();
+        return refuse("already-exists", "Déjà enregistré");
+    };
+    remote->verdicts = [](const QList<QVariantMap> &sales) {
+        QList<VerdictLot> out;
+        for (const QVariantMap &sale : sales) {
+            const QString iu = sale.value("iu").toString();
+            out.append(iu == "s2" ? VerdictLot{iu, false, "already-exists : Vente déjà enregistrée"}
+                                  : VerdictLot{iu, true, {}});
+        }
+        return std::optional<QList<VerdictLot>>(out);
+    };
+    pass();
+    EXPECT_TRUE(gone("pay"));
+    EXPECT_TRUE(logs.contains("[OUTBOX] register_payment pay déjà enregistrée sur le serveur"));
+    EXPECT_EQ(statusOf("punch"), "failed");
+    EXPECT_TRUE(gone("s2"));
+    EXPECT_TRUE(logs.contains("[OUTBOX] lot de 3 : 3 écrite(s), 0 à reprendre"));
+    EXPECT_EQ(rowCount(), 1);
+}
+
+TEST(OutboxDrainRules, ATextThroughTheRelayWaitsLongerThanTheRelayItself)
+{
+    OutboxDrainSettings settings;
+    RelaisTimings relais;
+    const auto limite = [&](const char *kind, bool relaisActif) {
+        OutboxRow row;
+        row.kind = kind;
+        return OutboxDrain::delaiEnvoi(row, relaisActif, relais.envoiDelaiMs, settings);
+    };
+    EXPECT_EQ(limite("send_text", false), 8000);
+    EXPECT_GT(limite("send_text", true), relais.envoiDelaiMs);
+    EXPECT_EQ(limite("mark_read", true), 8000);
+    EXPECT_EQ(limite("register_payment", true), 90000);
+}
+
+TEST_F(OutboxDrainTest, GivenUpConversationChangesLeftByEarlierVersionsAreRemoved)
+{
+    queue("stage", "set_stage", json({{"stage", "won"}}), QStringLiteral("A"));
+    queue("text", "send_text", json({{"text", "Bonjour"}, {"clientAt", kClientAt}}), QStringLiteral("A"),
+          QStringLiteral("msg-1"));
+    queue("ticket", "ticket_creer", json({{"tu", "tu1"}}));
+    for (const char *id : {"stage", "text", "ticket"})
+        setTries(id, 8, kLongAgo, "failed", "unavailable : Réseau coupé");
+    pass();
+    EXPECT_TRUE(gone("stage"));
+    EXPECT_EQ(statusOf("text"), "failed");   // its message shows it, with a resend
+    EXPECT_EQ(statusOf("ticket"), "failed"); // the refused pieces show it
+    EXPECT_TRUE(logs.contains("[OUTBOX] 1 modification(s) de conversation abandonnée(s) retirée(s)"));
+    EXPECT_TRUE(remote->calls.isEmpty());
+}
+
+TEST_F(OutboxDrainTest, RowsQueuedInAStoreOfTheEarlierVersionDrainOnceInTheOrderTheyWereQueued)
+{
+    // A store as the earlier version left it: no index of the queue order,
+    // version 10, rows queued while the clock went back, one left claimed by
+    // a crash after its send, one refused.
+    drain->dispose();
+    EXPECT_EQ(rowCount(), 0); // the file as this version makes it
+    await(store->close());
+    store.reset();
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &raw), SQLITE_OK);
+        const QString insert = QStringLiteral(
+            "INSERT INTO outbox (local_id, tenant_id, kind, conversation_id, payload_json, status, attempts, "
+            "created_at, updated_at, optimistic_message_id) VALUES ('%1', 't1', '%2', %3, '%4', '%5', %6, %7, %7, %8)");
+        const QStringList statements{
+            "DROP INDEX idx_outbox_file",
+            insert.arg("won", "set_stage", "'A'", R"({"stage":"won"})", "pending", "0", "5000", "NULL"),
+            insert.arg("sale", "register_operation", "NULL", saleJson("sale"), "in_flight", "0", "4000", "NULL"),
+            insert.arg("lost", "set_stage", "'A'", R"({"stage":"lost"})", "pending", "0", "3000", "NULL"),
+            insert.arg("refused", "ticket_creer", "NULL", R"({"tu":"tu1"})", "failed", "1", "2000", "NULL"),
+            insert.arg("text", "send_text", "'A'", R"({"text":"Bonjour","clientAt":1000})", "pending", "0", "1000",
+                       "'msg-1'"),
+            "PRAGMA user_version = 10",
+        };
+        for (const QString &sql : statements)
+            ASSERT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << qPrintable(sql);
+        sqlite3_close(raw);
+    }
+    store = std::make_unique<db::AppDatabase>(path());
+    EXPECT_EQ(scalar("PRAGMA user_version").toInt(), db::AppDatabase::schemaVersion);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_outbox_file'").toInt(), 1);
+
+    drain = makeDrain(*store);
+    pass();
+    ASSERT_EQ(remote->sent(), (QStringList{"setStage:A", "vente:sale", "setStage:A", "message:msg-1"}));
+    EXPECT_EQ(remote->calls[0].data.value("stage").toString(), "won");
+    EXPECT_EQ(remote->calls[2].data.value("stage").toString(), "lost");
+    EXPECT_EQ(remote->kept.count("vente:sale"), 1);
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(statusOf("refused"), "failed");
 }
 
 } // namespace
