@@ -10,8 +10,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace kovra::app {
 
@@ -48,7 +50,10 @@ int runOnBackend(std::function<QCoro::Task<void>(backend::EmbeddedBackend &)> ac
         }
         QCoreApplication::exit(status);
     };
-    auto pending = task();
+    // Started once the loop runs: an action that ends at once must still
+    // find a loop to leave.
+    std::optional<QCoro::Task<void>> pending;
+    QTimer::singleShot(0, [&] { pending.emplace(task()); });
     QCoreApplication::exec();
     return status;
 }

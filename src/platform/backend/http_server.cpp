@@ -379,7 +379,7 @@ void HttpConnection::pull()
         return;
     // Asking for one byte more than the socket's buffer holds makes it read
     // from the system again once its buffer was full.
-    buffer_.append(socket_->read(std::min(room, kSocketReadBuffer + 1)));
+    buffer_.append(socket_->read(std::min(room, socket_->bytesAvailable() + 1)));
 }
 
 void HttpConnection::scheduleProcess()
