@@ -1,5 +1,7 @@
 #include "app/embedded_start.h"
 
+#include "platform/backend/auth_server.h"
+#include "platform/secrets/secret_store.h"
 #include "services/workspace_provisioning.h"
 #include "utils/app_config.h"
 #include "utils/app_folders.h"
@@ -8,7 +10,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace kovra::app {
 
@@ -25,10 +30,57 @@ void printCredentials(const ProvisionResult &r, const QString &title)
     std::fflush(stdout);
 }
 
-QString argValue(const QStringList &args, const QString &name)
+void printFailure(const QString &message)
 {
-    const qsizetype i = args.indexOf(name);
-    return (i >= 0 && i + 1 < args.size()) ? args.at(i + 1) : QString();
+    const QByteArray text = (QStringLiteral("Échec : ") + message + QLatin1Char('\n')).toUtf8();
+    std::fputs(text.constData(), stderr);
+}
+
+// Runs one action on the embedded backend in the event loop; its exit status.
+int runOnBackend(std::function<QCoro::Task<void>(backend::EmbeddedBackend &)> action)
+{
+    int status = 1;
+    auto task = [&]() -> QCoro::Task<void> {
+        try {
+            auto backend = co_await backend::EmbeddedBackend::open(embeddedOptions());
+            co_await action(*backend);
+            status = 0;
+        } catch (const backend::BackendException &e) {
+            printFailure(e.error().message);
+        }
+        QCoreApplication::exit(status);
+    };
+    // Started once the loop runs: an action that ends at once must still
+    // find a loop to leave.
+    std::optional<QCoro::Task<void>> pending;
+    QTimer::singleShot(0, [&] { pending.emplace(task()); });
+    QCoreApplication::exec();
+    return status;
+}
+
+QCoro::Task<void> provisionner(backend::EmbeddedBackend &backend, ProvisionRequest request)
+{
+    const ProvisionResult created = co_await provisionWorkspace(backend, request);
+    printCredentials(created, QStringLiteral("Espace « %1 » créé (%2). Connexion :")
+                                  .arg(request.workspaceName, created.tenantId));
+}
+
+QCoro::Task<void> nouveauMotDePasse(backend::EmbeddedBackend &backend, QString email)
+{
+    backend::EmbeddedAuthServer &server = backend.authServer();
+    backend::Result<backend::AuthUserRecord> user = server.getUserByEmail(email);
+    if (!user)
+        throw backend::BackendException(user.error());
+    ProvisionResult result;
+    result.uid = user->uid;
+    result.email = user->email;
+    result.password = generatePassword();
+    log::maskSecret(result.password);
+    if (backend::Status set = server.setPassword(user->uid, result.password); !set)
+        throw backend::BackendException(set.error());
+    printCredentials(result, QStringLiteral("Nouveau mot de passe enregistré ; les sessions ouvertes de ce compte "
+                                            "sont fermées. Connexion :"));
+    co_return;
 }
 
 } // namespace
@@ -45,6 +97,7 @@ backend::EmbeddedBackend::Options embeddedOptions()
     bool ok = false;
     const uint port = qEnvironmentVariable("KOVRA_EMBEDDED_PORT").toUInt(&ok);
     options.port = (ok && port <= 65535) ? quint16(port) : kDefaultPort;
+    options.secrets = &SecretStore::instance();
     return options;
 }
 
@@ -62,34 +115,21 @@ QCoro::Task<bool> provisionnerDemoSiVide(backend::EmbeddedBackend &backend)
     co_return true;
 }
 
-int runProvisionCommand(const QStringList &args)
+int runProvisionCommand(const LigneDeCommande &ligne)
 {
     ProvisionRequest request;
-    request.workspaceName = argValue(args, QStringLiteral("--entreprise"));
-    request.adminEmail = argValue(args, QStringLiteral("--email"));
-    request.adminName = argValue(args, QStringLiteral("--nom"));
-    request.demo = args.contains(QStringLiteral("--demo"));
-    if (request.workspaceName.isEmpty() || request.adminEmail.isEmpty()) {
-        std::fputs("Usage : kovra --provision --entreprise NOM --email ADRESSE [--nom NOM] [--demo]\n", stderr);
-        return 2;
-    }
-    int status = 1;
-    auto task = [&]() -> QCoro::Task<void> {
-        try {
-            auto backend = co_await backend::EmbeddedBackend::open(embeddedOptions());
-            const ProvisionResult created = co_await provisionWorkspace(*backend, request);
-            printCredentials(created, QStringLiteral("Espace « %1 » créé (%2). Connexion :")
-                                          .arg(request.workspaceName, created.tenantId));
-            status = 0;
-        } catch (const backend::BackendException &e) {
-            const QByteArray text = (QStringLiteral("Échec : ") + e.error().message + QLatin1Char('\n')).toUtf8();
-            std::fputs(text.constData(), stderr);
-        }
-        QCoreApplication::exit(status);
-    };
-    auto pending = task();
-    QCoreApplication::exec();
-    return status;
+    request.workspaceName = ligne.entreprise;
+    request.adminEmail = ligne.email;
+    request.adminName = ligne.nom;
+    request.demo = ligne.demo;
+    return runOnBackend(
+        [request](backend::EmbeddedBackend &backend) { return provisionner(backend, request); });
+}
+
+int runNewPasswordCommand(const LigneDeCommande &ligne)
+{
+    const QString email = ligne.email;
+    return runOnBackend([email](backend::EmbeddedBackend &backend) { return nouveauMotDePasse(backend, email); });
 }
 
 } // namespace kovra::app

@@ -291,6 +291,10 @@ QCoro::Task<QVariantMap> CallableClient::callHttp(QString name, QByteArray body,
 {
     const backend::BackendServices &services = backend::BackendServices::current();
     backend::Auth *auth = bound_ ? auth_ : services.auth;
+    // The embedded backend without its loopback host: nothing is sent, not
+    // even to the hosted address.
+    if (!bound_ && !services.functionsFault.isEmpty())
+        throw CallableException(services.functionsFault, kUnavailable);
     QString base = bound_ ? baseUrl_ : services.functionsBaseUrl;
     if (base.isEmpty())
         base = adresseHebergee();

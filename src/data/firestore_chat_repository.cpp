@@ -8,6 +8,7 @@
 #include "platform/backend/backend_services.h"
 #include "platform/backend/file_storage.h"
 #include "platform/backend/firestore.h"
+#include "platform/files/private_files.h"
 #include "services/texte_erreur.h"
 #include "services/transferts.h"
 #include "sync/conversation_mapper.h"
@@ -1025,6 +1026,9 @@ bool copierParBlocs(const QString &source, const QString &cible)
     QFile sortie(cible);
     if (!entree.open(QIODevice::ReadOnly) || !sortie.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
+    // Private before a byte of the user's file is in it.
+    if (!platform::makePrivateFile(cible))
+        return false;
     for (;;) {
         const QByteArray bloc = entree.read(kBlocCopie);
         if (bloc.isEmpty())
@@ -1056,8 +1060,8 @@ QFuture<bool> lancerCopie(const QString &source, const QString &cible)
 // behind then).
 QCoro::Task<std::optional<QString>> copiePrivee(QString source, QString extension)
 {
-    const QString dossier = AppFolders::documentsDir() + QLatin1Char('/') + kDossierCopies;
-    if (!QDir().mkpath(dossier) || !QFileInfo(dossier).isDir())
+    const QString dossier = dossierCopiesPrivees();
+    if (!platform::makePrivateDir(dossier) || !QFileInfo(dossier).isDir())
         co_return std::nullopt;
     const QString cible = dossier + QLatin1Char('/') + nouvelUuid() + extension;
     QFuture<bool> copie = lancerCopie(source, cible);
@@ -2115,6 +2119,11 @@ QCoro::Task<void> FirestoreChatRepository::annulerEnvoi(QString conversationId, 
         co_await std::move(suppression);
     } catch (const std::exception &) {
     }
+}
+
+QString dossierCopiesPrivees()
+{
+    return AppFolders::documentsDir() + QLatin1Char('/') + kDossierCopies;
 }
 
 } // namespace kovra

@@ -143,4 +143,8 @@ private:
     QString agentName_;
 };
 
+// The folder of the private copies of files waiting to be sent (under the
+// documents folder).
+QString dossierCopiesPrivees();
+
 } // namespace kovra

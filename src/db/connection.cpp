@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include "platform/files/private_files.h"
+
 #include <sqlite3.h>
 
 namespace kovra::db {
@@ -241,6 +243,8 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
                                               {}});
     }
     sqlite3_extended_result_codes(db, 1);
+    // Its -wal and -shm files are created later with the file's own mode.
+    platform::makePrivateDatabase(path);
     return std::unique_ptr<Connection>(new Connection(db, path));
 }
 

@@ -19,12 +19,14 @@ using VisibilityMap = QList<QPair<QString, QStringList>>;
 
 // The filters of the inbox chips; each given one must match by equality,
 // and `unreadOnly` keeps the conversations with unread messages.
+// Each member has its own initialiser, so that a designated initialiser may
+// name only the criteria it sets.
 struct ConversationFilter
 {
-    std::optional<QString> assignedTo;
-    std::optional<QString> city;
-    std::optional<QString> stage;
-    std::optional<QString> status;
+    std::optional<QString> assignedTo = std::nullopt;
+    std::optional<QString> city = std::nullopt;
+    std::optional<QString> stage = std::nullopt;
+    std::optional<QString> status = std::nullopt;
     bool unreadOnly = false;
 };
 

@@ -329,6 +329,10 @@ QCoro::Task<bool> NetworkService::internetRepond()
     const backend::NetworkLink *link = backend::BackendServices::current().link;
     if (link && !link->httpsReachable())
         co_return false;
+    // The embedded backend without its loopback host: its link is the whole
+    // network, and no probe leaves for another address.
+    if (link && !backend::BackendServices::current().functionsFault.isEmpty())
+        co_return true;
     const QUrl url = adresseSonde();
     co_return co_await requeteHead(url, delaiSondeMs_);
 }

@@ -276,6 +276,11 @@ QCoro::Task<std::optional<QString>> SessionAppareil::jetonDeReprise(QString uid)
         log::failure(kTag, QStringLiteral("reprise impossible pour l'instant"), QStringLiteral("réseau indisponible"));
         co_return std::nullopt;
     }
+    const QString panne = backend::BackendServices::current().functionsFault;
+    if (!panne.isEmpty()) {
+        log::failure(kTag, QStringLiteral("reprise impossible pour l'instant"), panne);
+        co_return std::nullopt;
+    }
 
     // One connection for this request only, closed with it.
     QNetworkRequest requete(QUrl(baseReprise() + QLatin1Char('/') + cle(kFonctionReprise)));

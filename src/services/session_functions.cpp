@@ -375,6 +375,9 @@ void registerSessionFunctions(EmbeddedBackend &backend)
 void routeSessionReprise(HttpServer &server, EmbeddedBackend &backend)
 {
     EmbeddedBackend *b = &backend;
+    // An anonymous request (its secret is in the body): a small body only.
+    HttpRouteOptions options;
+    options.maxBodyBytes = FunctionsHost::kMaxAnonymousBody;
     server.route("POST", kReprise, [b](const HttpRequest &request, HttpResponder &responder) {
         if (request.path != kReprise) {
             responder.respond(erreurHttp(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Adresse inconnue.")));
@@ -388,7 +391,7 @@ void routeSessionReprise(HttpServer &server, EmbeddedBackend &backend)
         }
         auto tache = repondreReprise(*b, std::move(*demande), responder);
         Q_UNUSED(tache); // runs to its end on its own; the responder carries the answer
-    });
+    }, std::move(options));
 }
 
 } // namespace kovra

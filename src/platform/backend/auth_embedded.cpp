@@ -2,8 +2,13 @@
 
 #include "platform/backend/auth_sqlite.h"
 #include "platform/backend/auth_token.h"
+#include "platform/secrets/secret_store.h"
+#include "utils/async.h"
 #include "utils/log.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QFuture>
@@ -68,6 +73,17 @@ std::optional<IdTokenResult> readToken(const QString &token)
     if (!iat || !exp || !authTime)
         return std::nullopt;
     return IdTokenResult{token, p.toVariantMap(), *iat, *exp, *authTime};
+}
+
+const QString kRefreshField = QStringLiteral("refresh");
+const QString kIdField = QStringLiteral("id");
+
+QString tokensText(const QString &refreshToken, const std::optional<IdTokenResult> &token)
+{
+    QJsonObject object;
+    object.insert(kRefreshField, refreshToken);
+    object.insert(kIdField, token ? token->token : QString());
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 bool endsSession(const BackendError &error)
@@ -181,17 +197,27 @@ void EmbeddedAuth::signOutLocally()
     const bool hadUser = user_.has_value();
     ++generation_;
     user_.reset();
+    storedUser_.reset();
     refreshToken_.clear();
     token_.reset();
     auto remove = store_->prepare("DELETE FROM auth_session");
     if (auto s = remove.run(); !s)
         log::failure(kTag, QStringLiteral("Session locale non effacée"), s.error().toString());
+    queueTokens();
     if (hadUser) {
         Q_EMIT userChanged();
         Q_EMIT idTokenChanged();
     }
 }
 
+QString EmbeddedAuth::secretName() const
+{
+    const QByteArray where = QFileInfo(options_.storePath).absoluteFilePath().toUtf8();
+    return QLatin1String(kSecretPrefix)
+           + QString::fromLatin1(QCryptographicHash::hash(where, QCryptographicHash::Sha256).toHex().left(24));
+}
+
+// Only the profile is read here; its tokens come with restoreSession().
 void EmbeddedAuth::loadStored()
 {
     auto select = store_->prepare(
@@ -203,32 +229,129 @@ void EmbeddedAuth::loadStored()
         return;
     }
     const QString uid = select.text(0);
-    const QString refreshToken = select.text(4);
-    if (uid.isEmpty() || refreshToken.isEmpty()) {
-        log::failure(kTag, QStringLiteral("Session locale ignorée"), QStringLiteral("identifiant ou jeton vide"));
+    if (uid.isEmpty()) {
+        log::failure(kTag, QStringLiteral("Session locale ignorée"), QStringLiteral("identifiant vide"));
         return;
     }
-    log::maskSecret(refreshToken);
-    user_ = AuthUser{uid, select.text(1), select.text(2), select.int64(3) != 0};
+    storedUser_ = AuthUser{uid, select.text(1), select.text(2), select.int64(3) != 0};
+    fileRefreshToken_ = select.text(4);
+    fileIdToken_ = select.isNull(5) ? QString() : select.text(5);
+    log::maskSecret(fileRefreshToken_);
+    log::maskSecret(fileIdToken_);
+}
+
+QCoro::Task<void> EmbeddedAuth::restoreSession()
+{
+    if (!storedUser_ || user_)
+        co_return;
+    QPointer<EmbeddedAuth> self(this);
+    const quint64 generation = generation_;
+    QString refreshToken = fileRefreshToken_;
+    QString idToken = fileIdToken_;
+    const bool inFile = !refreshToken.isEmpty();
+    SecretStore *secrets = options_.secrets;
+    const QString name = secretName();
+    if (!inFile && secrets) {
+        std::optional<QString> kept;
+        try {
+            kept = co_await secrets->read(name);
+        } catch (const SecretStoreError &e) {
+            // The store may come back: the profile stays for the next start.
+            if (self)
+                log::failure(kTag, QStringLiteral("Session locale non reprise"), e.message());
+            co_return;
+        }
+        if (kept) {
+            const QJsonObject object = QJsonDocument::fromJson(kept->toUtf8()).object();
+            refreshToken = object.value(kRefreshField).toString();
+            idToken = object.value(kIdField).toString();
+            log::maskSecret(refreshToken);
+            log::maskSecret(idToken);
+        }
+    }
+    if (!self || generation != generation_ || user_)
+        co_return;
+    if (refreshToken.isEmpty()) {
+        log::failure(kTag, QStringLiteral("Session locale ignorée"), QStringLiteral("aucun jeton conservé"));
+        storedUser_.reset();
+        auto remove = store_->prepare("DELETE FROM auth_session");
+        if (auto s = remove.run(); !s)
+            log::failure(kTag, QStringLiteral("Session locale non effacée"), s.error().toString());
+        co_return;
+    }
+    user_ = storedUser_;
     refreshToken_ = refreshToken;
-    if (!select.isNull(5)) {
-        log::maskSecret(select.text(5));
+    if (!idToken.isEmpty()) {
         // An unreadable or foreign token is dropped; the next getIdToken refreshes it.
-        auto token = readToken(select.text(5));
-        if (token && token->claims.value(QStringLiteral("sub")).toString() == uid)
+        auto token = readToken(idToken);
+        if (token && token->claims.value(QStringLiteral("sub")).toString() == user_->uid)
             token_ = std::move(token);
+    }
+    fileRefreshToken_.clear();
+    fileIdToken_.clear();
+    if (inFile) {
+        // Tokens an older version left in the file leave it for the store.
+        if (secrets)
+            log::line(kTag, QStringLiteral("Jetons de session déplacés vers le stockage protégé"));
+        saveStored();
     }
 }
 
 void EmbeddedAuth::saveStored()
 {
+    // The tokens never go into the file: its columns are left empty.
     auto upsert = store_->prepare("INSERT OR REPLACE INTO auth_session(slot, uid, email, display_name, "
-                                  "email_verified, refresh_token, id_token) VALUES(1, ?, ?, ?, ?, ?, ?)");
+                                  "email_verified, refresh_token, id_token) VALUES(1, ?, ?, ?, ?, '', NULL)");
     upsert.bind(1, user_->uid).bind(2, user_->email).bind(3, user_->displayName);
-    upsert.bind(4, qint64(user_->emailVerified ? 1 : 0)).bind(5, refreshToken_);
-    upsert.bind(6, token_ ? token_->token : QString());
+    upsert.bind(4, qint64(user_->emailVerified ? 1 : 0));
     if (auto s = upsert.run(); !s)
         log::failure(kTag, QStringLiteral("Session non enregistrée"), s.error().toString());
+    storedUser_ = user_;
+    queueTokens();
+}
+
+void EmbeddedAuth::sayNoStoreOnce(const QString &why)
+{
+    if (saidNoStore_)
+        return;
+    saidNoStore_ = true;
+    log::line(kTag, QStringLiteral("Aucun stockage protégé (%1) : la session ne sera pas gardée après la fermeture.")
+                        .arg(why));
+}
+
+void EmbeddedAuth::queueTokens()
+{
+    if (!options_.secrets) {
+        if (user_)
+            sayNoStoreOnce(QStringLiteral("aucun"));
+        return;
+    }
+    pendingTokens_ = user_ ? tokensText(refreshToken_, token_) : QString();
+    if (!writing_)
+        async::fireAndForget(writeTokens(), kTag);
+}
+
+QCoro::Task<void> EmbeddedAuth::writeTokens()
+{
+    QPointer<EmbeddedAuth> self(this);
+    SecretStore *secrets = options_.secrets;
+    const QString name = secretName();
+    writing_ = true;
+    while (self && pendingTokens_) {
+        const QString value = *pendingTokens_;
+        pendingTokens_.reset();
+        try {
+            if (value.isEmpty())
+                co_await secrets->remove(name);
+            else
+                co_await secrets->write(name, value);
+        } catch (const SecretStoreError &e) {
+            if (self && !value.isEmpty())
+                self->sayNoStoreOnce(e.message());
+        }
+    }
+    if (self)
+        writing_ = false;
 }
 
 QCoro::Task<AuthUser> EmbeddedAuth::signInWithEmailAndPassword(QString email, QString password)

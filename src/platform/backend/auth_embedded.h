@@ -2,9 +2,13 @@
 // Client side of the embedded sign-in service: implements Auth over an
 // EmbeddedAuthServer, as the application would over the hosted service.
 //
-// The session (uid, profile, refresh token, last identity token) is kept in
-// the auth_session table of the client's SQLite file, so a new EmbeddedAuth
-// over the same files starts signed in as the same user. Server calls run on
+// The session is kept so that a new EmbeddedAuth over the same files starts
+// signed in as the same user: the profile (uid, e-mail, name) in the
+// auth_session table of the client's SQLite file, the refresh token and the
+// last identity token in the protected secret store. Where there is no such
+// store, the tokens are kept for the run only (as the device secret is), and
+// never in the file. Tokens found in the file (older versions kept them
+// there) are moved to the store at the next opening. Server calls run on
 // a private worker thread and complete on the caller's event loop; while the
 // link is down (online() false) they fail with "network-request-failed",
 // but currentUser() and an unexpired cached token keep working.
@@ -16,6 +20,10 @@
 
 #include <QThreadPool>
 #include <memory>
+
+namespace kovra {
+class SecretStore;
+}
 
 namespace kovra::backend {
 
@@ -37,10 +45,22 @@ public:
         QString storePath; // the client's SQLite file; the table auth_session is created there
         LinkState online;  // always online when empty
         AuthClock clock;   // defaults to the system clock (UTC)
+        // The protected store of the tokens; null: there is none.
+        SecretStore *secrets = nullptr;
     };
 
-    // Fails ("internal", "data-loss") when the store cannot be opened.
+    // Prefix of the tokens' name in the secret store, before a digest of the
+    // client's file path.
+    static constexpr auto kSecretPrefix = "session_connexion/";
+
+    // Fails ("internal", "data-loss") when the store cannot be opened. The
+    // session kept is back once restoreSession() has completed.
     static Result<std::unique_ptr<EmbeddedAuth>> open(EmbeddedAuthServer &server, Options options);
+    // Reads the kept session's tokens back (moving any found in the file to
+    // the secret store); signed out when they cannot be had. Never throws.
+    QCoro::Task<void> restoreSession();
+    // The tokens' name in the secret store.
+    QString secretName() const;
     ~EmbeddedAuth() override;
 
     QCoro::Task<AuthUser> signInWithEmailAndPassword(QString email, QString password) override;
@@ -70,6 +90,9 @@ private:
     void signOutLocally();
     void loadStored();
     void saveStored();
+    void queueTokens();
+    QCoro::Task<void> writeTokens();
+    void sayNoStoreOnce(const QString &why);
 
     EmbeddedAuthServer &server_;
     Options options_;
@@ -78,6 +101,14 @@ private:
     QString refreshToken_;
     std::optional<IdTokenResult> token_;
     quint64 generation_ = 0; // changes with every sign-in and sign-out
+    // The profile read from the file, waiting for its tokens (restoreSession).
+    std::optional<AuthUser> storedUser_;
+    QString fileRefreshToken_; // tokens an older version left in the file
+    QString fileIdToken_;
+    // The tokens' writer: one write at a time, the latest value wins.
+    std::optional<QString> pendingTokens_; // empty text: remove
+    bool writing_ = false;
+    bool saidNoStore_ = false;
     // Last member: destroyed first, so no server call outlives the rest.
     std::unique_ptr<QThreadPool> pool_;
 };

@@ -286,16 +286,126 @@ Status EmbeddedAuthServer::initialise()
             signingKey_ = select.blob(0);
             if (signingKey_.size() != kSigningKeyBytes)
                 return authError(code::DataLoss, QStringLiteral("La clé de signature enregistrée est illisible."));
+            keyPlace_ = KeyPlace::File;
+            return Ok{};
+        }
+        if (select.failed())
+            return select.error(QStringLiteral("Lecture de la clé de signature impossible"));
+    }
+    {
+        auto select = db_->prepare("SELECT value FROM settings WHERE key = 'signing_key_ref'");
+        if (select.next()) {
+            keyReference_ = QString::fromUtf8(select.blob(0));
+            if (keyReference_.isEmpty())
+                return authError(code::DataLoss, QStringLiteral("La référence de la clé de signature est illisible."));
+            keyPlace_ = KeyPlace::Outside;
             return Ok{};
         }
         if (select.failed())
             return select.error(QStringLiteral("Lecture de la clé de signature impossible"));
     }
     signingKey_ = randomBytes(kSigningKeyBytes);
+    if (options_.keyKeptOutside) {
+        keyPlace_ = KeyPlace::Unplaced;
+        return Ok{};
+    }
+    keyPlace_ = KeyPlace::File;
     auto insert = db_->prepare("INSERT INTO settings(key, value) VALUES('signing_key', ?)");
     if (auto s = insert.bindBlob(1, signingKey_).run(); !s)
         return s;
     return tx.commit();
+}
+
+Status EmbeddedAuthServer::requireKey() const
+{
+    // An empty key would make an HMAC anybody can compute.
+    if (signingKey_.size() != kSigningKeyBytes)
+        return authError(code::Unavailable, QStringLiteral("La clé de signature n'est pas chargée."));
+    return Ok{};
+}
+
+EmbeddedAuthServer::KeyPlace EmbeddedAuthServer::signingKeyPlace() const
+{
+    QMutexLocker lock(&mutex_);
+    return keyPlace_;
+}
+
+QString EmbeddedAuthServer::signingKeyReference() const
+{
+    QMutexLocker lock(&mutex_);
+    return keyReference_;
+}
+
+QByteArray EmbeddedAuthServer::signingKey() const
+{
+    QMutexLocker lock(&mutex_);
+    return signingKey_;
+}
+
+Status EmbeddedAuthServer::useSigningKey(const QByteArray &key)
+{
+    if (key.size() != kSigningKeyBytes)
+        return authError(code::DataLoss, QStringLiteral("La clé de signature conservée est illisible."));
+    QMutexLocker lock(&mutex_);
+    signingKey_ = key;
+    lastChecked_.reset();
+    return Ok{};
+}
+
+void EmbeddedAuthServer::drawNewSigningKey()
+{
+    QMutexLocker lock(&mutex_);
+    signingKey_ = randomBytes(kSigningKeyBytes);
+    keyPlace_ = KeyPlace::Unplaced;
+    lastChecked_.reset();
+}
+
+Status EmbeddedAuthServer::placeSigningKeyOutside(const QString &reference)
+{
+    if (reference.isEmpty())
+        return authError(code::InvalidArgument, QStringLiteral("Référence de clé vide."));
+    QMutexLocker lock(&mutex_);
+    // The deleted key's bytes are overwritten in the file, and the
+    // write-ahead log that held them is emptied afterwards.
+    if (auto s = db_->exec("PRAGMA secure_delete=ON"); !s)
+        return s;
+    {
+        authsql::Transaction tx(*db_);
+        if (!tx.begun())
+            return tx.begun();
+        auto remove = db_->prepare("DELETE FROM settings WHERE key IN ('signing_key', 'signing_key_ref')");
+        if (auto s = remove.run(); !s)
+            return s;
+        auto insert = db_->prepare("INSERT INTO settings(key, value) VALUES('signing_key_ref', ?)");
+        if (auto s = insert.bindBlob(1, reference.toUtf8()).run(); !s)
+            return s;
+        if (auto s = tx.commit(); !s)
+            return s;
+    }
+    keyPlace_ = KeyPlace::Outside;
+    keyReference_ = reference;
+    return db_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+Status EmbeddedAuthServer::placeSigningKeyInFile()
+{
+    QMutexLocker lock(&mutex_);
+    if (auto s = requireKey(); !s)
+        return s;
+    authsql::Transaction tx(*db_);
+    if (!tx.begun())
+        return tx.begun();
+    auto remove = db_->prepare("DELETE FROM settings WHERE key IN ('signing_key', 'signing_key_ref')");
+    if (auto s = remove.run(); !s)
+        return s;
+    auto insert = db_->prepare("INSERT INTO settings(key, value) VALUES('signing_key', ?)");
+    if (auto s = insert.bindBlob(1, signingKey_).run(); !s)
+        return s;
+    if (auto s = tx.commit(); !s)
+        return s;
+    keyPlace_ = KeyPlace::File;
+    keyReference_.clear();
+    return Ok{};
 }
 
 QDateTime EmbeddedAuthServer::now() const
@@ -450,6 +560,8 @@ Result<QString> EmbeddedAuthServer::mintCustomToken(const QString &uid, const QV
     if (!json)
         return json.error();
     QMutexLocker lock(&mutex_);
+    if (auto s = requireKey(); !s)
+        return s.error();
     const qint64 iat = now().toSecsSinceEpoch();
     const QJsonObject payload{
         {QStringLiteral("iss"), kIssuer},
@@ -468,6 +580,8 @@ Result<QString> EmbeddedAuthServer::mintCustomToken(const QString &uid, const QV
 Result<VerifiedToken> EmbeddedAuthServer::verifyIdToken(const QString &idToken) const
 {
     QMutexLocker lock(&mutex_);
+    if (auto s = requireKey(); !s)
+        return s.error();
     if (!lastChecked_ || lastChecked_->key != signingKey_ || !sameToken(lastChecked_->token, idToken)) {
         const auto decoded = authtoken::decodeVerified(idToken, signingKey_);
         if (!decoded)
@@ -574,6 +688,8 @@ Result<QString> EmbeddedAuthServer::mintIdToken(const AuthUserRecord &user, cons
     payload.insert(QStringLiteral("iat"), iat);
     payload.insert(QStringLiteral("exp"), iat + kIdTokenLifetimeSecs);
     payload.insert(QStringLiteral("auth_time"), session.authTimeSecs);
+    if (auto s = requireKey(); !s)
+        return s.error();
     const QString token = authtoken::sign(payload, signingKey_);
     log::maskSecret(token);
     return token;
@@ -691,6 +807,8 @@ Result<AuthSessionTokens> EmbeddedAuthServer::signInWithCustomToken(const QStrin
 {
     log::maskSecret(customToken);
     QMutexLocker lock(&mutex_);
+    if (auto s = requireKey(); !s)
+        return s.error();
     const auto decoded = authtoken::decodeVerified(customToken, signingKey_);
     if (!decoded)
         return invalidCustomToken(QStringLiteral("forme ou signature incorrecte"));
@@ -801,6 +919,30 @@ Result<AuthSessionTokens> EmbeddedAuthServer::reauthenticate(const QString &uid,
     if (auto s = tx.commit(); !s)
         return s.error();
     return tokensFor(uid, *session, refreshToken);
+}
+
+Status EmbeddedAuthServer::setPassword(const QString &uid, const QString &newPassword)
+{
+    log::maskSecret(newPassword);
+    if (newPassword.size() < kMinPasswordLength)
+        return weakPassword();
+    const QString stored = authpassword::hash(newPassword);
+    QMutexLocker lock(&mutex_);
+    authsql::Transaction tx(*db_);
+    if (!tx.begun())
+        return tx.begun();
+    auto update = db_->prepare("UPDATE users SET password_hash = ?, tokens_valid_after = ? WHERE uid = ?");
+    if (auto s = update.bind(1, stored).bind(2, now().toSecsSinceEpoch()).bind(3, uid).run(); !s)
+        return s;
+    if (db_->changes() == 0)
+        return userNotFound();
+    auto revoke = db_->prepare("UPDATE refresh_sessions SET revoked = 1 WHERE uid = ?");
+    if (auto s = revoke.bind(1, uid).run(); !s)
+        return s;
+    auto forget = db_->prepare("DELETE FROM sign_in_failures WHERE email = (SELECT email FROM users WHERE uid = ?)");
+    if (auto s = forget.bind(1, uid).run(); !s)
+        return s;
+    return tx.commit();
 }
 
 Result<AuthSessionTokens> EmbeddedAuthServer::changePassword(const QString &uid, const QString &refreshToken,

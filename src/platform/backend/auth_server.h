@@ -5,8 +5,11 @@
 //
 // Storage: passwords as "pbkdf2-sha256$<iterations>$<salt b64>$<hash b64>"
 // (PBKDF2-HMAC-SHA256, random 16-byte salt); refresh secrets and reset codes
-// as SHA-256 digests; the 32-byte HS256 signing key, drawn at the first
-// start, in the settings table. None of them is ever logged.
+// as SHA-256 digests. The 32-byte HS256 signing key, drawn at the first
+// start, lives in the protected secret store where the system has one (the
+// settings table then only names it, see SigningKeyCustody); otherwise in the
+// settings table of a file only its owner can read. None of them is ever
+// logged.
 //
 // Threads: every public method is synchronous and takes one internal lock,
 // so calls from several threads are serialised. Password hashing (about
@@ -78,7 +81,15 @@ public:
         QString path;                                         // e.g. "<backendDir>/auth.sqlite"
         QString projectId = QStringLiteral("kovra-embedded"); // "aud" of identity tokens
         AuthClock clock;                                      // defaults to the system clock (UTC)
+        // A new store's key stays in memory until placed (placeSigningKey...)
+        // instead of being written into the file at once.
+        bool keyKeptOutside = false;
     };
+
+    // Where the signing key is: in the settings table, in the secret store
+    // under a reference kept in the settings table, or (a new store whose
+    // key is kept outside) drawn but not placed yet.
+    enum class KeyPlace { File, Outside, Unplaced };
 
     static Result<std::unique_ptr<EmbeddedAuthServer>> open(Options options);
     ~EmbeddedAuthServer();
@@ -98,6 +109,10 @@ public:
     Status deleteUser(const QString &uid);
     // Tokens issued before now are revoked and every refresh session ends.
     Status revokeRefreshTokens(const QString &uid);
+    // A new password set by the administrator of this machine (a lost one):
+    // "weak-password" under 6 characters; every session of the account ends
+    // and its failed attempts are forgotten.
+    Status setPassword(const QString &uid, const QString &newPassword);
     Result<AuthUserRecord> getUser(const QString &uid) const;
     Result<AuthUserRecord> getUserByEmail(const QString &email) const;
 
@@ -109,6 +124,23 @@ public:
     // ("user-not-found", "user-disabled") and revocation ("id-token-revoked");
     // anything malformed or forged is "invalid-id-token".
     Result<VerifiedToken> verifyIdToken(const QString &idToken) const;
+
+    // --- Custody of the signing key (SigningKeyCustody) ---
+
+    KeyPlace signingKeyPlace() const;
+    // The reference of a key kept outside; empty otherwise.
+    QString signingKeyReference() const;
+    // The key held in memory; empty while a key kept outside is not loaded.
+    QByteArray signingKey() const;
+    // The key read back from the secret store for a key kept outside.
+    Status useSigningKey(const QByteArray &key);
+    // Draws a new key in memory (the stored one is lost); to be placed next.
+    void drawNewSigningKey();
+    // The key now lives in the secret store under reference: the settings
+    // table names it and no longer holds it (its old bytes are overwritten).
+    Status placeSigningKeyOutside(const QString &reference);
+    // The key goes (back) into the settings table.
+    Status placeSigningKeyInFile();
 
     // --- Calls of the client (EmbeddedAuth) ---
 
@@ -134,6 +166,7 @@ private:
 
     QDateTime now() const;
     Status initialise();
+    Status requireKey() const;
     Result<AuthUserRecord> loadUser(const char *where, const QString &key) const;
     Result<Session> authorise(const QString &uid, const QString &refreshToken);
     Status checkNotThrottled(const QString &email);
@@ -148,6 +181,8 @@ private:
     Options options_;
     std::unique_ptr<authsql::Connection> db_;
     QByteArray signingKey_;
+    KeyPlace keyPlace_ = KeyPlace::File;
+    QString keyReference_;
     mutable QMutex mutex_;
     // The last identity token whose form and signature checked out, and what
     // it says: a session sends the same token with every request until it is

@@ -19,6 +19,9 @@ struct BackendServices
     FileStorage *storage = nullptr;
     NetworkLink *link = nullptr;     // embedded only: the simulated link (nullptr when hosted)
     QString functionsBaseUrl;        // "<base>/<function name>" is a server function
+    // Why the server functions cannot be reached at all (French); nothing is
+    // sent anywhere while it is set.
+    QString functionsFault;
 
     bool isReady() const { return auth && firestore && storage; }
 

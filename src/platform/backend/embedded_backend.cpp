@@ -7,7 +7,9 @@
 #include "platform/backend/embedded_file_storage.h"
 #include "platform/backend/functions_host.h"
 #include "platform/backend/http_server.h"
+#include "platform/backend/signing_key_custody.h"
 #include "platform/backend/storage_server.h"
+#include "platform/files/private_files.h"
 #include "utils/log.h"
 
 #include <QDir>
@@ -27,6 +29,7 @@ struct EmbeddedBackend::Parts
     std::shared_ptr<EmbeddedDocumentClient> documentClient;
     std::unique_ptr<Firestore> firestore;
     std::unique_ptr<EmbeddedFileStorage> storage;
+    QString hostFault;
 };
 
 namespace {
@@ -39,7 +42,7 @@ BackendError openError(const QString &what, const BackendError &cause)
 
 Status makeDir(const QString &path)
 {
-    if (QDir().mkpath(path))
+    if (platform::makePrivateDir(path))
         return Ok{};
     return firestoreError(code::Internal, QStringLiteral("Dossier impossible à créer : %1").arg(path));
 }
@@ -95,16 +98,22 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     Parts &p = *backend->d_;
     const QString serverDir = options.folder + QStringLiteral("/server");
     const QString deviceDir = options.folder + QStringLiteral("/device");
+    makeDir(options.folder).take();
+    makeDir(serverDir).take();
     makeDir(serverDir + QStringLiteral("/storage")).take();
     makeDir(deviceDir).take();
 
     EmbeddedAuthServer::Options authOptions;
     authOptions.path = serverDir + QStringLiteral("/auth.sqlite");
     authOptions.projectId = options.projectId;
+    authOptions.keyKeptOutside = true;
     Result<std::unique_ptr<EmbeddedAuthServer>> authServer = EmbeddedAuthServer::open(authOptions);
     if (!authServer)
         throw BackendException(openError(QStringLiteral("connexion"), authServer.error()));
     p.authServer = std::move(*authServer);
+    Status keySecured = co_await SigningKeyCustody::secure(*p.authServer, options.secrets);
+    if (!keySecured)
+        throw BackendException(openError(QStringLiteral("connexion"), keySecured.error()));
     const TokenVerifier verifier = verifierFor(p.authServer.get());
 
     auto documentServer = EmbeddedDocumentServer::start(serverDir + QStringLiteral("/documents.sqlite"), verifier);
@@ -113,14 +122,13 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     p.documentServer = std::move(*documentServer);
 
     Status listening = p.http.listen(options.port);
-    if (!listening && options.port != 0) {
-        log::failure(QStringLiteral("BACKEND"),
-                     QStringLiteral("Port %1 occupé, un autre port est choisi").arg(options.port),
-                     listening.error().message);
-        listening = p.http.listen(0);
+    if (!listening) {
+        p.hostFault = QStringLiteral("Le port local %1 est occupé par un autre programme : fonctions serveur et "
+                                     "téléchargements indisponibles. Libérez ce port (ou choisissez-en un autre "
+                                     "avec KOVRA_EMBEDDED_PORT) puis redémarrez Kovra.")
+                          .arg(options.port);
+        log::failure(QStringLiteral("BACKEND"), p.hostFault, listening.error().message);
     }
-    if (!listening)
-        throw BackendException(openError(QStringLiteral("serveur local"), listening.error()));
     p.functions = std::make_unique<FunctionsHost>(p.http, verifier);
     p.storageServer = std::make_unique<EmbeddedStorageServer>(serverDir + QStringLiteral("/storage"), options.bucket,
                                                               verifier, p.http);
@@ -132,10 +140,12 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     EmbeddedAuth::Options deviceAuth;
     deviceAuth.storePath = deviceDir + QStringLiteral("/session.sqlite");
     deviceAuth.online = [link] { return link->httpsReachable(); };
+    deviceAuth.secrets = options.secrets;
     Result<std::unique_ptr<EmbeddedAuth>> auth = EmbeddedAuth::open(*p.authServer, deviceAuth);
     if (!auth)
         throw BackendException(openError(QStringLiteral("session"), auth.error()));
     p.auth = std::move(*auth);
+    co_await p.auth->restoreSession();
 
     EmbeddedDocumentClient::Options cacheOptions;
     cacheOptions.cacheFile = deviceDir + QStringLiteral("/cache.sqlite");
@@ -151,7 +161,13 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     p.firestore = std::make_unique<Firestore>(p.documentClient);
 
     p.storage = std::make_unique<EmbeddedFileStorage>(p.storageServer.get(), link, tokenProviderFor(p.auth.get()));
-    log::line(QStringLiteral("BACKEND"), QStringLiteral("Backend embarqué ouvert sur %1").arg(p.http.baseUrl()));
+    if (const int corrected = platform::makePrivateTree(options.folder); corrected > 0)
+        log::line(QStringLiteral("BACKEND"),
+                  QStringLiteral("Accès restreint au seul propriétaire pour %1 dossiers et fichiers").arg(corrected));
+    if (p.hostFault.isEmpty())
+        log::line(QStringLiteral("BACKEND"), QStringLiteral("Backend embarqué ouvert sur %1").arg(p.http.baseUrl()));
+    else
+        log::line(QStringLiteral("BACKEND"), QStringLiteral("Backend embarqué ouvert sans serveur local"));
     co_return backend;
 }
 
@@ -159,10 +175,12 @@ Auth &EmbeddedBackend::auth() { return *d_->auth; }
 Firestore &EmbeddedBackend::firestore() { return *d_->firestore; }
 FileStorage &EmbeddedBackend::storage() { return *d_->storage; }
 NetworkLink &EmbeddedBackend::link() { return d_->link; }
-QString EmbeddedBackend::functionsBaseUrl() const { return d_->http.baseUrl(); }
+QString EmbeddedBackend::functionsBaseUrl() const { return d_->http.isListening() ? d_->http.baseUrl() : QString(); }
+QString EmbeddedBackend::hostFault() const { return d_->hostFault; }
 BackendServices EmbeddedBackend::services()
 {
-    return BackendServices{d_->auth.get(), d_->firestore.get(), d_->storage.get(), &d_->link, functionsBaseUrl()};
+    return BackendServices{d_->auth.get(), d_->firestore.get(), d_->storage.get(), &d_->link, functionsBaseUrl(),
+                           d_->hostFault};
 }
 EmbeddedAuthServer &EmbeddedBackend::authServer() { return *d_->authServer; }
 EmbeddedDocumentServer &EmbeddedBackend::documentServer() { return *d_->documentServer; }

@@ -6,7 +6,10 @@
 //
 // Files under the folder given:  server/auth.sqlite, server/documents.sqlite,
 // server/storage/ — the "hosted" side; device/session.sqlite,
-// device/cache.sqlite — what a device keeps.
+// device/cache.sqlite — what a device keeps. Every folder is kept to its
+// owner (0700) and every file too (0600); the modes of existing ones are
+// corrected at each opening. The signing key of the sign-in server and the
+// device's session tokens go to the protected secret store given.
 #include "platform/backend/auth.h"
 #include "platform/backend/backend_services.h"
 #include "platform/backend/call_context.h"
@@ -16,6 +19,10 @@
 
 #include <QObject>
 #include <memory>
+
+namespace kovra {
+class SecretStore;
+}
 
 namespace kovra::backend {
 
@@ -33,12 +40,19 @@ public:
     {
         QString folder;                  // created when missing
         quint16 port = 0;                // loopback port of the functions and downloads; 0: any free one
+        // The protected store of the signing key and the session tokens;
+        // null: the system offers none (the key stays in its private file,
+        // the tokens in memory for the run).
+        SecretStore *secrets = nullptr;
         QString projectId = QStringLiteral("kovra-local");
         QString bucket = QStringLiteral("kovra-local.appspot.com");
     };
 
     // Opens every part; throws BackendException with a French message when one
-    // cannot be opened. When the port is taken, another one is chosen and logged.
+    // cannot be opened. A port that is taken is not replaced by another one:
+    // addresses kept in documents name this port, and whoever holds it would
+    // receive their requests. The backend opens without its loopback host
+    // then (see hostFault()).
     static QCoro::Task<std::unique_ptr<EmbeddedBackend>> open(Options options);
     ~EmbeddedBackend() override;
 
@@ -47,7 +61,10 @@ public:
     Firestore &firestore();
     FileStorage &storage();
     NetworkLink &link();
-    QString functionsBaseUrl() const; // "http://127.0.0.1:<port>"
+    QString functionsBaseUrl() const; // "http://127.0.0.1:<port>"; empty without the host
+    // Why the loopback host (server functions, downloads) is not served, in
+    // French; empty when it is.
+    QString hostFault() const;
     BackendServices services();       // to install as the application's backend
 
     // Server side, for provisioning, server functions and tests.

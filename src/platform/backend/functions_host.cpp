@@ -120,14 +120,75 @@ FunctionsHost::FunctionsHost(HttpServer &server, TokenVerifier verifyToken, QObj
     : QObject(parent), server_(server), verifyToken_(std::move(verifyToken))
 {
     QPointer<FunctionsHost> self(this);
-    server_.route("*", QStringLiteral("/"), [self](const HttpRequest &request, HttpResponder &responder) {
-        if (!self) {
-            responder.respond(errorResponse(QString::fromLatin1(code::Unavailable),
-                                            QStringLiteral("Les fonctions serveur sont arrêtées.")));
-            return;
-        }
-        self->handle(request, responder);
+    HttpRouteOptions options;
+    options.checkHead = [self](const HttpRequest &head, qint64 bodyLength) -> std::optional<HttpResponse> {
+        if (!self)
+            return std::nullopt;
+        return self->checkHead(head, bodyLength);
+    };
+    server_.route(
+        "*", QStringLiteral("/"),
+        [self](const HttpRequest &request, HttpResponder &responder) {
+            if (!self) {
+                responder.respond(errorResponse(QString::fromLatin1(code::Unavailable),
+                                                QStringLiteral("Les fonctions serveur sont arrêtées.")));
+                return;
+            }
+            self->handle(request, responder);
+        },
+        std::move(options));
+    server_.setRefusalForm([](int status, const QString &message) {
+        const char *c = status == 503 ? code::Unavailable
+                        : status == 413 ? code::ResourceExhausted
+                                        : code::InvalidArgument;
+        HttpResponse r = errorResponse(QString::fromLatin1(c), message);
+        r.status = status;
+        return r;
     });
+}
+
+Result<CallContext> FunctionsHost::caller(const HttpRequest &request) const
+{
+    const QByteArray value = request.header("authorization");
+    const QByteArray scheme = value.left(7);
+    const QString token = QString::fromUtf8(value.mid(7).trimmed());
+    if (scheme.compare("Bearer ", Qt::CaseInsensitive) != 0 || token.isEmpty() || !verifyToken_)
+        return BackendError{ErrorDomain::Functions, QString::fromLatin1(code::Unauthenticated),
+                            QStringLiteral("En-tête Authorization invalide.")};
+    Result<CallContext> verified = verifyToken_(token);
+    if (!verified.ok())
+        return verified;
+    CallContext context = verified.take();
+    context.authenticated = true;
+    context.rawToken = token;
+    return context;
+}
+
+std::optional<HttpResponse> FunctionsHost::checkHead(const HttpRequest &head, qint64 bodyLength) const
+{
+    if (head.method != "POST")
+        return std::nullopt;
+    const QString name = head.path.mid(1);
+    const auto it = functions_.constFind(name);
+    if (head.hasHeader("authorization")) {
+        Result<CallContext> verified = caller(head);
+        if (!verified.ok()) {
+            log::failure(kTag, QStringLiteral("appel de « %1 » refusé").arg(name), verified.error().message);
+            return errorResponse(QString::fromLatin1(code::Unauthenticated),
+                                 QStringLiteral("Jeton d'identité invalide ou expiré."));
+        }
+        return std::nullopt;
+    }
+    if (it != functions_.cend() && it->access == Access::SignedIn)
+        return errorResponse(QString::fromLatin1(code::Unauthenticated),
+                             QStringLiteral("Cette fonction exige un utilisateur connecté."));
+    if (bodyLength > kMaxAnonymousBody) {
+        HttpResponse r = errorResponse(QString::fromLatin1(code::ResourceExhausted),
+                                       QStringLiteral("Corps de requête trop volumineux pour un appel sans connexion."));
+        r.status = 413;
+        return r;
+    }
+    return std::nullopt;
 }
 
 void FunctionsHost::registerFunction(const QString &name, FunctionHandler handler, Access access)
@@ -214,13 +275,7 @@ void FunctionsHost::handle(const HttpRequest &request, HttpResponder &responder)
 
     CallContext context;
     if (request.hasHeader("authorization")) {
-        const QByteArray value = request.header("authorization");
-        const QByteArray scheme = value.left(7);
-        const QString token = QString::fromUtf8(value.mid(7).trimmed());
-        Result<CallContext> verified = BackendError{ErrorDomain::Functions, QString::fromLatin1(code::Unauthenticated),
-                                                    QStringLiteral("En-tête Authorization invalide.")};
-        if (scheme.compare("Bearer ", Qt::CaseInsensitive) == 0 && !token.isEmpty() && verifyToken_)
-            verified = verifyToken_(token);
+        Result<CallContext> verified = caller(request);
         if (!verified.ok()) {
             log::failure(kTag, QStringLiteral("appel de « %1 » refusé").arg(name), verified.error().message);
             responder.respond(errorResponse(QString::fromLatin1(code::Unauthenticated),
@@ -228,8 +283,6 @@ void FunctionsHost::handle(const HttpRequest &request, HttpResponder &responder)
             return;
         }
         context = verified.take();
-        context.authenticated = true;
-        context.rawToken = token;
     }
     if (it->access == Access::SignedIn && !context.authenticated) {
         responder.respond(errorResponse(QString::fromLatin1(code::Unauthenticated),

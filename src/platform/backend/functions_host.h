@@ -11,6 +11,10 @@
 //
 // A name no handler is registered for is answered 503 UNAVAILABLE, so that
 // callers keep their work queued until a server that has it answers.
+//
+// The caller is checked on the head of the request, before its body is read:
+// a bad token, or no token for a function that needs one, is refused there,
+// and a call without a token may not send more than kMaxAnonymousBody bytes.
 #include "platform/backend/call_context.h"
 
 #include <QCoroTask>
@@ -20,12 +24,14 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace kovra::backend {
 
 class HttpServer;
 class HttpResponder;
 struct HttpRequest;
+struct HttpResponse;
 
 // Thrown by a handler to fail with a given status, e.g.
 // FunctionError("permission-denied", "Droits insuffisants."). The message goes
@@ -55,6 +61,8 @@ class FunctionsHost : public QObject
 public:
     enum class Access { SignedIn, Anonymous };
 
+    static constexpr qint64 kMaxAnonymousBody = 64 * 1024;
+
     // Takes every path of the server (route "*" "/"); other services sharing
     // the server register longer prefixes. The verifier checks bearer tokens.
     FunctionsHost(HttpServer &server, TokenVerifier verifyToken, QObject *parent = nullptr);
@@ -79,6 +87,9 @@ private:
         Access access = Access::SignedIn;
     };
     void handle(const HttpRequest &request, HttpResponder &responder);
+    std::optional<HttpResponse> checkHead(const HttpRequest &head, qint64 bodyLength) const;
+    // The verified caller of a request with an Authorization header.
+    Result<CallContext> caller(const HttpRequest &request) const;
 
     HttpServer &server_;
     TokenVerifier verifyToken_;

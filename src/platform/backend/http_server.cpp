@@ -82,6 +82,49 @@ bool bodyAllowed(int status)
     return status >= 200 && status != 204 && status != 304;
 }
 
+// What a connection holds of the socket's input at most, beyond the request
+// it is reading: a client that sends faster than it is served is slowed
+// down by TCP instead of filling the memory.
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
+
+// The bytes of an answer; headRequest: the body is left out.
+QByteArray serialise(const HttpResponse &response, bool close, bool http10, bool headRequest)
+{
+    const bool withBody = bodyAllowed(response.status);
+    QByteArray out;
+    out.reserve(256 + (withBody ? response.body.size() : 0));
+    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + httpReasonPhrase(response.status) + "\r\n";
+    bool hasType = false;
+    for (const auto &[name, value] : response.headers) {
+        const QByteArray lower = name.toLower();
+        if (lower == "content-length" || lower == "connection" || lower == "transfer-encoding")
+            continue;
+        // A line break in a header would let a handler forge the rest of the answer.
+        if (!isToken(name) || value.contains('\r') || value.contains('\n'))
+            continue;
+        hasType = hasType || lower == "content-type";
+        out += name + ": " + value + "\r\n";
+    }
+    if (withBody) {
+        if (!hasType && !response.body.isEmpty())
+            out += "Content-Type: application/octet-stream\r\n";
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    }
+    if (close)
+        out += "Connection: close\r\n";
+    else if (http10)
+        out += "Connection: keep-alive\r\n";
+    out += "\r\n";
+    if (withBody && !headRequest)
+        out += response.body;
+    return out;
+}
+
+bool isLoopbackName(const QByteArray &name)
+{
+    return name == "localhost" || name == "127.0.0.1" || name == "[::1]";
+}
+
 } // namespace
 
 QByteArray httpReasonPhrase(int status)
@@ -101,6 +144,7 @@ QByteArray httpReasonPhrase(int status)
     case 409: return "Conflict";
     case 411: return "Length Required";
     case 413: return "Content Too Large";
+    case 421: return "Misdirected Request";
     case 429: return "Too Many Requests";
     case 499: return "Client Closed Request";
     case 500: return "Internal Server Error";
@@ -192,12 +236,20 @@ private:
     enum class Phase { Idle, Head, Body, Waiting, Closing };
 
     void onReadyRead();
+    // Takes from the socket what the current request may still need.
+    void pull();
     void process();
     void scheduleProcess();
     bool readHead();
     int parseHead(const QByteArray &head);
     void dispatch();
     void fail(int status, const QString &message);
+    // Refuses the request in the server's form of refusals and closes.
+    void refuse(int status, const QString &message);
+    void refuse(const HttpResponse &response);
+    // Whether the request may go on to its body.
+    bool admit();
+    void release();
     void write(const HttpResponse &response, bool close);
     void onTimeout();
 
@@ -214,6 +266,7 @@ private:
     quint64 serial_ = 0;
     bool inProcess_ = false;
     bool processScheduled_ = false;
+    qint64 reserved_ = 0; // body bytes counted in the server's bodies in flight
 };
 
 } // namespace detail
@@ -269,6 +322,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server)
     : QObject(server), socket_(socket), server_(server)
 {
     socket_->setParent(this);
+    socket_->setReadBufferSize(kSocketReadBuffer);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &HttpConnection::onTimeout);
     connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
@@ -285,17 +339,47 @@ HttpConnection::HttpConnection(QTcpSocket *socket, HttpServer *server)
 
 HttpConnection::~HttpConnection()
 {
+    release();
     if (server_)
         --server_->connectionCount_;
 }
 
+void HttpConnection::release()
+{
+    if (server_ && reserved_ > 0)
+        server_->releaseBody(reserved_);
+    reserved_ = 0;
+}
+
 void HttpConnection::onReadyRead()
 {
-    const QByteArray data = socket_->readAll();
-    if (phase_ == Phase::Closing)
+    if (phase_ == Phase::Closing) {
+        socket_->readAll();
         return;
-    buffer_.append(data);
+    }
     process();
+}
+
+void HttpConnection::pull()
+{
+    qint64 room = 0;
+    switch (phase_) {
+    case Phase::Idle:
+    case Phase::Head:
+        room = HttpServer::kMaxHeadSize + 4 - buffer_.size();
+        break;
+    case Phase::Body:
+        room = bodyLength_ - buffer_.size();
+        break;
+    case Phase::Waiting:
+    case Phase::Closing:
+        break;
+    }
+    if (room <= 0)
+        return;
+    // Asking for one byte more than the socket's buffer holds makes it read
+    // from the system again once its buffer was full.
+    buffer_.append(socket_->read(std::min(room, socket_->bytesAvailable() + 1)));
 }
 
 void HttpConnection::scheduleProcess()
@@ -320,6 +404,7 @@ void HttpConnection::process()
     for (;;) {
         if (phase_ == Phase::Waiting || phase_ == Phase::Closing)
             break;
+        pull();
         if (phase_ == Phase::Idle) {
             // Stray line breaks between requests are tolerated (RFC 9112, 2.2).
             qsizetype skip = 0;
@@ -334,6 +419,7 @@ void HttpConnection::process()
         if (phase_ == Phase::Head && !readHead())
             break;
         if (phase_ == Phase::Body) {
+            pull();
             if (buffer_.size() < bodyLength_)
                 break;
             request_.body = buffer_.left(bodyLength_);
@@ -366,13 +452,18 @@ bool HttpConnection::readHead()
     const QByteArray head = buffer_.left(end);
     buffer_.remove(0, end + 4);
     const int status = parseHead(head);
+    if (status == 413) {
+        refuse(413, QStringLiteral("Corps de requête trop volumineux."));
+        return false;
+    }
     if (status != 0) {
-        fail(status, status == 413 ? QStringLiteral("Corps de requête trop volumineux.")
-                     : status == 505 ? QStringLiteral("Version HTTP non prise en charge.")
+        fail(status, status == 505 ? QStringLiteral("Version HTTP non prise en charge.")
                      : status == 501 ? QStringLiteral("Transfer-Encoding non pris en charge.")
                                      : QStringLiteral("Requête mal formée."));
         return false;
     }
+    if (!admit())
+        return false;
     phase_ = Phase::Body;
     if (expectContinue_ && bodyLength_ > buffer_.size())
         socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
@@ -490,6 +581,36 @@ int HttpConnection::parseHead(const QByteArray &head)
     return 0;
 }
 
+bool HttpConnection::admit()
+{
+    // A page of a rebound name reaches 127.0.0.1 with its own name as Host.
+    if (request_.hasHeader("host") && !server_->hostAllowed(request_.header("host"))) {
+        refuse(421, QStringLiteral("Hôte non autorisé : ce serveur ne répond qu'à l'adresse locale de Kovra."));
+        return false;
+    }
+    if (const HttpServer::Route *route = server_->match(request_)) {
+        const qint64 limit = route->options.maxBodyBytes > 0 ? route->options.maxBodyBytes : HttpServer::kMaxBodySize;
+        if (bodyLength_ > limit) {
+            refuse(413, QStringLiteral("Corps de requête trop volumineux."));
+            return false;
+        }
+        if (route->options.checkHead) {
+            // A copy: the check may register routes.
+            const HttpHeadCheck check = route->options.checkHead;
+            if (std::optional<HttpResponse> refused = check(request_, bodyLength_)) {
+                refuse(*refused);
+                return false;
+            }
+        }
+    }
+    if (!server_->reserveBody(bodyLength_)) {
+        refuse(503, QStringLiteral("Serveur local occupé : réessayez dans un instant."));
+        return false;
+    }
+    reserved_ = bodyLength_;
+    return true;
+}
+
 void HttpConnection::dispatch()
 {
     phase_ = Phase::Waiting;
@@ -515,6 +636,7 @@ void HttpConnection::deliver(quint64 serial, const HttpResponse &response)
 {
     if (!awaiting(serial))
         return;
+    release();
     write(response, !keepAlive_);
     if (!keepAlive_)
         return;
@@ -522,40 +644,13 @@ void HttpConnection::deliver(quint64 serial, const HttpResponse &response)
     request_ = HttpRequest{};
     if (server_)
         timer_.start(server_->idleTimeout());
-    if (!inProcess_ && !buffer_.isEmpty())
+    if (!inProcess_ && (!buffer_.isEmpty() || socket_->bytesAvailable() > 0))
         scheduleProcess();
 }
 
 void HttpConnection::write(const HttpResponse &response, bool close)
 {
-    const bool withBody = bodyAllowed(response.status);
-    QByteArray out;
-    out.reserve(256 + (withBody ? response.body.size() : 0));
-    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + httpReasonPhrase(response.status) + "\r\n";
-    bool hasType = false;
-    for (const auto &[name, value] : response.headers) {
-        const QByteArray lower = name.toLower();
-        if (lower == "content-length" || lower == "connection" || lower == "transfer-encoding")
-            continue;
-        // A line break in a header would let a handler forge the rest of the answer.
-        if (!isToken(name) || value.contains('\r') || value.contains('\n'))
-            continue;
-        hasType = hasType || lower == "content-type";
-        out += name + ": " + value + "\r\n";
-    }
-    if (withBody) {
-        if (!hasType && !response.body.isEmpty())
-            out += "Content-Type: application/octet-stream\r\n";
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    }
-    if (close)
-        out += "Connection: close\r\n";
-    else if (http10_)
-        out += "Connection: keep-alive\r\n";
-    out += "\r\n";
-    if (withBody && request_.method != "HEAD")
-        out += response.body;
-    socket_->write(out);
+    socket_->write(serialise(response, close, http10_, request_.method == "HEAD"));
     if (close) {
         phase_ = Phase::Closing;
         timer_.stop();
@@ -565,9 +660,23 @@ void HttpConnection::write(const HttpResponse &response, bool close)
 
 void HttpConnection::fail(int status, const QString &message)
 {
+    release();
     keepAlive_ = false;
     request_.method.clear();
     write(HttpResponse::text(status, message), true);
+    buffer_.clear();
+}
+
+void HttpConnection::refuse(int status, const QString &message)
+{
+    refuse(server_ ? server_->refusal(status, message) : HttpResponse::text(status, message));
+}
+
+void HttpConnection::refuse(const HttpResponse &response)
+{
+    release();
+    keepAlive_ = false;
+    write(response, true);
     buffer_.clear();
 }
 
@@ -636,36 +745,92 @@ QString HttpServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }
 
-void HttpServer::route(const QByteArray &method, const QString &pathPrefix, HttpHandler handler)
+void HttpServer::route(const QByteArray &method, const QString &pathPrefix, HttpHandler handler,
+                       HttpRouteOptions options)
 {
     for (Route &r : routes_) {
         if (r.method == method && r.prefix == pathPrefix) {
             r.handler = std::move(handler);
+            r.options = std::move(options);
             return;
         }
     }
-    routes_.append(Route{method, pathPrefix, std::move(handler)});
+    routes_.append(Route{method, pathPrefix, std::move(handler), std::move(options)});
+}
+
+bool HttpServer::hostAllowed(const QByteArray &host) const
+{
+    const QByteArray value = host.trimmed().toLower();
+    QByteArray name = value;
+    QByteArray portText;
+    if (value.startsWith('[')) {
+        const qsizetype close = value.indexOf(']');
+        if (close < 0)
+            return false;
+        name = value.left(close + 1);
+        const QByteArray rest = value.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(':'))
+                return false;
+            portText = rest.mid(1);
+        }
+    } else if (const qsizetype colon = value.lastIndexOf(':'); colon >= 0) {
+        name = value.left(colon);
+        portText = value.mid(colon + 1);
+    }
+    if (!isLoopbackName(name))
+        return false;
+    if (portText.isEmpty())
+        return port() == 80 && !value.endsWith(':');
+    if (portText.size() > 5 || !std::all_of(portText.begin(), portText.end(), isDigit))
+        return false;
+    return portText.toUInt() == port();
+}
+
+HttpResponse HttpServer::refusal(int status, const QString &message) const
+{
+    if (refusalForm_)
+        return refusalForm_(status, message);
+    return HttpResponse::text(status, message);
+}
+
+bool HttpServer::reserveBody(qint64 bytes)
+{
+    if (bytes <= 0)
+        return true;
+    if (bodyBytesInFlight_ + bytes > limits_.bodyBytesInFlight)
+        return false;
+    bodyBytesInFlight_ += bytes;
+    return true;
 }
 
 void HttpServer::onNewConnection()
 {
-    while (QTcpSocket *socket = tcp_->nextPendingConnection())
-        new detail::HttpConnection(socket, this);
+    while (QTcpSocket *socket = tcp_->nextPendingConnection()) {
+        if (connectionCount_ < limits_.connections) {
+            new detail::HttpConnection(socket, this);
+            continue;
+        }
+        // Answered at once and closed: nothing of the request is read.
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        const HttpResponse busy =
+            refusal(503, QStringLiteral("Serveur local occupé : trop de connexions, réessayez dans un instant."));
+        socket->write(serialise(busy, true, false, false));
+        socket->disconnectFromHost();
+    }
 }
 
-void HttpServer::dispatch(const HttpRequest &request, HttpResponder &responder) const
+const HttpServer::Route *HttpServer::match(const HttpRequest &request) const
 {
     qsizetype best = -1;
     for (const Route &r : routes_)
         if (request.path.startsWith(r.prefix))
             best = std::max(best, r.prefix.size());
-    if (best < 0) {
-        responder.respond(HttpResponse::text(404, QStringLiteral("Ressource introuvable.")));
-        return;
-    }
+    if (best < 0)
+        return nullptr;
     const Route *exact = nullptr;
     const Route *any = nullptr;
-    QByteArrayList allowed;
     for (const Route &r : routes_) {
         if (r.prefix.size() != best || !request.path.startsWith(r.prefix))
             continue;
@@ -673,10 +838,27 @@ void HttpServer::dispatch(const HttpRequest &request, HttpResponder &responder) 
             exact = &r;
         else if (r.method == "*" && !any)
             any = &r;
-        allowed.append(r.method);
     }
-    const Route *chosen = exact ? exact : any;
+    return exact ? exact : any;
+}
+
+void HttpServer::dispatch(const HttpRequest &request, HttpResponder &responder) const
+{
+    const Route *chosen = match(request);
+    if (!chosen && std::none_of(routes_.begin(), routes_.end(),
+                                [&](const Route &r) { return request.path.startsWith(r.prefix); })) {
+        responder.respond(HttpResponse::text(404, QStringLiteral("Ressource introuvable.")));
+        return;
+    }
     if (!chosen) {
+        qsizetype best = -1;
+        for (const Route &r : routes_)
+            if (request.path.startsWith(r.prefix))
+                best = std::max(best, r.prefix.size());
+        QByteArrayList allowed;
+        for (const Route &r : routes_)
+            if (r.prefix.size() == best && request.path.startsWith(r.prefix))
+                allowed.append(r.method);
         HttpResponse r = HttpResponse::text(405, QStringLiteral("Méthode non autorisée."));
         r.setHeader("Allow", allowed.join(", "));
         responder.respond(std::move(r));

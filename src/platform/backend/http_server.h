@@ -14,6 +14,15 @@
 // answered 400 and the connection closed; it never crashes on garbage or on a
 // truncated request, and a client that sends slowly blocks no one (it is
 // answered 408 once its request takes longer than the request timeout).
+//
+// Any program of the computer, and any web page through a name that resolves
+// to 127.0.0.1, can reach it, so it bounds what a caller may cost: only a
+// Host naming the loopback with this server's port is served (else 421);
+// the connections at once (503 beyond, at once), the bytes of the bodies
+// being received or handled together (503 beyond), and each body (the
+// route's limit, 413 beyond). A route may look at the head of a request (its
+// caller, its length) and refuse it before a byte of its body is read. A
+// connection reads no more than the request it is on needs.
 #include "platform/backend/backend_error.h"
 
 #include <QByteArray>
@@ -24,6 +33,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QJsonObject;
@@ -86,6 +96,18 @@ private:
 };
 
 using HttpHandler = std::function<void(const HttpRequest &, HttpResponder &)>;
+// Looks at a request whose head is read (its body is still empty) and the
+// length of the body to come; a response refuses the request there.
+using HttpHeadCheck = std::function<std::optional<HttpResponse>(const HttpRequest &head, qint64 bodyLength)>;
+// The form of the server's own refusals (413, 421, 503) with their French message.
+using HttpRefusalForm = std::function<HttpResponse(int status, const QString &message)>;
+
+struct HttpRouteOptions
+{
+    // The largest body the route takes; 0: the server's limit.
+    qint64 maxBodyBytes = 0;
+    HttpHeadCheck checkHead;
+};
 
 class HttpServer : public QObject
 {
@@ -95,6 +117,13 @@ public:
     static constexpr int kMaxHeadSize = 64 * 1024;
     static constexpr int kDefaultRequestTimeoutMs = 30000;
     static constexpr int kDefaultIdleTimeoutMs = 120000;
+
+    struct Limits
+    {
+        int connections = 64;
+        // Bodies being received or handled, all connections together.
+        qint64 bodyBytesInFlight = 64 * 1024 * 1024;
+    };
 
     explicit HttpServer(QObject *parent = nullptr);
     ~HttpServer() override;
@@ -111,7 +140,17 @@ public:
     // method, or a route registered with method "*". A path no route matches
     // is answered 404, a method no route of the prefix takes 405. Registering
     // the same method and prefix again replaces the handler.
-    void route(const QByteArray &method, const QString &pathPrefix, HttpHandler handler);
+    void route(const QByteArray &method, const QString &pathPrefix, HttpHandler handler,
+               HttpRouteOptions options = {});
+
+    void setLimits(Limits limits) { limits_ = limits; }
+    const Limits &limits() const { return limits_; }
+    // Plain French text when not set.
+    void setRefusalForm(HttpRefusalForm form) { refusalForm_ = std::move(form); }
+    // Whether a Host header value names this server: localhost, 127.0.0.1 or
+    // [::1] with its port.
+    bool hostAllowed(const QByteArray &host) const;
+    qint64 bodyBytesInFlight() const { return bodyBytesInFlight_; }
 
     // Time a client has to send a whole request once it has begun (408 after).
     void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
@@ -129,15 +168,24 @@ private:
         QByteArray method;
         QString prefix;
         HttpHandler handler;
+        HttpRouteOptions options;
     };
     void onNewConnection();
+    // The route of a request; null when none takes it (404 or 405).
+    const Route *match(const HttpRequest &request) const;
     void dispatch(const HttpRequest &request, HttpResponder &responder) const;
+    HttpResponse refusal(int status, const QString &message) const;
+    bool reserveBody(qint64 bytes);
+    void releaseBody(qint64 bytes) { bodyBytesInFlight_ -= bytes; }
 
     QTcpServer *tcp_ = nullptr;
     QList<Route> routes_;
     int connectionCount_ = 0;
     int requestTimeoutMs_ = kDefaultRequestTimeoutMs;
     int idleTimeoutMs_ = kDefaultIdleTimeoutMs;
+    Limits limits_;
+    HttpRefusalForm refusalForm_;
+    qint64 bodyBytesInFlight_ = 0;
 };
 
 // "OK", "Not Found"... for a status code; "Unknown" for others.

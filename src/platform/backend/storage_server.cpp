@@ -328,6 +328,12 @@ QCoro::Task<Result<QString>> EmbeddedStorageServer::downloadUrlFor(QString beare
     Result<QString> allowed = authorize(bearerToken, path);
     if (!allowed.ok())
         return ready(allowed);
+    // An address naming a port this server does not hold would send the
+    // download token to whoever holds it.
+    if (!http_.isListening())
+        return ready(Result<QString>(storageError(
+            storage_code::Unknown, QStringLiteral("Téléchargements indisponibles : le serveur local de Kovra n'a pas "
+                                                  "pu ouvrir son port."))));
     return awaitDownloadUrl(postToStore<Result<StorageMetadata>>(
                                 worker_, store_, [p = allowed.value()](StorageStore &s) { return s.metadata(p); }),
                             http_.baseUrl(), bucket_);

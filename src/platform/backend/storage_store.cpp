@@ -1,5 +1,6 @@
 #include "platform/backend/storage_store.h"
 
+#include "platform/files/private_files.h"
 #include "utils/log.h"
 
 #include <QCryptographicHash>
@@ -174,8 +175,8 @@ Status StorageStore::open()
 {
     if (db_)
         return Ok{};
-    QDir dir(folder_);
-    if (!dir.mkpath(QStringLiteral("objects")) || !dir.mkpath(QStringLiteral("uploads")))
+    if (!platform::makePrivateDir(folder_ + QStringLiteral("/objects"))
+        || !platform::makePrivateDir(folder_ + QStringLiteral("/uploads")))
         return storageError(storage_code::Unknown,
                             QStringLiteral("Impossible de créer le dossier des fichiers : %1").arg(folder_));
     QDir uploads(folder_ + QStringLiteral("/uploads"));
@@ -231,7 +232,8 @@ Result<QString> StorageStore::beginUpload(const UploadStart &start)
     session->start = start;
     const QString id = randomHex(16);
     session->file.setFileName(folder_ + QStringLiteral("/uploads/") + id + QStringLiteral(".part"));
-    if (!session->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!session->file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !platform::makePrivateFile(session->file.fileName()))
         return storageError(storage_code::Unknown, QStringLiteral("Impossible de préparer l'envoi : %1")
                                                        .arg(session->file.errorString()));
     sessions_.emplace(id, std::move(session));

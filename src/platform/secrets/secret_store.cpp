@@ -41,12 +41,16 @@ QCoro::Task<void> run(QKeychain::Job &job)
 
 [[noreturn]] void fail(const QKeychain::Job &job)
 {
-    throw SecretStoreError(QStringLiteral("Stockage protégé indisponible : ") + job.errorString());
+    const bool absent = job.error() == QKeychain::NoBackendAvailable || job.error() == QKeychain::NotImplemented;
+    throw SecretStoreError(QStringLiteral("Stockage protégé indisponible : ") + job.errorString(), absent);
 }
 
 } // namespace
 
-SecretStoreError::SecretStoreError(const QString &message) : std::runtime_error(message.toStdString()) {}
+SecretStoreError::SecretStoreError(const QString &message, bool absent)
+    : std::runtime_error(message.toStdString()), absent_(absent)
+{
+}
 
 SecretStore &SecretStore::instance()
 {
@@ -95,7 +99,7 @@ QCoro::Task<void> KeychainSecretStore::remove(const QString &key)
 void MemorySecretStore::throwIfFailing() const
 {
     if (!failure_.isEmpty())
-        throw SecretStoreError(failure_);
+        throw SecretStoreError(failure_, failureAbsent_);
 }
 
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(const QString &key)

@@ -15,8 +15,14 @@ namespace kovra {
 class SecretStoreError : public std::runtime_error
 {
 public:
-    explicit SecretStoreError(const QString &message);
+    // absent: the system offers no protected store at all (as opposed to
+    // one that refused or failed this time).
+    explicit SecretStoreError(const QString &message, bool absent = false);
     QString message() const { return QString::fromUtf8(what()); }
+    bool storeAbsent() const { return absent_; }
+
+private:
+    bool absent_ = false;
 };
 
 class SecretStore
@@ -58,7 +64,11 @@ public:
 
     // Makes every later operation throw SecretStoreError with this message
     // (empty: back to normal), to test how callers face an unreachable store.
-    void setFailure(const QString &message) { failure_ = message; }
+    void setFailure(const QString &message, bool absent = false)
+    {
+        failure_ = message;
+        failureAbsent_ = absent;
+    }
     int size() const { return int(values_.size()); }
 
 private:
@@ -66,6 +76,7 @@ private:
 
     QHash<QString, QString> values_;
     QString failure_;
+    bool failureAbsent_ = false;
 };
 
 } // namespace kovra

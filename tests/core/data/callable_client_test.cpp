@@ -1,6 +1,7 @@
 #include "core/data/data_fixture.h"
 #include "data/callable_client.h"
 #include "platform/backend/auth.h"
+#include "platform/backend/backend_services.h"
 #include "platform/backend/http_server.h"
 
 #include <QElapsedTimer>
@@ -279,6 +280,24 @@ TEST_F(CallableClientTest, ATokenFailureReachesTheCallerUnchanged)
     } catch (const backend::BackendException &e) {
         EXPECT_EQ(e.code(), QStringLiteral("user-token-expired"));
     }
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(CallableClientTest, WithoutItsLoopbackHostTheBackendSendsNothingAnywhere)
+{
+    backend::BackendServices services;
+    services.auth = &auth;
+    services.functionsFault = QStringLiteral("Le port local 47380 est occupé par un autre programme.");
+    backend::BackendServices::install(services);
+    try {
+        await(CallableClient().call("envoyerTexte", {{"tenantId", "t1"}}));
+        ADD_FAILURE() << "no error";
+    } catch (const CallableException &e) {
+        EXPECT_EQ(e.message(), services.functionsFault);
+        EXPECT_EQ(e.code(), QStringLiteral("unavailable"));
+    }
+    backend::BackendServices::clear();
+    EXPECT_TRUE(auth.tokenRequests.isEmpty()) << "no token was even fetched";
     EXPECT_TRUE(server.requests.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/backend/auth_server.h"
 #include "platform/backend/functions_host.h"
+#include "platform/secrets/secret_store.h"
 #include "support/test_support.h"
 #include "utils/log.h"
 
@@ -25,6 +26,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         EmbeddedBackend::Options options;
         options.folder = dir_.path();
+        options.secrets = &secrets_;
         backend_ = await(EmbeddedBackend::open(options));
     }
 
@@ -39,6 +41,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    MemorySecretStore secrets_;
     std::unique_ptr<EmbeddedBackend> backend_;
 };
 
@@ -172,6 +175,7 @@ TEST_F(ProvisioningTest, BackendReopensWithItsDataAndTheSignedInSession)
 
     EmbeddedBackend::Options options;
     options.folder = dir_.path();
+    options.secrets = &secrets_;
     backend_ = await(EmbeddedBackend::open(options));
     ASSERT_TRUE(backend_->auth().currentUser().has_value());
     EXPECT_EQ(backend_->auth().currentUser()->uid, created.uid);

@@ -1,6 +1,8 @@
 #include "platform/auth/auth_test_fixture.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace kovra::test {
 namespace {
@@ -32,6 +34,19 @@ protected:
     }
 
     QStringList storedClientUids() const { return queryColumn(clientPath(), "SELECT uid FROM auth_session"); }
+
+    QString clientSecretName()
+    {
+        auto probe = backend::EmbeddedAuth::open(*server_, clientOptions());
+        return probe ? (*probe)->secretName() : QString();
+    }
+    QJsonObject keptTokens()
+    {
+        const auto kept = await(secrets_.read(clientSecretName()));
+        return kept ? QJsonDocument::fromJson(kept->toUtf8()).object() : QJsonObject();
+    }
+    QString keptRefreshToken() { return keptTokens().value(QStringLiteral("refresh")).toString(); }
+    QString keptIdToken() { return keptTokens().value(QStringLiteral("id")).toString(); }
 
     SignalCounter counts_;
 };
@@ -240,17 +255,96 @@ TEST_F(EmbeddedAuthTest, SessionSurvivesANewClientOnTheSameFiles)
     EXPECT_EQ(refreshed.claims.value(QStringLiteral("sub")), uid);
 
     // The client holds the secret; the server only its digest.
-    const QString refreshToken = queryColumn(clientPath(), "SELECT refresh_token FROM auth_session").value(0);
-    const QString secret = refreshToken.section(QLatin1Char('.'), 1);
+    const QString secret = keptRefreshToken().section(QLatin1Char('.'), 1);
     ASSERT_FALSE(secret.isEmpty());
     EXPECT_FALSE(fileBytes(serverPath()).contains(secret.toUtf8()));
     EXPECT_EQ(queryBlob(serverPath(), "SELECT secret_hash FROM refresh_sessions"),
               QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256));
 
     await(auth_->signOut());
+    EXPECT_EQ(secrets_.size(), 0) << "signing out forgets the tokens";
     auth_.reset();
     auth_ = openClient();
     EXPECT_FALSE(auth_->currentUser().has_value());
+}
+
+TEST_F(EmbeddedAuthTest, TokensAreKeptInTheSecretStoreNeverInTheFile)
+{
+    createUser(QStringLiteral("coffre@kovra.test"));
+    signIn(QStringLiteral("coffre@kovra.test"));
+    const QString idToken = await(auth_->getIdToken()).token;
+    const QString refreshToken = keptRefreshToken();
+    ASSERT_FALSE(refreshToken.isEmpty());
+    EXPECT_EQ(keptIdToken(), idToken);
+
+    const QByteArray file = fileBytes(clientPath());
+    EXPECT_FALSE(file.contains(refreshToken.section(QLatin1Char('.'), 1).toUtf8()));
+    EXPECT_FALSE(file.contains(idToken.section(QLatin1Char('.'), 2).toUtf8()));
+    EXPECT_EQ(queryColumn(clientPath(), "SELECT refresh_token || '|' || ifnull(id_token, '') FROM auth_session"),
+              QStringList{QStringLiteral("|")});
+}
+
+TEST_F(EmbeddedAuthTest, TokensLeftInTheFileMoveToTheStoreWithoutSigningOut)
+{
+    const QString uid = createUser(QStringLiteral("ancien@kovra.test"));
+    const AuthUser user = signIn(QStringLiteral("ancien@kovra.test"));
+    const QString idToken = await(auth_->getIdToken()).token;
+    const QString refreshToken = keptRefreshToken();
+    auth_.reset();
+    // As an older version kept them: in the file, the store empty.
+    const QByteArray update = QStringLiteral("UPDATE auth_session SET refresh_token = '%1', id_token = '%2'")
+                                  .arg(refreshToken, idToken)
+                                  .toUtf8();
+    execSql(clientPath(), update.constData());
+    await(secrets_.remove(clientSecretName()));
+    ASSERT_EQ(secrets_.size(), 0);
+
+    auth_ = openClient();
+    ASSERT_TRUE(auth_);
+    EXPECT_EQ(auth_->currentUser(), user) << "still signed in";
+    EXPECT_EQ(keptRefreshToken(), refreshToken);
+    EXPECT_EQ(keptIdToken(), idToken);
+    EXPECT_EQ(queryColumn(clientPath(), "SELECT refresh_token || '|' || ifnull(id_token, '') FROM auth_session"),
+              QStringList{QStringLiteral("|")});
+    clock_.advanceSecs(30);
+    EXPECT_EQ(await(auth_->getIdToken(true)).claims.value(QStringLiteral("sub")), uid) << "the moved token refreshes";
+
+    auth_.reset();
+    auth_ = openClient();
+    EXPECT_EQ(auth_->currentUser(), user) << "and the next start finds it in the store";
+}
+
+TEST_F(EmbeddedAuthTest, WithoutASecretStoreTheSessionLastsTheRunOnly)
+{
+    createUser(QStringLiteral("sanscoffre@kovra.test"));
+    auth_.reset();
+    backend::EmbeddedAuth::Options options = clientOptions();
+    options.secrets = nullptr;
+    LogCapture logs;
+    auth_ = openClientWith(options);
+    const AuthUser user = signIn(QStringLiteral("sanscoffre@kovra.test"));
+    EXPECT_EQ(auth_->currentUser(), user);
+    const QString idToken = await(auth_->getIdToken()).token;
+    EXPECT_FALSE(fileBytes(clientPath()).contains(idToken.section(QLatin1Char('.'), 2).toUtf8()));
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("Aucun stockage protégé")).size(), 1);
+
+    auth_.reset();
+    auth_ = openClientWith(options);
+    EXPECT_FALSE(auth_->currentUser().has_value());
+}
+
+TEST_F(EmbeddedAuthTest, AStoreThatFailsForNowKeepsTheProfileForTheNextStart)
+{
+    createUser(QStringLiteral("verrou@kovra.test"));
+    const AuthUser user = signIn(QStringLiteral("verrou@kovra.test"));
+    auth_.reset();
+    secrets_.setFailure(QStringLiteral("trousseau verrouillé"));
+    auth_ = openClient();
+    EXPECT_FALSE(auth_->currentUser().has_value());
+    auth_.reset();
+    secrets_.setFailure({});
+    auth_ = openClient();
+    EXPECT_EQ(auth_->currentUser(), user);
 }
 
 TEST_F(EmbeddedAuthTest, DamagedClientStoreStartsSignedOut)
@@ -258,7 +352,8 @@ TEST_F(EmbeddedAuthTest, DamagedClientStoreStartsSignedOut)
     createUser(QStringLiteral("abime@kovra.test"));
     signIn(QStringLiteral("abime@kovra.test"));
     auth_.reset();
-    execSql(clientPath(), "UPDATE auth_session SET id_token = 'illisible'");
+    await(secrets_.write(clientSecretName(),
+                         QStringLiteral("{\"refresh\":\"%1\",\"id\":\"illisible\"}").arg(keptRefreshToken())));
     auth_ = openClient();
     ASSERT_TRUE(auth_->currentUser().has_value());
     // The unreadable token is dropped and fetched again.
@@ -395,7 +490,9 @@ TEST_F(EmbeddedAuthTest, ClientDestroyedDuringACallEndsItAsCancelled)
 
 TEST_F(EmbeddedAuthTest, ClientStoreThatCannotBeOpenedIsAnError)
 {
-    auto auth = EmbeddedAuth::open(*server_, {dir_.filePath(QStringLiteral("absent/dossier/client.sqlite")), {}, {}});
+    EmbeddedAuth::Options options;
+    options.storePath = dir_.filePath(QStringLiteral("absent/dossier/client.sqlite"));
+    auto auth = EmbeddedAuth::open(*server_, options);
     ASSERT_FALSE(auth);
     EXPECT_EQ(auth.error().code, QStringLiteral("internal"));
     EXPECT_TRUE(auth.error().toString().startsWith(QStringLiteral("[firebase_auth/internal] ")));

@@ -490,6 +490,28 @@ TEST_F(AuthServerTest, SigningKeySurvivesAReopen)
     EXPECT_TRUE(server_->verifyIdToken(token));
 }
 
+TEST_F(AuthServerTest, ANewPasswordSetHereEndsEverySessionAndTheLockout)
+{
+    const QString email = QStringLiteral("perdu@kovra.test");
+    const QString uid = createUser(email);
+    const auto before = signInOnServer(email);
+    for (int i = 0; i < EmbeddedAuthServer::kMaxFailedAttempts; ++i)
+        server_->signInWithPassword(email, QStringLiteral("mauvais-%1").arg(i));
+    ASSERT_EQ(server_->signInWithPassword(email, QString::fromLatin1(kPassword)).error().code,
+              QStringLiteral("too-many-requests"));
+
+    EXPECT_EQ(server_->setPassword(uid, QStringLiteral("court")).error().code, QStringLiteral("weak-password"));
+    EXPECT_EQ(server_->setPassword(QStringLiteral("personne"), QStringLiteral("Nouveau-123")).error().code,
+              QStringLiteral("user-not-found"));
+    clock_.advanceSecs(1);
+    ASSERT_TRUE(server_->setPassword(uid, QStringLiteral("Nouveau-123")));
+
+    EXPECT_FALSE(server_->signInWithPassword(email, QString::fromLatin1(kPassword)));
+    EXPECT_TRUE(server_->signInWithPassword(email, QStringLiteral("Nouveau-123"))) << "no longer locked out";
+    EXPECT_EQ(server_->refreshSession(uid, before.refreshToken).error().code, QStringLiteral("user-token-expired"));
+    EXPECT_EQ(server_->verifyIdToken(before.idToken).error().code, QStringLiteral("id-token-revoked"));
+}
+
 TEST_F(AuthServerTest, PasswordResetStoresADigestAndLogsNoCode)
 {
     const QString uid = createUser(QStringLiteral("oubli@kovra.test"));
@@ -531,7 +553,7 @@ TEST_F(AuthServerTest, DamagedStoreGivesClearErrors)
     auth_.reset();
     server_.reset();
     execSql(serverPath(), "UPDATE settings SET value = x'0102' WHERE key = 'signing_key'");
-    auto reopened = EmbeddedAuthServer::open({serverPath(), QStringLiteral("kovra-test"), clock_.function()});
+    auto reopened = EmbeddedAuthServer::open(serverOptions());
     ASSERT_FALSE(reopened);
     EXPECT_EQ(reopened.error().code, QStringLiteral("data-loss"));
 
@@ -539,7 +561,7 @@ TEST_F(AuthServerTest, DamagedStoreGivesClearErrors)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'j'));
     junk.close();
-    auto notADatabase = EmbeddedAuthServer::open({junk.fileName(), QStringLiteral("kovra-test"), {}});
+    auto notADatabase = EmbeddedAuthServer::open(serverOptions(junk.fileName()));
     ASSERT_FALSE(notADatabase);
     EXPECT_EQ(notADatabase.error().code, QStringLiteral("internal"));
     EXPECT_FALSE(notADatabase.error().message.isEmpty());

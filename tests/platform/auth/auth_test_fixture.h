@@ -3,6 +3,7 @@
 // a temporary folder, a clock the test moves by hand, a link it can cut.
 #include "platform/backend/auth_embedded.h"
 #include "platform/backend/auth_server.h"
+#include "platform/secrets/secret_store.h"
 #include "support/test_support.h"
 #include "utils/log.h"
 
@@ -133,22 +134,46 @@ protected:
     QString serverPath() const { return dir_.filePath(QStringLiteral("auth.sqlite")); }
     QString clientPath() const { return dir_.filePath(QStringLiteral("client.sqlite")); }
 
+    backend::EmbeddedAuthServer::Options serverOptions(const QString &path = {})
+    {
+        backend::EmbeddedAuthServer::Options options;
+        options.path = path.isEmpty() ? serverPath() : path;
+        options.projectId = QStringLiteral("kovra-test");
+        options.clock = clock_.function();
+        return options;
+    }
+
     void openServer()
     {
-        auto server =
-            backend::EmbeddedAuthServer::open({serverPath(), QStringLiteral("kovra-test"), clock_.function()});
+        auto server = backend::EmbeddedAuthServer::open(serverOptions());
         ASSERT_TRUE(server) << server.error().toString().toStdString();
         server_ = std::move(server.value());
     }
 
+    backend::EmbeddedAuth::Options clientOptions(const QString &path = {})
+    {
+        backend::EmbeddedAuth::Options options;
+        options.storePath = path.isEmpty() ? clientPath() : path;
+        options.online = [this] { return online_.load(); };
+        options.clock = clock_.function();
+        options.secrets = &secrets_;
+        return options;
+    }
+
+    // A client over the files, with its kept session back.
     std::unique_ptr<backend::EmbeddedAuth> openClient(const QString &path = {})
     {
-        auto auth = backend::EmbeddedAuth::open(
-            *server_, {path.isEmpty() ? clientPath() : path, [this] { return online_.load(); }, clock_.function()});
+        return openClientWith(clientOptions(path));
+    }
+
+    std::unique_ptr<backend::EmbeddedAuth> openClientWith(backend::EmbeddedAuth::Options options)
+    {
+        auto auth = backend::EmbeddedAuth::open(*server_, std::move(options));
         if (!auth) {
             ADD_FAILURE() << auth.error().toString().toStdString();
             return nullptr;
         }
+        await(auth.value()->restoreSession());
         return std::move(auth.value());
     }
 
@@ -180,6 +205,7 @@ protected:
 
     QTemporaryDir dir_;
     ManualClock clock_;
+    MemorySecretStore secrets_;
     std::atomic<bool> online_{true};
     std::unique_ptr<backend::EmbeddedAuthServer> server_;
     std::unique_ptr<backend::EmbeddedAuth> auth_;

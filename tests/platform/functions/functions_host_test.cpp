@@ -103,6 +103,8 @@ protected:
         nam = kovra::test::directManager();
     }
 
+    QByteArray hostLine() const { return "Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"; }
+
     NetResult call(const QString &name, const QByteArray &body, const QByteArray &token = {},
                    const QByteArray &method = "POST", QByteArray contentType = "application/json")
     {
@@ -290,8 +292,8 @@ TEST_F(FunctionsHostTest, GarbageOnTheSocketIsRefusedAndCallsGoOn)
 {
     const QByteArray cases[] = {
         QByteArray("\x00\xff\x13garbage", 10),
-        "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999999\r\n\r\n",
-        "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\nAuthorization: Bearer jeton-alice\r\n\r\n{\"data\":1",
+        "POST /echo HTTP/1.1\r\n" + hostLine() + "Content-Length: 999999999999\r\n\r\n",
+        "POST /echo HTTP/1.1\r\n" + hostLine() + "Content-Length: 9\r\nAuthorization: Bearer jeton-alice\r\n\r\n{\"data\":1",
     };
     const int expected[] = {400, 413, 400};
     for (int i = 0; i < 3; ++i) {
@@ -304,6 +306,57 @@ TEST_F(FunctionsHostTest, GarbageOnTheSocketIsRefusedAndCallsGoOn)
         EXPECT_EQ(r->status, expected[i]);
     }
     EXPECT_EQ(call("echo", R"({"data": 2})", "Bearer jeton-bob").status, 200);
+}
+
+TEST_F(FunctionsHostTest, TheCallerIsCheckedBeforeALargeBodyIsRead)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray head;
+        int status;
+        QString wireStatus;
+    };
+    const Case cases[] = {
+        {"bad token", "POST /echo HTTP/1.1\r\nAuthorization: Bearer faux\r\nContent-Length: 30000000\r\n", 401,
+         "UNAUTHENTICATED"},
+        {"no token for a signed-in function", "POST /echo HTTP/1.1\r\nContent-Length: 30000000\r\n", 401,
+         "UNAUTHENTICATED"},
+        {"anonymous and large", "POST /public HTTP/1.1\r\nContent-Length: 70000\r\n", 413, "RESOURCE_EXHAUSTED"},
+        {"anonymous to an unknown name", "POST /inconnue HTTP/1.1\r\nContent-Length: 30000000\r\n", 413,
+         "RESOURCE_EXHAUSTED"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kovra::test::RawClient client(server.port());
+        ASSERT_TRUE(client.connected());
+        client.send(c.head + hostLine() + "Content-Type: application/json\r\n\r\n");
+        const auto r = client.next();
+        ASSERT_TRUE(r.has_value()) << "answered before the body";
+        EXPECT_EQ(r->status, c.status);
+        const QJsonObject error = QJsonDocument::fromJson(r->body).object()["error"].toObject();
+        EXPECT_EQ(error["status"].toString(), c.wireStatus);
+        EXPECT_FALSE(error["message"].toString().isEmpty());
+        EXPECT_EQ(server.bodyBytesInFlight(), 0);
+    }
+    EXPECT_EQ(call("public", R"({"data": "petit"})").status, 200);
+    EXPECT_EQ(call("echo", "{\"data\": \"" + QByteArray(200000, 'x') + "\"}", "Bearer jeton-alice").status, 200);
+}
+
+TEST_F(FunctionsHostTest, TheServersOwnRefusalsSpeakTheWireForm)
+{
+    server.setLimits({1, HttpServer::Limits{}.bodyBytesInFlight});
+    kovra::test::RawClient holder(server.port());
+    ASSERT_TRUE(holder.connected());
+    ASSERT_TRUE(kovra::test::waitUntil([&] { return server.connectionCount() == 1; }));
+    kovra::test::RawClient refused(server.port());
+    refused.connected(500); // it may be closed already by the time it is looked at
+    const auto r = refused.next();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->status, 503);
+    const QJsonObject error = QJsonDocument::fromJson(r->body).object()["error"].toObject();
+    EXPECT_EQ(error["status"].toString(), "UNAVAILABLE");
+    EXPECT_TRUE(error["message"].toString().contains(QStringLiteral("occupé")));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ namespace {
 using kovra::backend::HttpRequest;
 using kovra::backend::HttpResponder;
 using kovra::backend::HttpResponse;
+using kovra::backend::HttpRouteOptions;
 using kovra::backend::HttpServer;
 using kovra::test::netRequest;
 using kovra::test::RawClient;
@@ -55,6 +56,7 @@ protected:
     }
 
     QUrl url(const QString &pathAndQuery) const { return QUrl(server.baseUrl() + pathAndQuery); }
+    QByteArray hostLine() const { return "Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"; }
 
     HttpServer server;
     QList<HttpResponder> pending;
@@ -107,7 +109,7 @@ struct MalformedCase
 
 TEST_F(HttpServerTest, MalformedRequestsAreRefusedAndTheServerKeepsServing)
 {
-    const QByteArray host = "Host: x\r\n";
+    const QByteArray host = hostLine();
     const MalformedCase cases[] = {
         {"binary garbage", QByteArray("\x00\x01\xff\xfe\x80 garbage\r\n\r\n", 17), 400},
         {"garbage without line end", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), 400},
@@ -158,11 +160,11 @@ TEST_F(HttpServerTest, SlowAndTruncatedClientsBlockNobodyAndTimeOut)
     RawClient silent(server.port());
     ASSERT_TRUE(slowHead.connected() && slowBody.connected() && silent.connected());
     slowHead.send("GET /echo HTT");
-    slowBody.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc");
+    slowBody.send("POST /echo HTTP/1.1\r\n" + hostLine() + "Content-Length: 100\r\n\r\nabc");
     {
         RawClient gone(server.port());
         ASSERT_TRUE(gone.connected());
-        gone.send("GET /echo HTTP/1.1\r\nHost: x\r\nX-Half");
+        gone.send("GET /echo HTTP/1.1\r\n" + hostLine() + "X-Half");
         kovra::test::pumpEvents(20);
         gone.abort();
     }
@@ -170,7 +172,7 @@ TEST_F(HttpServerTest, SlowAndTruncatedClientsBlockNobodyAndTimeOut)
     // Served while the others hang on.
     RawClient good(server.port());
     ASSERT_TRUE(good.connected());
-    good.send("GET /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    good.send("GET /echo HTTP/1.1\r\n" + hostLine() + "Connection: close\r\n\r\n");
     const auto served = good.next(1000);
     ASSERT_TRUE(served.has_value());
     EXPECT_EQ(served->status, 200);
@@ -191,7 +193,7 @@ TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrderEvenWhenTheFirstAnswer
 {
     RawClient client(server.port());
     ASSERT_TRUE(client.connected());
-    client.send("GET /async HTTP/1.1\r\nHost: x\r\n\r\nGET /echo?n=2 HTTP/1.1\r\nHost: x\r\n\r\n");
+    client.send("GET /async HTTP/1.1\r\n" + hostLine() + "\r\nGET /echo?n=2 HTTP/1.1\r\n" + hostLine() + "\r\n");
     ASSERT_TRUE(waitUntil([&] { return pending.size() == 1; }));
     EXPECT_FALSE(client.next(150).has_value()) << "the second answer must not overtake the first";
 
@@ -208,7 +210,7 @@ TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrderEvenWhenTheFirstAnswer
     EXPECT_EQ(QJsonDocument::fromJson(second->body).object()["query"].toArray()[0], QJsonArray({"n", "2"}));
 
     // Still open: a third request on the same connection, asking to close it.
-    client.send("GET /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    client.send("GET /echo HTTP/1.1\r\n" + hostLine() + "Connection: close\r\n\r\n");
     const auto third = client.next();
     ASSERT_TRUE(third.has_value());
     EXPECT_EQ(third->status, 200);
@@ -220,7 +222,7 @@ TEST_F(HttpServerTest, AnsweringAfterTheClientLeftDoesNothing)
     {
         RawClient client(server.port());
         ASSERT_TRUE(client.connected());
-        client.send("GET /async HTTP/1.1\r\nHost: x\r\n\r\n");
+        client.send("GET /async HTTP/1.1\r\n" + hostLine() + "\r\n");
         ASSERT_TRUE(waitUntil([&] { return pending.size() == 1; }));
         client.abort();
     }
@@ -277,7 +279,7 @@ TEST_F(HttpServerTest, ExpectContinueGetsAnInterimAnswerBeforeTheBody)
 {
     RawClient client(server.port());
     ASSERT_TRUE(client.connected());
-    client.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+    client.send("POST /echo HTTP/1.1\r\n" + hostLine() + "Content-Length: 5\r\nExpect: 100-continue\r\n\r\n");
     const auto interim = client.next();
     ASSERT_TRUE(interim.has_value());
     EXPECT_EQ(interim->status, 100);
@@ -292,12 +294,137 @@ TEST_F(HttpServerTest, HeadAnswersCarryNoBody)
 {
     RawClient client(server.port());
     ASSERT_TRUE(client.connected());
-    client.send("HEAD /echo HTTP/1.1\r\nHost: x\r\n\r\nGET /echo HTTP/1.1\r\nHost: x\r\n\r\n");
+    client.send("HEAD /echo HTTP/1.1\r\n" + hostLine() + "\r\nGET /echo HTTP/1.1\r\n" + hostLine() + "\r\n");
     ASSERT_TRUE(waitUntil([&] { return client.pending().count("HTTP/1.1 200") == 2; }));
     // The second answer starts right after the first head: no body bytes in between.
     const QByteArray all = client.pending();
     const qsizetype firstEnd = all.indexOf("\r\n\r\n");
     EXPECT_TRUE(all.mid(firstEnd + 4).startsWith("HTTP/1.1 200"));
+}
+
+TEST_F(HttpServerTest, OnlyTheLoopbackNamesWithThisPortAreServed)
+{
+    const QByteArray port = QByteArray::number(server.port());
+    struct Case
+    {
+        QByteArray host;
+        int status;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, 200},
+        {"localhost:" + port, 200},
+        {"LocalHost:" + port, 200},
+        {"[::1]:" + port, 200},
+        {"evil.example:" + port, 421},
+        {"localhost.evil.example:" + port, 421},
+        {"127.0.0.1.nip.io:" + port, 421},
+        {"127.0.0.1", 421},
+        {"[::1]", 421},
+        {"127.0.0.1:" + QByteArray::number(server.port() + 1), 421},
+        {"127.0.0.1:0" + port, 421},
+        {"127.0.0.1:", 421},
+        {"", 421},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host.constData());
+        RawClient client(server.port());
+        ASSERT_TRUE(client.connected());
+        client.send("GET /echo HTTP/1.1\r\nHost: " + c.host + "\r\nConnection: close\r\n\r\n");
+        const auto response = client.next();
+        ASSERT_TRUE(response.has_value());
+        EXPECT_EQ(response->status, c.status);
+    }
+}
+
+TEST_F(HttpServerTest, ConnectionsBeyondTheLimitAreAnswered503AtOnce)
+{
+    server.setLimits({2, HttpServer::Limits{}.bodyBytesInFlight});
+    RawClient first(server.port());
+    RawClient second(server.port());
+    ASSERT_TRUE(first.connected() && second.connected());
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 2; }));
+
+    RawClient third(server.port());
+    third.connected(500); // it may be closed already by the time it is looked at
+    const auto refused = third.next();
+    ASSERT_TRUE(refused.has_value()) << "answered without sending anything";
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_TRUE(QString::fromUtf8(refused->body).contains(QStringLiteral("occupé")));
+    EXPECT_TRUE(third.waitClosed());
+    EXPECT_EQ(server.connectionCount(), 2);
+
+    first.abort();
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 1; }));
+    EXPECT_EQ(netRequest(*nam, "GET", url("/echo")).status, 200);
+}
+
+TEST_F(HttpServerTest, BodiesInFlightAreBoundedTogether)
+{
+    server.setLimits({64, 1024 * 1024});
+    RawClient large(server.port());
+    ASSERT_TRUE(large.connected());
+    large.send("POST /echo HTTP/1.1\r\n" + hostLine() + "Content-Length: 800000\r\n\r\n" + QByteArray(1000, 'a'));
+    ASSERT_TRUE(waitUntil([&] { return server.bodyBytesInFlight() == 800000; }));
+
+    RawClient other(server.port());
+    ASSERT_TRUE(other.connected());
+    other.send("POST /echo HTTP/1.1\r\n" + hostLine() + "Content-Length: 400000\r\n\r\n");
+    const auto busy = other.next();
+    ASSERT_TRUE(busy.has_value()) << "refused on its head, before its body";
+    EXPECT_EQ(busy->status, 503);
+
+    RawClient small(server.port());
+    ASSERT_TRUE(small.connected());
+    small.send("POST /echo HTTP/1.1\r\n" + hostLine() + "Content-Length: 5\r\nConnection: close\r\n\r\nhello");
+    const auto served = small.next();
+    ASSERT_TRUE(served.has_value());
+    EXPECT_EQ(served->status, 200) << "what fits is still served";
+
+    large.abort();
+    ASSERT_TRUE(waitUntil([&] { return server.bodyBytesInFlight() == 0; }));
+    const auto r = netRequest(*nam, "POST", url("/echo"), QByteArray(400000, 'b'));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(server.bodyBytesInFlight(), 0) << "given back once answered";
+}
+
+TEST_F(HttpServerTest, ARouteRefusesOnTheHeadBeforeReadingTheBody)
+{
+    int handled = 0;
+    HttpRouteOptions options;
+    options.maxBodyBytes = 1000;
+    options.checkHead = [](const HttpRequest &head, qint64) -> std::optional<HttpResponse> {
+        if (head.header("x-cle") != "bonne")
+            return HttpResponse::text(401, QStringLiteral("Clé refusée."));
+        return std::nullopt;
+    };
+    server.route("POST", "/garde", [&handled](const HttpRequest &, HttpResponder &out) {
+        ++handled;
+        out.respond(200, "ok");
+    }, options);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray head;
+        int status;
+    };
+    const Case cases[] = {
+        {"refused caller", "X-Cle: mauvaise\r\nContent-Length: 900\r\n", 401},
+        {"over the route's limit", "X-Cle: bonne\r\nContent-Length: 1001\r\n", 413},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(server.port());
+        ASSERT_TRUE(client.connected());
+        client.send("POST /garde HTTP/1.1\r\n" + hostLine() + c.head + "\r\n");
+        const auto response = client.next();
+        ASSERT_TRUE(response.has_value()) << "answered without the body";
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_TRUE(client.waitClosed());
+    }
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(netRequest(*nam, "POST", url("/garde"), "corps", {{"X-Cle", "bonne"}}).status, 200);
+    EXPECT_EQ(handled, 1);
 }
 
 } // namespace
