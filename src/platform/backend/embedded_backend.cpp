@@ -7,10 +7,14 @@
 #include "platform/backend/embedded_file_storage.h"
 #include "platform/backend/functions_host.h"
 #include "platform/backend/http_server.h"
+#include "platform/backend/server_files.h"
 #include "platform/backend/storage_server.h"
 #include "utils/log.h"
 
+#include "platform/sqlite/file_health.h"
+
 #include <QDir>
+#include <QFile>
 
 namespace kovra::backend {
 
@@ -27,6 +31,8 @@ struct EmbeddedBackend::Parts
     std::shared_ptr<EmbeddedDocumentClient> documentClient;
     std::unique_ptr<Firestore> firestore;
     std::unique_ptr<EmbeddedFileStorage> storage;
+    QStringList notices;
+    bool sessionDropped = false;
 };
 
 namespace {
@@ -71,6 +77,21 @@ std::function<QCoro::Task<std::optional<QString>>()> tokenProviderFor(Auth *auth
     };
 }
 
+// The device's session file only keeps a sign-in, which signing in again
+// gives back: a damaged one goes (with the tokens it held) rather than keep
+// the application refusing and retrying on it.
+std::optional<QString> dropDamagedSession(const QString &path)
+{
+    const sqlite::FileHealth health = sqlite::checkFile(path);
+    if (!health.damaged())
+        return std::nullopt;
+    log::failure(QStringLiteral("BACKEND"), QStringLiteral("Session de l'appareil endommagée, effacée : %1").arg(path),
+                 health.detail);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+    return QStringLiteral("La session enregistrée sur cet appareil était endommagée : reconnectez-vous.");
+}
+
 } // namespace
 
 EmbeddedBackend::EmbeddedBackend() : d_(std::make_unique<Parts>()) {}
@@ -97,20 +118,29 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     const QString deviceDir = options.folder + QStringLiteral("/device");
     makeDir(serverDir + QStringLiteral("/storage")).take();
     makeDir(deviceDir).take();
+    ServerFiles serverFiles(serverDir);
+    auto checked = [&serverFiles](const QString &file, const QString &service) {
+        if (Status s = serverFiles.check(file, service); !s)
+            throw BackendException(s.error());
+    };
 
+    checked(QStringLiteral("auth.sqlite"), QStringLiteral("de connexion"));
     EmbeddedAuthServer::Options authOptions;
-    authOptions.path = serverDir + QStringLiteral("/auth.sqlite");
+    authOptions.path = serverFiles.path(QStringLiteral("auth.sqlite"));
     authOptions.projectId = options.projectId;
     Result<std::unique_ptr<EmbeddedAuthServer>> authServer = EmbeddedAuthServer::open(authOptions);
     if (!authServer)
         throw BackendException(openError(QStringLiteral("connexion"), authServer.error()));
     p.authServer = std::move(*authServer);
+    serverFiles.remember(QStringLiteral("auth.sqlite"));
     const TokenVerifier verifier = verifierFor(p.authServer.get());
 
-    auto documentServer = EmbeddedDocumentServer::start(serverDir + QStringLiteral("/documents.sqlite"), verifier);
+    checked(QStringLiteral("documents.sqlite"), QStringLiteral("des documents"));
+    auto documentServer = EmbeddedDocumentServer::start(serverFiles.path(QStringLiteral("documents.sqlite")), verifier);
     if (!documentServer)
         throw BackendException(openError(QStringLiteral("documents"), documentServer.error()));
     p.documentServer = std::move(*documentServer);
+    serverFiles.remember(QStringLiteral("documents.sqlite"));
 
     Status listening = p.http.listen(options.port);
     if (!listening && options.port != 0) {
@@ -124,13 +154,19 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     p.functions = std::make_unique<FunctionsHost>(p.http, verifier);
     p.storageServer = std::make_unique<EmbeddedStorageServer>(serverDir + QStringLiteral("/storage"), options.bucket,
                                                               verifier, p.http);
+    checked(QStringLiteral("storage/storage.sqlite"), QStringLiteral("des fichiers"));
     Status storageOpened = co_await p.storageServer->open();
     if (!storageOpened)
         throw BackendException(openError(QStringLiteral("fichiers"), storageOpened.error()));
+    serverFiles.remember(QStringLiteral("storage/storage.sqlite"));
 
     NetworkLink *link = &p.link;
     EmbeddedAuth::Options deviceAuth;
     deviceAuth.storePath = deviceDir + QStringLiteral("/session.sqlite");
+    if (std::optional<QString> notice = dropDamagedSession(deviceAuth.storePath)) {
+        p.notices.append(*notice);
+        p.sessionDropped = true;
+    }
     deviceAuth.online = [link] { return link->httpsReachable(); };
     Result<std::unique_ptr<EmbeddedAuth>> auth = EmbeddedAuth::open(*p.authServer, deviceAuth);
     if (!auth)
@@ -145,6 +181,8 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     if (!client)
         throw BackendException(openError(QStringLiteral("cache local"), client.error()));
     p.documentClient = std::move(*client);
+    if (!p.documentClient->openingNotice().isEmpty())
+        p.notices.append(p.documentClient->openingNotice());
     // Writes queued before sign-in wait for an identity; send them once there is one.
     EmbeddedDocumentClient *rawClient = p.documentClient.get();
     QObject::connect(p.auth.get(), &Auth::userChanged, rawClient, [rawClient] { rawClient->identityChanged(); });
@@ -159,6 +197,8 @@ Auth &EmbeddedBackend::auth() { return *d_->auth; }
 Firestore &EmbeddedBackend::firestore() { return *d_->firestore; }
 FileStorage &EmbeddedBackend::storage() { return *d_->storage; }
 NetworkLink &EmbeddedBackend::link() { return d_->link; }
+const QStringList &EmbeddedBackend::openingNotices() const { return d_->notices; }
+bool EmbeddedBackend::sessionDropped() const { return d_->sessionDropped; }
 QString EmbeddedBackend::functionsBaseUrl() const { return d_->http.baseUrl(); }
 BackendServices EmbeddedBackend::services()
 {

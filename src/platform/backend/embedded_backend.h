@@ -15,6 +15,7 @@
 #include "platform/backend/network_link.h"
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
 namespace kovra::backend {
@@ -39,6 +40,11 @@ public:
 
     // Opens every part; throws BackendException with a French message when one
     // cannot be opened. When the port is taken, another one is chosen and logged.
+    // Each file is looked at first: a server file that is damaged, or empty or
+    // missing after it held data, refuses the backend ("data-loss", the file
+    // named, left as found; see ServerFiles); a damaged session of the device
+    // is dropped; a damaged document cache is set aside and its queued writes
+    // carried over.
     static QCoro::Task<std::unique_ptr<EmbeddedBackend>> open(Options options);
     ~EmbeddedBackend() override;
 
@@ -47,6 +53,11 @@ public:
     Firestore &firestore();
     FileStorage &storage();
     NetworkLink &link();
+    // What the user must be told of this opening (French texts; see open()).
+    const QStringList &openingNotices() const;
+    // Whether the device's session was found damaged and dropped at opening:
+    // whoever kept a copy of the signed-in profile forgets it.
+    bool sessionDropped() const;
     QString functionsBaseUrl() const; // "http://127.0.0.1:<port>"
     BackendServices services();       // to install as the application's backend
 
