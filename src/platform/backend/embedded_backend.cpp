@@ -33,6 +33,7 @@ struct EmbeddedBackend::Parts
     std::unique_ptr<EmbeddedFileStorage> storage;
     QStringList notices;
     bool sessionDropped = false;
+    QStringList files; // the SQLite files opened, each once it opened
 };
 
 namespace {
@@ -108,6 +109,9 @@ EmbeddedBackend::~EmbeddedBackend()
     d_->http.close();
     d_->documentServer.reset();
     d_->authServer.reset();
+    // Closed cleanly: the next opening need not read them again (see sqlite::checkFile).
+    for (const QString &file : std::as_const(d_->files))
+        sqlite::stampClosed(file);
 }
 
 QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options options)
@@ -133,6 +137,7 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
         throw BackendException(openError(QStringLiteral("connexion"), authServer.error()));
     p.authServer = std::move(*authServer);
     serverFiles.remember(QStringLiteral("auth.sqlite"));
+    p.files.append(authOptions.path);
     const TokenVerifier verifier = verifierFor(p.authServer.get());
 
     checked(QStringLiteral("documents.sqlite"), QStringLiteral("des documents"));
@@ -141,6 +146,7 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
         throw BackendException(openError(QStringLiteral("documents"), documentServer.error()));
     p.documentServer = std::move(*documentServer);
     serverFiles.remember(QStringLiteral("documents.sqlite"));
+    p.files.append(serverFiles.path(QStringLiteral("documents.sqlite")));
 
     Status listening = p.http.listen(options.port);
     if (!listening && options.port != 0) {
@@ -159,6 +165,7 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     if (!storageOpened)
         throw BackendException(openError(QStringLiteral("fichiers"), storageOpened.error()));
     serverFiles.remember(QStringLiteral("storage/storage.sqlite"));
+    p.files.append(serverFiles.path(QStringLiteral("storage/storage.sqlite")));
 
     NetworkLink *link = &p.link;
     EmbeddedAuth::Options deviceAuth;
@@ -172,6 +179,7 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     if (!auth)
         throw BackendException(openError(QStringLiteral("session"), auth.error()));
     p.auth = std::move(*auth);
+    p.files.append(deviceAuth.storePath);
 
     EmbeddedDocumentClient::Options cacheOptions;
     cacheOptions.cacheFile = deviceDir + QStringLiteral("/cache.sqlite");
@@ -181,6 +189,7 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     if (!client)
         throw BackendException(openError(QStringLiteral("cache local"), client.error()));
     p.documentClient = std::move(*client);
+    p.files.append(cacheOptions.cacheFile);
     if (!p.documentClient->openingNotice().isEmpty())
         p.notices.append(p.documentClient->openingNotice());
     // Writes queued before sign-in wait for an identity; send them once there is one.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
@@ -110,6 +111,31 @@ private:
     bool prepared_ = false;
 };
 
+QString stampOf(const QString &path)
+{
+    return path + QStringLiteral("-verifie");
+}
+
+// Size and time of last change (nanoseconds) of the file; empty when it has
+// a log that is not empty (a connection is open, or was not closed).
+QByteArray currentStamp(const QString &path)
+{
+    std::error_code error;
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const auto walSize = std::filesystem::file_size(file.string() + "-wal", error);
+    if (!error && walSize > 0)
+        return {};
+    error.clear();
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size == 0)
+        return {};
+    const auto changed = std::filesystem::last_write_time(file, error);
+    if (error)
+        return {};
+    return QByteArray::number(qulonglong(size)) + ' '
+           + QByteArray::number(qlonglong(changed.time_since_epoch().count()));
+}
+
 bool moveFile(const QString &from, const QString &to)
 {
     return !QFileInfo::exists(from) || QFile::rename(from, to);
@@ -117,8 +143,29 @@ bool moveFile(const QString &from, const QString &to)
 
 } // namespace
 
+void stampClosed(const QString &path)
+{
+    const QByteArray stamp = currentStamp(path);
+    if (stamp.isEmpty())
+        return;
+    QFile file(stampOf(path));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(stamp);
+}
+
 FileHealth checkFile(const QString &path)
 {
+    QByteArray stamp;
+    {
+        QFile file(stampOf(path));
+        if (file.open(QIODevice::ReadOnly))
+            stamp = file.readAll();
+    }
+    if (!stamp.isEmpty()) {
+        QFile::remove(stampOf(path));
+        if (stamp == currentStamp(path))
+            return {FileHealth::State::Sound, {}};
+    }
     const QFileInfo info(path);
     if (!info.exists())
         return {FileHealth::State::Absent, {}};

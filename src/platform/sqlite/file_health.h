@@ -28,7 +28,16 @@ struct FileHealth
 // of indexes against their tables that integrity_check adds are left out).
 // A file that is not a database at all is damaged too. The connection is
 // closed before this returns; the file is left as it was found.
+//
+// A file its owner closed cleanly carries a stamp beside it ("-verifie":
+// its size and time of last change, see stampClosed); while the file and
+// its log still match the stamp, nothing touched it since that close and it
+// is not read again. The stamp goes at every check, so that after a crash,
+// or any change made while nobody had the file open, the whole check runs.
 FileHealth checkFile(const QString &path);
+
+// To call once the last connection to a sound file is closed.
+void stampClosed(const QString &path);
 
 // The name a damaged file is kept under, beside it:
 // "kovra.sqlite" -> "kovra.endommage-20261217-052346.sqlite".

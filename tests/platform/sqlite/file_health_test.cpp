@@ -139,6 +139,42 @@ TEST_F(FileHealthTest, TellsDamagedFilesFromSoundEmptyAndMissingOnes)
     }
 }
 
+TEST_F(FileHealthTest, AStampOfACleanCloseSparesTheReadingOnlyWhileNothingChanged)
+{
+    const QString stamp = QStringLiteral("-verifie");
+    // Changed after its close: read, and found damaged.
+    const QString changed = makeFile(QStringLiteral("changed.sqlite"), 300);
+    sqlite::stampClosed(changed);
+    ASSERT_TRUE(QFileInfo::exists(changed + stamp));
+    ASSERT_TRUE(scribble(changed, pagesOf(changed, QStringLiteral("cache")).at(2)));
+    EXPECT_TRUE(sqlite::checkFile(changed).damaged());
+    EXPECT_FALSE(QFileInfo::exists(changed + stamp));
+
+    // Unchanged: sound without reading, and the stamp is used up, so that
+    // the next opening (after a crash, say) reads it whole.
+    const QString kept = makeFile(QStringLiteral("kept.sqlite"), 300);
+    sqlite::stampClosed(kept);
+    EXPECT_EQ(sqlite::checkFile(kept).state, FileHealth::State::Sound);
+    EXPECT_FALSE(QFileInfo::exists(kept + stamp));
+    ASSERT_TRUE(scribble(kept, pagesOf(kept, QStringLiteral("cache")).at(2)));
+    EXPECT_TRUE(sqlite::checkFile(kept).damaged());
+
+    // No stamp for a file whose log still holds pages, nor for an empty one.
+    const QString open = makeFile(QStringLiteral("open.sqlite"), 10);
+    {
+        QFile log(open + QStringLiteral("-wal"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(100, 'w'));
+    }
+    sqlite::stampClosed(open);
+    EXPECT_FALSE(QFileInfo::exists(open + stamp));
+    const QString empty = dir.filePath(QStringLiteral("empty.sqlite"));
+    emptyFile(empty);
+    sqlite::stampClosed(empty);
+    EXPECT_FALSE(QFileInfo::exists(empty + stamp));
+    EXPECT_EQ(sqlite::checkFile(empty).state, FileHealth::State::Empty);
+}
+
 TEST_F(FileHealthTest, SetAsideMovesTheFileWithItsLogUnderADatedName)
 {
     const QString path = dir.filePath(QStringLiteral("kovra.sqlite"));
