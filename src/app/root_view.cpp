@@ -4,6 +4,7 @@
 #include "data/drift_chat_repository.h"
 #include "db/account_dao.h"
 #include "db/app_database.h"
+#include "services/firestore_health.h"
 #include "services/marque_app.h"
 #include "services/network_service.h"
 #include "state/chat_controller.h"
@@ -169,6 +170,9 @@ void RootView::demarrerEspace(const QString &tenantId)
 
 void RootView::quitterEspace()
 {
+    // Nothing of the old session may keep asking the server about its workspace.
+    FirestoreHealth::instance().arreter();
+    NetworkService::instance().watchTenant(QString());
     if (tenant_)
         tenant_->clear();
     chat_.reset();

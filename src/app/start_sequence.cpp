@@ -17,6 +17,8 @@
 #include "utils/preferences.h"
 
 #include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPixmapCache>
 
 namespace kovra {
@@ -53,6 +55,18 @@ Demarrage::~Demarrage()
     }
     backend_.reset();
     base_.reset();
+}
+
+void Demarrage::avertir(const QString &texte)
+{
+    log::line(kTag, QStringLiteral("avis à l'utilisateur : ") + texte);
+    avis_.append(texte);
+    if (!options_.afficher || !app_)
+        return;
+    auto *boite = new QMessageBox(QMessageBox::Warning, QStringLiteral("Fichier de données endommagé"), texte,
+                                  QMessageBox::Ok, &app_->window());
+    boite->setAttribute(Qt::WA_DeleteOnClose);
+    boite->open();
 }
 
 bool Demarrage::diagnosticMicroDemande(const QByteArray &valeur)
@@ -96,6 +110,10 @@ QCoro::Task<void> Demarrage::executer()
 
     base_ = options_.ouvrirBaseLocale ? options_.ouvrirBaseLocale() : db::AppDatabase::defaults();
     db::AppDatabase *base = base_.get();
+    base->db().setDamageNotice([self = QPointer<Demarrage>(this)](const QString &texte) {
+        if (self)
+            self->avertir(texte);
+    });
     SyncCoordinator::instance().useDatabase(base);
     if (!options_.arreterSynchro)
         options_.arreterSynchro = [] { SyncCoordinator::instance().stop(); };
@@ -111,6 +129,8 @@ QCoro::Task<void> Demarrage::executer()
         app_->window();
     etape(QStringLiteral("racine"));
     Q_EMIT racineAffichee();
+    for (const QString &texte : std::exchange(avisDuBackend_, {}))
+        avertir(texte);
 
     const bool micro = diagnosticMicroDemande(qgetenv("KOVRA_DIAG_MICRO"));
     if (options_.diagnosticMicro)
@@ -139,6 +159,12 @@ QCoro::Task<void> Demarrage::ouvrirLeBackend()
             co_return;
         }
         ouvert = std::move(*resultat);
+    } catch (const backend::BackendException &e) {
+        log::failure(kTag, QStringLiteral("Firebase ne répond pas"), e.error().toString());
+        // A damaged server file does not heal by waiting: the user is told which.
+        if (e.error().is(backend::code::DataLoss))
+            avisDuBackend_.append(e.error().message);
+        co_return;
     } catch (...) {
         log::failure(kTag, QStringLiteral("Firebase ne répond pas"), texteDeLErreur(std::current_exception()));
         co_return;
@@ -148,6 +174,10 @@ QCoro::Task<void> Demarrage::ouvrirLeBackend()
         co_return;
     }
     backend_ = std::move(ouvert);
+    avisDuBackend_.append(backend_->openingNotices());
+    // A lost device session is not resumed from the cached profile: the user signs in again.
+    if (backend_->sessionDropped())
+        AuthController::oublierLeProfilEnCache();
 
     registerSessionFunctions(*backend_);
     // The resume call is plain HTTPS on the functions endpoint, beside the functions.

@@ -76,6 +76,9 @@ public:
     KovraApp *app() const { return app_.get(); }
     // The steps run, in their order (diagnostics, tests).
     const QStringList &etapes() const { return etapes_; }
+    // What the user was told of damaged files met at start (French texts, in
+    // their order): a refused backend, a cache or a local store set aside.
+    const QStringList &avis() const { return avis_; }
 
     // "KOVRA_DIAG_MICRO" asks for the diagnosis only when it is exactly "1".
     static bool diagnosticMicroDemande(const QByteArray &valeur);
@@ -86,9 +89,12 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> ouvrirLeBackend();
     void etape(const QString &nom) { etapes_.append(nom); }
+    void avertir(const QString &texte);
 
     DemarrageOptions options_;
     QStringList etapes_;
+    QStringList avis_;
+    QStringList avisDuBackend_; // told once the window is there
     std::unique_ptr<backend::EmbeddedBackend> backend_;
     std::unique_ptr<db::AppDatabase> base_;
     std::unique_ptr<KovraApp> app_;

@@ -1,5 +1,6 @@
 #include "data/resilient_reads.h"
 
+#include "platform/backend/auth.h"
 #include "services/texte_erreur.h"
 
 #include "services/network_service.h"
@@ -272,6 +273,15 @@ bool estQuotaDepasse(const QString &errorText)
            || t.contains(QLatin1String("quota exceeded"));
 }
 
+bool estSansRemede(const BackendError &error)
+{
+    if (error.is(backend::code::DataLoss) || error.is(backend::authcode::IdTokenRevoked)
+        || error.is(backend::authcode::UserDisabled))
+        return true;
+    const QString t = error.message.toLower();
+    return t.contains(QLatin1String("malformed")) || t.contains(QLatin1String("file is not a database"));
+}
+
 qint64 delaiResouscriptionMs(int echecs, bool quota)
 {
     if (quota)
@@ -290,6 +300,11 @@ void journaliserEchec(int echecs, const BackendError &error)
                                            "nouvelle tentative"));
     else
         log::failure(kTagFlux, QStringLiteral("échec %1").arg(echecs), text);
+}
+
+void journaliserAbandon(const BackendError &error)
+{
+    log::failure(kTagFlux, QStringLiteral("erreur sans remède, plus de nouvelle tentative"), error.toString());
 }
 
 int attenteMinuteur(qint64 delayMs)

@@ -12,7 +12,12 @@
 //   consecutive errors reach no listener, the third and later ones do, and
 //   the stream never ends because of them;
 // - a rights refusal first calls the surRefusServeur hook (a fresh identity
-//   token) and waits for it.
+//   token) and waits for it; values served by the device's cache do not end
+//   a run of failures (only an answer of the server does), so a refusal that
+//   keeps coming back is retried less and less often;
+// - an error that no retry can mend (a damaged or lost file, a revoked
+//   session: estSansRemede) reaches every listener at once, is logged once,
+//   and the source is not opened again while these listeners stay.
 #include "platform/backend/backend_error.h"
 #include "utils/subscription.h"
 
@@ -40,6 +45,10 @@ bool estRefus(const QString &errorText);
 // A quota error: "resource-exhausted", "resource_exhausted" or "quota exceeded".
 bool estQuotaDepasse(const QString &errorText);
 
+// An error that retrying cannot mend: lost or damaged data ("data-loss", a
+// malformed database file), a revoked identity token or a disabled account.
+bool estSansRemede(const backend::BackendError &error);
+
 // Wait before the next opening after the n-th consecutive failure, in ms:
 // 2^(min(max(n,1),5)-1) s, or 120 s + 1.5 s * n for a quota error.
 qint64 delaiResouscriptionMs(int echecs, bool quota);
@@ -47,6 +56,16 @@ qint64 delaiResouscriptionMs(int echecs, bool quota);
 namespace detail {
 // The non-template steps of a stream's error path.
 void journaliserEchec(int echecs, const backend::BackendError &error);
+void journaliserAbandon(const backend::BackendError &error);
+// Whether a value came from the server (not from the device's cache).
+template <typename T>
+bool vientDuServeur(const T &value)
+{
+    if constexpr (requires { value.metadata().fromCache; })
+        return !value.metadata().fromCache;
+    else
+        return true;
+}
 int attenteMinuteur(qint64 delayMs);
 // Runs the hook (when set) and calls `ensuite` once it has completed, its
 // failure ignored; false (and `ensuite` not called) when no hook is set.
@@ -100,6 +119,7 @@ private:
         quint64 nextListener = 1;
         Subscription source;
         bool sourceOpen = false;
+        bool abandoned = false; // an error without remedy: no reopening while these listeners stay
         quint64 sourceGen = 0; // callbacks of an older opening are ignored
         quint64 timerGen = 0;  // a timer of an older arming does nothing
         int failures = 0;
@@ -118,7 +138,7 @@ private:
                         s->flushReplay(id);
                 });
             }
-            if (!state->sourceOpen)
+            if (!state->sourceOpen && !state->abandoned)
                 state->open();
             return Subscription([state, id] { state->remove(id); });
         }
@@ -141,6 +161,7 @@ private:
                 return;
             ++timerGen;
             failures = 0;
+            abandoned = false;
             closeSource();
         }
 
@@ -189,7 +210,8 @@ private:
         {
             if (gen != sourceGen || !sourceOpen)
                 return;
-            failures = 0;
+            if (detail::vientDuServeur(value))
+                failures = 0;
             auto keepAlive = self.lock();
             // Late listeners first get the value they joined on.
             for (quint64 id : ids())
@@ -214,8 +236,14 @@ private:
             if (listeners.empty())
                 return;
             const int n = ++failures;
-            detail::journaliserEchec(n, error);
-            if (n >= 3) {
+            const bool sansRemede = estSansRemede(error);
+            if (sansRemede) {
+                abandoned = true;
+                detail::journaliserAbandon(error);
+            } else {
+                detail::journaliserEchec(n, error);
+            }
+            if (n >= 3 || sansRemede) {
                 for (quint64 id : ids()) {
                     auto it = listeners.find(id);
                     if (it == listeners.end())
@@ -224,7 +252,7 @@ private:
                     if (fn)
                         fn(error);
                 }
-                if (listeners.empty())
+                if (listeners.empty() || sansRemede)
                     return;
             }
             const QString text = error.toString();

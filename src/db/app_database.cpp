@@ -164,6 +164,11 @@ void beforeOpen(Connection &c)
     c.exec("PRAGMA journal_mode=WAL");
     c.exec("PRAGMA busy_timeout=5000");
     ensureSearchRowids(c);
+    // Stock lines are written and deleted with their piece; only a damaged
+    // file carried over can leave lines whose piece was lost, which would
+    // count as stock still queued.
+    c.exec("DELETE FROM outbox_stock WHERE NOT EXISTS (SELECT 1 FROM outbox o "
+           "WHERE o.tenant_id = outbox_stock.tenant_id AND o.local_id = outbox_stock.local_id)");
 }
 
 } // namespace migration
@@ -175,6 +180,9 @@ MigrationStrategy AppDatabase::migration()
     m.onCreate = &migration::onCreate;
     m.onUpgrade = &migration::onUpgrade;
     m.beforeOpen = &migration::beforeOpen;
+    // The rest is a copy of the server's, or of what the outbox sends.
+    m.keptOnDamage = {QStringLiteral("outbox"), QStringLiteral("outbox_stock")};
+    m.keptRowsName = QStringLiteral("opérations en attente d'envoi");
     return m;
 }
 

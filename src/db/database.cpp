@@ -1,9 +1,11 @@
 #include "db/database.h"
 
+#include "platform/sqlite/file_health.h"
 #include "platform/sqlite/wal_checkpointer.h"
 #include "utils/log.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <condition_variable>
 #include <deque>
 #include <sqlite3.h>
@@ -96,6 +98,13 @@ public:
         }
     }
 
+    void setDamageNotice(std::function<void(const QString &)> notice, QPointer<QObject> home)
+    {
+        std::lock_guard lock(observerMutex_);
+        notice_ = std::move(notice);
+        noticeHome_ = std::move(home);
+    }
+
     void setObserver(std::function<void(const QString &)> observer)
     {
         std::lock_guard lock(observerMutex_);
@@ -175,7 +184,10 @@ public:
             w->active.store(false);
         watches_.clear();
         checkpointer_.reset(); // hands the checkpoints back before the connection goes
+        const bool wasOpen = conn_ != nullptr;
         conn_.reset();
+        if (wasOpen)
+            sqlite::stampClosed(path_);
         closed_ = true;
         stopped_ = true; // the loop ends after this task
     }
@@ -206,6 +218,8 @@ private:
         if (path.isEmpty())
             throw DatabaseException(QStringLiteral("no-folder"),
                                     QStringLiteral("dossier de la base locale introuvable"));
+        std::optional<Recovery> recovery = setAsideIfDamaged(path);
+        path_ = path;
         conn_ = Connection::open(path);
         ordinarySync_ = -1;
         // The migration itself may meet a lock held by another connection
@@ -238,11 +252,138 @@ private:
                 migration_.onUpgrade(c, version, target);
             t.commit();
         }
+        // Before the before-open handler, which may tidy what was carried.
+        if (recovery)
+            carryOver(c, *recovery);
         if (migration_.beforeOpen)
             migration_.beforeOpen(c);
         if (version != target)
             c.exec(QByteArray("PRAGMA user_version = ") + QByteArray::number(target));
         startCheckpointer(c);
+    }
+
+    struct Recovery
+    {
+        QString aside;
+        std::vector<std::pair<QString, sqlite::SalvagedTable>> tables;
+    };
+
+    // A damaged file goes aside before anything opens it for writing; what
+    // only it held is read back from there.
+    std::optional<Recovery> setAsideIfDamaged(const QString &path)
+    {
+        const sqlite::FileHealth health = sqlite::checkFile(path);
+        if (!health.damaged())
+            return std::nullopt;
+        log::failure(QStringLiteral("BASE"), QStringLiteral("base locale endommagée : %1").arg(path), health.detail);
+        const std::optional<QString> aside = sqlite::setAside(path, QDateTime::currentDateTime());
+        if (!aside)
+            throw DatabaseException(QStringLiteral("corrupt"),
+                                    QStringLiteral("la base locale %1 est endommagée et ne peut pas être mise de côté")
+                                        .arg(QDir::toNativeSeparators(path)));
+        Recovery recovery;
+        recovery.aside = *aside;
+        for (const QString &table : std::as_const(migration_.keptOnDamage))
+            recovery.tables.emplace_back(table, sqlite::salvageTable(*aside, table));
+        return recovery;
+    }
+
+    // Rows carried into the new file and rows that could not be, per table
+    // (lost -1: not known).
+    struct Carried
+    {
+        int kept = 0;
+        int lost = 0;
+    };
+
+    static Carried carryTable(Connection &c, const QString &table, const sqlite::SalvagedTable &salvaged)
+    {
+        Carried out;
+        out.lost = salvaged.lost;
+        QStringList now;
+        {
+            auto info = c.prepare("PRAGMA table_info(\"" + table.toUtf8() + "\")");
+            while (info.step())
+                now.append(info.text(1));
+        }
+        QList<int> picked;
+        QStringList names;
+        for (int i = 0; i < salvaged.columns.size(); ++i) {
+            if (now.contains(salvaged.columns.at(i))) {
+                picked.append(i);
+                names.append(QLatin1Char('"') + salvaged.columns.at(i) + QLatin1Char('"'));
+            }
+        }
+        const QByteArray sql = "INSERT OR IGNORE INTO \"" + table.toUtf8() + "\"(" + names.join(u',').toUtf8()
+                               + ") VALUES(" + QByteArray("?,").repeated(names.size()).chopped(1) + ")";
+        for (const QVariantList &row : salvaged.rows) {
+            bool carried = false;
+            if (!names.isEmpty()) {
+                QVariantList values;
+                for (int i : std::as_const(picked))
+                    values.append(row.at(i));
+                try {
+                    auto insert = c.prepare(sql);
+                    insert.bindList(values);
+                    insert.step();
+                    carried = c.changes() > 0;
+                } catch (const DatabaseException &) {
+                }
+            }
+            if (carried)
+                ++out.kept;
+            else if (out.lost >= 0)
+                ++out.lost;
+        }
+        return out;
+    }
+
+    void carryOver(Connection &c, const Recovery &recovery)
+    {
+        std::vector<Carried> carried;
+        {
+            Transaction t(c);
+            for (const auto &[table, salvaged] : recovery.tables)
+                carried.push_back(carryTable(c, table, salvaged));
+            t.commit();
+        }
+        // The first table counts the pieces of work; the others hold their parts.
+        const Carried pieces = carried.empty() ? Carried{} : carried.front();
+        bool partsLost = false;
+        for (size_t i = 1; i < carried.size(); ++i)
+            partsLost = partsLost || carried[i].lost != 0;
+        const int kept = pieces.kept;
+        const int lost = pieces.lost;
+        const bool lostUnknown = lost < 0;
+        const QString aside = QDir::toNativeSeparators(recovery.aside);
+        const QString what = migration_.keptRowsName;
+        log::line(QStringLiteral("BASE"), QStringLiteral("base locale recréée ; l'ancienne est conservée sous %1 ; "
+                                                         "%2 ligne(s) reprise(s), %3 perdue(s)")
+                                              .arg(recovery.aside)
+                                              .arg(kept)
+                                              .arg(lostUnknown ? QStringLiteral("nombre inconnu de") : QString::number(lost)));
+        QString text = QStringLiteral("La base locale était endommagée : elle est conservée sous « %1 » et une "
+                                      "nouvelle base a été créée ; les conversations seront rechargées depuis le serveur.")
+                           .arg(aside);
+        if (lostUnknown)
+            text += QStringLiteral(" Des %1 n'ont pas pu être lues : vérifiez vos dernières saisies.").arg(what);
+        else if (lost > 0)
+            text += QStringLiteral(" %1 %2 n'ont pas pu être récupérées : vérifiez vos dernières saisies.").arg(lost).arg(what);
+        else if (kept > 0 && !partsLost)
+            text += QStringLiteral(" Les %1 %2 ont toutes été récupérées.").arg(kept).arg(what);
+        if (partsLost)
+            text += QStringLiteral(" Une partie du détail des %1 récupérées n'a pas pu être lue : vérifiez vos "
+                                   "dernières saisies.")
+                        .arg(what);
+        std::function<void(const QString &)> notice;
+        QPointer<QObject> home;
+        {
+            std::lock_guard lock(observerMutex_);
+            notice = notice_;
+            home = noticeHome_;
+        }
+        if (notice && home)
+            QMetaObject::invokeMethod(home.data(), [notice, text] { notice(text); }, Qt::QueuedConnection);
     }
 
     // The copy of the write-ahead log into the file (and its two flushes to
@@ -292,6 +433,7 @@ private:
 
     std::function<QString()> resolvePath_;
     MigrationStrategy migration_;
+    QString path_; // of the connection once opened
     std::unique_ptr<Connection> conn_;
     std::unique_ptr<sqlite::WalCheckpointer> checkpointer_; // goes before the connection
     int ordinarySync_ = -1; // the connection's own synchronous level, once read
@@ -300,6 +442,8 @@ private:
     std::vector<std::shared_ptr<detail::WatchBase>> watches_;
     std::mutex observerMutex_;
     std::function<void(const QString &)> observer_;
+    std::function<void(const QString &)> notice_;
+    QPointer<QObject> noticeHome_;
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::deque<std::function<void()>> queue_;
@@ -385,6 +529,11 @@ void Database::registerWatch(std::shared_ptr<detail::WatchBase> watch)
 void Database::setStatementObserver(std::function<void(const QString &)> observer)
 {
     worker_->setObserver(std::move(observer));
+}
+
+void Database::setDamageNotice(std::function<void(const QString &)> notice)
+{
+    worker_->setDamageNotice(std::move(notice), detail::homeObject());
 }
 
 QCoro::Task<void> Database::customStatement(QString sql, QVariantList args)

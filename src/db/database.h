@@ -54,6 +54,15 @@ struct MigrationStrategy
     std::function<void(Connection &)> onCreate;
     std::function<void(Connection &, int from, int to)> onUpgrade;
     std::function<void(Connection &)> beforeOpen;
+    // Tables holding work that only this file keeps (nothing else has it
+    // yet). When the file is found damaged at opening, it is set aside under
+    // a dated name, a new file is created, and the rows of these tables that
+    // can still be read are carried into it; the rest of the store is
+    // rebuilt by its owners.
+    QStringList keptOnDamage;
+    // The user's French name of what each of those rows is, in the plural
+    // ("opérations en attente d'envoi"), for the notice of a damaged file.
+    QString keptRowsName;
 };
 
 class DbWorker;
@@ -295,6 +304,11 @@ public:
     // Called on the worker with the SQL text of every statement run from the
     // opening on (migration included). Set it before the first statement.
     void setStatementObserver(std::function<void(const QString &)> observer);
+
+    // Called once, on the thread that set it, when the opening found the file
+    // damaged: the French text telling the user what was kept and what could
+    // not be. Set it before the first statement.
+    void setDamageNotice(std::function<void(const QString &)> notice);
 
 private:
     template <typename R, typename F>

@@ -95,6 +95,15 @@ void FirestoreHealth::reprendre()
         cacheServi();
 }
 
+void FirestoreHealth::arreter()
+{
+    abonnement_.cancel();
+    minuteur_.stop();
+    tenantId_.clear();
+    cacheServi_ = false;
+    setJoignable(std::nullopt);
+}
+
 void FirestoreHealth::reinitialiser()
 {
     abonnement_.cancel();

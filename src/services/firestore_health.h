@@ -32,6 +32,9 @@ public:
     // through the resilient snapshots. An empty identifier or the one
     // already watched is ignored.
     void watch(const QString &tenantId);
+    // Stops following the workspace (its session ended): no listener of it
+    // is left, and the verdict goes back to unknown.
+    void arreter();
     // Background: no verdict of "unreachable" is reached meanwhile.
     void suspendre();
     // Foreground again: an "unreachable" verdict becomes unknown, and the

@@ -376,7 +376,7 @@ void AuthController::cacheProfile(const QString &uid, const QString &tenantId, c
     }
 }
 
-void AuthController::effacerProfilEnCache()
+void AuthController::oublierLeProfilEnCache()
 {
     try {
         Preferences &prefs = Preferences::instance();
@@ -384,6 +384,11 @@ void AuthController::effacerProfilEnCache()
             prefs.remove(cle);
     } catch (...) {
     }
+}
+
+void AuthController::effacerProfilEnCache()
+{
+    oublierLeProfilEnCache();
     barreRetenue_.clear();
 }
 

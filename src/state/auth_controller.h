@@ -124,6 +124,10 @@ public:
 
     void setSuivisDuModele(SuivisDuModele suivis) { suivisDuModele_ = std::move(suivis); }
 
+    // Forgets the profile cached in the preferences, so that the next
+    // controller opens on the sign-in screen (the device's session was lost).
+    static void oublierLeProfilEnCache();
+
     // The message of a close reason.
     static QString messageDeFermeture(const QString &motif);
     // The message of a sign-in error code.

@@ -151,9 +151,18 @@ TEST_F(RootViewTest, TheDemoAdministratorSignsInThroughTheScreenAndOutAgain)
     EXPECT_EQ(root().chatController()->myUid(), auth.user()->uid());
     EXPECT_FALSE(root().chatController()->onlyMine());
 
+    // The signed-in shell watches the workspace's health and probes it.
+    ASSERT_TRUE(waitUntil([&] { return FirestoreHealth::instance().tenantSurveille() == tenantId; }));
+    EXPECT_EQ(NetworkService::instance().tenantSurveille(), tenantId);
+
     dans<QPushButton>(home, "signOutButton")->click();
     ASSERT_TRUE(montre(RootView::kCleLogin));
     ASSERT_TRUE(waitUntil([&] { return arrets_ == 1; }));
+    // Nothing of the old session keeps listening to or probing its workspace.
+    EXPECT_TRUE(FirestoreHealth::instance().tenantSurveille().isEmpty());
+    EXPECT_FALSE(FirestoreHealth::instance().attenteEnCours());
+    EXPECT_TRUE(NetworkService::instance().tenantSurveille().isEmpty());
+    EXPECT_FALSE(NetworkService::instance().sondeProgrammee());
     EXPECT_FALSE(root().chatController());
     EXPECT_FALSE(root().depotDiscussions());
     EXPECT_FALSE(tenant.tenant().has_value());

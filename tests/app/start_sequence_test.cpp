@@ -4,6 +4,11 @@
 
 #include "db/conversation_dao.h"
 #include "services/local_wipe_hook.h"
+#include "support/damaged_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 using namespace kovra;
 using namespace kovra::test;
@@ -81,6 +86,57 @@ TEST_F(StartSequenceTest, AFailedOrSilentBackendLeavesTheApplicationOffline)
         EXPECT_TRUE(montre(RootView::kCleLogin));
         finir();
     }
+}
+
+TEST_F(StartSequenceTest, AnEmptiedSignInStoreIsToldToTheUserAndTheApplicationGoesOnOffline)
+{
+    demarrer(options());
+    ASSERT_TRUE(demarrage_->backendOuvert());
+    finir();
+    const QString auth = dir_.filePath(QStringLiteral("backend/server/auth.sqlite"));
+    ASSERT_TRUE(emptyFile(auth));
+
+    LogRecorder logs;
+    DemarrageOptions o = options();
+    o.authTimings.watchdogMs = 100;
+    Demarrage &d = demarrer(std::move(o));
+    EXPECT_FALSE(d.backendOuvert());
+    ASSERT_EQ(d.avis().size(), 1);
+    EXPECT_TRUE(d.avis().first().contains(QDir::toNativeSeparators(auth))) << d.avis().first().toStdString();
+    EXPECT_TRUE(d.avis().first().contains(QStringLiteral("service de connexion n'est pas démarré")));
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("[DÉMARRAGE] avis à l'utilisateur : ")).size(), 1);
+    // The store is left as found, and the application is there, offline.
+    EXPECT_EQ(QFileInfo(auth).size(), 0);
+    EXPECT_TRUE(d.etapes().endsWith(QStringLiteral("version")));
+    EXPECT_TRUE(montre(RootView::kCleLogin));
+}
+
+TEST_F(StartSequenceTest, ATruncatedDeviceSessionSendsTheUserBackToTheSignInScreenOnce)
+{
+    Demarrage &premier = demarrer(options());
+    AuthController &auth = premier.app()->auth();
+    await(auth.signIn(kDemoEmail, kDemoPassword));
+    ASSERT_TRUE(waitUntil([&] { return auth.status() == AuthStatus::signedIn && auth.user(); }));
+    finir();
+    const QString session = dir_.filePath(QStringLiteral("backend/device/session.sqlite"));
+    foldLog(session);
+    {
+        QFile f(session);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2 + 100));
+    }
+
+    Demarrage &d = demarrer(options());
+    ASSERT_TRUE(d.backendOuvert());
+    ASSERT_EQ(d.avis().size(), 1);
+    EXPECT_TRUE(d.avis().first().contains(QStringLiteral("reconnectez-vous")));
+    EXPECT_TRUE(montre(RootView::kCleLogin));
+    pumpEvents(50);
+    EXPECT_EQ(root().cleCourante(), RootView::kCleLogin);
+    EXPECT_FALSE(d.app()->auth().user().has_value());
+    // Signing in again works: the server's accounts were never touched.
+    await(d.app()->auth().signIn(kDemoEmail, kDemoPassword));
+    EXPECT_TRUE(waitUntil([&] { return d.app()->auth().status() == AuthStatus::signedIn; }));
 }
 
 TEST_F(StartSequenceTest, TheWipeHookStopsTheSynchronisationThenForgetsOneWorkspace)

@@ -8,11 +8,15 @@
 #include "platform/backend/functions_host.h"
 #include "platform/backend/http_server.h"
 #include "platform/backend/signing_key_custody.h"
+#include "platform/backend/server_files.h"
 #include "platform/backend/storage_server.h"
 #include "platform/files/private_files.h"
 #include "utils/log.h"
 
+#include "platform/sqlite/file_health.h"
+
 #include <QDir>
+#include <QFile>
 
 namespace kovra::backend {
 
@@ -30,6 +34,9 @@ struct EmbeddedBackend::Parts
     std::unique_ptr<Firestore> firestore;
     std::unique_ptr<EmbeddedFileStorage> storage;
     QString hostFault;
+    QStringList notices;
+    bool sessionDropped = false;
+    QStringList files; // the SQLite files opened, each once it opened
 };
 
 namespace {
@@ -74,6 +81,21 @@ std::function<QCoro::Task<std::optional<QString>>()> tokenProviderFor(Auth *auth
     };
 }
 
+// The device's session file only keeps a sign-in, which signing in again
+// gives back: a damaged one goes (with the tokens it held) rather than keep
+// the application refusing and retrying on it.
+std::optional<QString> dropDamagedSession(const QString &path)
+{
+    const sqlite::FileHealth health = sqlite::checkFile(path);
+    if (!health.damaged())
+        return std::nullopt;
+    log::failure(QStringLiteral("BACKEND"), QStringLiteral("Session de l'appareil endommagée, effacée : %1").arg(path),
+                 health.detail);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+    return QStringLiteral("La session enregistrée sur cet appareil était endommagée : reconnectez-vous.");
+}
+
 } // namespace
 
 EmbeddedBackend::EmbeddedBackend() : d_(std::make_unique<Parts>()) {}
@@ -90,6 +112,9 @@ EmbeddedBackend::~EmbeddedBackend()
     d_->http.close();
     d_->documentServer.reset();
     d_->authServer.reset();
+    // Closed cleanly: the next opening need not read them again (see sqlite::checkFile).
+    for (const QString &file : std::as_const(d_->files))
+        sqlite::stampClosed(file);
 }
 
 QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options options)
@@ -102,9 +127,15 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     makeDir(serverDir).take();
     makeDir(serverDir + QStringLiteral("/storage")).take();
     makeDir(deviceDir).take();
+    ServerFiles serverFiles(serverDir);
+    auto checked = [&serverFiles](const QString &file, const QString &service) {
+        if (Status s = serverFiles.check(file, service); !s)
+            throw BackendException(s.error());
+    };
 
+    checked(QStringLiteral("auth.sqlite"), QStringLiteral("de connexion"));
     EmbeddedAuthServer::Options authOptions;
-    authOptions.path = serverDir + QStringLiteral("/auth.sqlite");
+    authOptions.path = serverFiles.path(QStringLiteral("auth.sqlite"));
     authOptions.projectId = options.projectId;
     authOptions.keyKeptOutside = true;
     Result<std::unique_ptr<EmbeddedAuthServer>> authServer = EmbeddedAuthServer::open(authOptions);
@@ -114,12 +145,17 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     Status keySecured = co_await SigningKeyCustody::secure(*p.authServer, options.secrets);
     if (!keySecured)
         throw BackendException(openError(QStringLiteral("connexion"), keySecured.error()));
+    serverFiles.remember(QStringLiteral("auth.sqlite"));
+    p.files.append(authOptions.path);
     const TokenVerifier verifier = verifierFor(p.authServer.get());
 
-    auto documentServer = EmbeddedDocumentServer::start(serverDir + QStringLiteral("/documents.sqlite"), verifier);
+    checked(QStringLiteral("documents.sqlite"), QStringLiteral("des documents"));
+    auto documentServer = EmbeddedDocumentServer::start(serverFiles.path(QStringLiteral("documents.sqlite")), verifier);
     if (!documentServer)
         throw BackendException(openError(QStringLiteral("documents"), documentServer.error()));
     p.documentServer = std::move(*documentServer);
+    serverFiles.remember(QStringLiteral("documents.sqlite"));
+    p.files.append(serverFiles.path(QStringLiteral("documents.sqlite")));
 
     Status listening = p.http.listen(options.port);
     if (!listening) {
@@ -132,13 +168,20 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     p.functions = std::make_unique<FunctionsHost>(p.http, verifier);
     p.storageServer = std::make_unique<EmbeddedStorageServer>(serverDir + QStringLiteral("/storage"), options.bucket,
                                                               verifier, p.http);
+    checked(QStringLiteral("storage/storage.sqlite"), QStringLiteral("des fichiers"));
     Status storageOpened = co_await p.storageServer->open();
     if (!storageOpened)
         throw BackendException(openError(QStringLiteral("fichiers"), storageOpened.error()));
+    serverFiles.remember(QStringLiteral("storage/storage.sqlite"));
+    p.files.append(serverFiles.path(QStringLiteral("storage/storage.sqlite")));
 
     NetworkLink *link = &p.link;
     EmbeddedAuth::Options deviceAuth;
     deviceAuth.storePath = deviceDir + QStringLiteral("/session.sqlite");
+    if (std::optional<QString> notice = dropDamagedSession(deviceAuth.storePath)) {
+        p.notices.append(*notice);
+        p.sessionDropped = true;
+    }
     deviceAuth.online = [link] { return link->httpsReachable(); };
     deviceAuth.secrets = options.secrets;
     Result<std::unique_ptr<EmbeddedAuth>> auth = EmbeddedAuth::open(*p.authServer, deviceAuth);
@@ -146,6 +189,7 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
         throw BackendException(openError(QStringLiteral("session"), auth.error()));
     p.auth = std::move(*auth);
     co_await p.auth->restoreSession();
+    p.files.append(deviceAuth.storePath);
 
     EmbeddedDocumentClient::Options cacheOptions;
     cacheOptions.cacheFile = deviceDir + QStringLiteral("/cache.sqlite");
@@ -155,6 +199,9 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     if (!client)
         throw BackendException(openError(QStringLiteral("cache local"), client.error()));
     p.documentClient = std::move(*client);
+    p.files.append(cacheOptions.cacheFile);
+    if (!p.documentClient->openingNotice().isEmpty())
+        p.notices.append(p.documentClient->openingNotice());
     // Writes queued before sign-in wait for an identity; send them once there is one.
     EmbeddedDocumentClient *rawClient = p.documentClient.get();
     QObject::connect(p.auth.get(), &Auth::userChanged, rawClient, [rawClient] { rawClient->identityChanged(); });
@@ -177,6 +224,8 @@ FileStorage &EmbeddedBackend::storage() { return *d_->storage; }
 NetworkLink &EmbeddedBackend::link() { return d_->link; }
 QString EmbeddedBackend::functionsBaseUrl() const { return d_->http.isListening() ? d_->http.baseUrl() : QString(); }
 QString EmbeddedBackend::hostFault() const { return d_->hostFault; }
+const QStringList &EmbeddedBackend::openingNotices() const { return d_->notices; }
+bool EmbeddedBackend::sessionDropped() const { return d_->sessionDropped; }
 BackendServices EmbeddedBackend::services()
 {
     return BackendServices{d_->auth.get(), d_->firestore.get(), d_->storage.get(), &d_->link, functionsBaseUrl(),

@@ -18,6 +18,7 @@
 #include "platform/backend/network_link.h"
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
 namespace kovra {
@@ -53,6 +54,11 @@ public:
     // addresses kept in documents name this port, and whoever holds it would
     // receive their requests. The backend opens without its loopback host
     // then (see hostFault()).
+    // Each file is looked at first: a server file that is damaged, or empty or
+    // missing after it held data, refuses the backend ("data-loss", the file
+    // named, left as found; see ServerFiles); a damaged session of the device
+    // is dropped; a damaged document cache is set aside and its queued writes
+    // carried over.
     static QCoro::Task<std::unique_ptr<EmbeddedBackend>> open(Options options);
     ~EmbeddedBackend() override;
 
@@ -65,6 +71,11 @@ public:
     // Why the loopback host (server functions, downloads) is not served, in
     // French; empty when it is.
     QString hostFault() const;
+    // What the user must be told of this opening (French texts; see open()).
+    const QStringList &openingNotices() const;
+    // Whether the device's session was found damaged and dropped at opening:
+    // whoever kept a copy of the signed-in profile forgets it.
+    bool sessionDropped() const;
     BackendServices services();       // to install as the application's backend
 
     // Server side, for provisioning, server functions and tests.

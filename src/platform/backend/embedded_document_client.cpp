@@ -1,9 +1,11 @@
 #include "platform/backend/embedded_document_client.h"
 
+#include "platform/sqlite/file_health.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <algorithm>
@@ -152,8 +154,100 @@ Result<std::shared_ptr<EmbeddedDocumentClient>> EmbeddedDocumentClient::create(
     return client;
 }
 
+// What a damaged cache file still held of its own: the client's identity
+// (the server knows its batches by it) and the queue of writes not yet sent.
+// Everything else in it is a copy of the server's, read again.
+struct EmbeddedDocumentClient::Salvage
+{
+    QString asidePath;
+    sqlite::SalvagedTable meta;
+    sqlite::SalvagedTable pending;
+};
+
+Result<std::optional<EmbeddedDocumentClient::Salvage>> EmbeddedDocumentClient::setDamagedCacheAside()
+{
+    const sqlite::FileHealth health = sqlite::checkFile(cacheFile_);
+    if (!health.damaged())
+        return std::optional<Salvage>();
+    log::failure(kTag, QStringLiteral("cache de documents endommagé : %1").arg(cacheFile_), health.detail);
+    const std::optional<QString> aside = sqlite::setAside(cacheFile_, QDateTime::currentDateTime());
+    if (!aside)
+        return firestoreError(code::DataLoss,
+                              QStringLiteral("Le cache local « %1 » est endommagé et ne peut pas être mis de côté : "
+                                             "il est laissé tel quel.")
+                                  .arg(QDir::toNativeSeparators(cacheFile_)));
+    Salvage salvage;
+    salvage.asidePath = *aside;
+    salvage.meta = sqlite::salvageTable(*aside, QStringLiteral("client_meta"), {QStringLiteral("key"), QStringLiteral("value")});
+    salvage.pending = sqlite::salvageTable(*aside, QStringLiteral("client_pending"),
+                                           {QStringLiteral("batch_id"), QStringLiteral("ops"), QStringLiteral("created_us")});
+    return std::optional<Salvage>(std::move(salvage));
+}
+
+Status EmbeddedDocumentClient::restore(const Salvage &salvage)
+{
+    const auto column = [](const sqlite::SalvagedTable &t, const char *name) { return t.columns.indexOf(QLatin1String(name)); };
+    const qsizetype key = column(salvage.meta, "key"), value = column(salvage.meta, "value");
+    if (key >= 0 && value >= 0) {
+        Statement st(db_, "INSERT OR REPLACE INTO client_meta(key, value) VALUES(?1, ?2)");
+        for (const QVariantList &row : salvage.meta.rows) {
+            const QString k = row.at(key).toString();
+            if (k != QLatin1String("client_id") && k != QLatin1String("next_batch_id"))
+                continue;
+            st.reset();
+            st.bind(1, k);
+            if (k == QLatin1String("client_id"))
+                st.bind(2, row.at(value).toString());
+            else
+                st.bind(2, row.at(value).toLongLong());
+            if (auto s = st.run(QStringLiteral("Reprise du cache endommagé impossible")); !s)
+                return s;
+        }
+    }
+    const qsizetype id = column(salvage.pending, "batch_id"), ops = column(salvage.pending, "ops"),
+                    created = column(salvage.pending, "created_us");
+    int restored = 0;
+    if (id >= 0 && ops >= 0 && created >= 0) {
+        Statement st(db_, "INSERT OR REPLACE INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
+        for (const QVariantList &row : salvage.pending.rows) {
+            st.reset();
+            st.bind(1, row.at(id).toLongLong());
+            st.bind(2, row.at(ops).toByteArray());
+            st.bind(3, row.at(created).toLongLong());
+            if (auto s = st.run(QStringLiteral("Reprise du cache endommagé impossible")); !s)
+                return s;
+            ++restored;
+        }
+    }
+    const int lost = salvage.pending.lost;
+    log::line(kTag, QStringLiteral("cache endommagé mis de côté (%1) ; %2 lot(s) en attente repris, %3 perdu(s)")
+                        .arg(salvage.asidePath)
+                        .arg(restored)
+                        .arg(lost < 0 ? QStringLiteral("nombre inconnu de") : QString::number(lost)));
+    const QString aside = QDir::toNativeSeparators(salvage.asidePath);
+    if (lost > 0)
+        openingNotice_ = QStringLiteral("Le cache local des documents était endommagé ; il est conservé sous « %1 ». "
+                                        "%2 modification(s) pas encore envoyée(s) au serveur n'ont pas pu être "
+                                        "récupérées : vérifiez vos dernières saisies.")
+                             .arg(aside)
+                             .arg(lost);
+    else if (lost < 0)
+        openingNotice_ = QStringLiteral("Le cache local des documents était endommagé ; il est conservé sous « %1 ». "
+                                        "Des modifications pas encore envoyées au serveur ont pu être perdues : "
+                                        "vérifiez vos dernières saisies.")
+                             .arg(aside);
+    return Ok{};
+}
+
 Status EmbeddedDocumentClient::open()
 {
+    std::optional<Salvage> salvage;
+    if (!cacheFile_.isEmpty()) {
+        auto damaged = setDamagedCacheAside();
+        if (!damaged)
+            return damaged.error();
+        salvage = std::move(*damaged);
+    }
     const QByteArray file = cacheFile_.isEmpty() ? QByteArray(":memory:") : QFile::encodeName(cacheFile_);
     if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr)
@@ -175,6 +269,9 @@ Status EmbeddedDocumentClient::open()
                                      "batch_id INTEGER PRIMARY KEY, ops BLOB NOT NULL, created_us INTEGER NOT NULL)");
         !s)
         return s;
+    if (salvage)
+        if (auto s = restore(*salvage); !s)
+            return s;
     auto remote = DocumentStore::attach(db_, QStringLiteral("remote_"));
     if (!remote)
         return remote.error();
@@ -243,6 +340,14 @@ Status EmbeddedDocumentClient::open()
     }
     if (!batches_.empty())
         log::line(kTag, QStringLiteral("%1 lot(s) d'écritures en attente rechargé(s)").arg(batches_.size()));
+    if (salvage && !pending_.isEmpty()) {
+        // The local view of the file set aside is gone: the queued writes make it again.
+        QList<ResourcePath> paths;
+        for (const Pending &p : std::as_const(pending_))
+            paths.append(p.path);
+        if (auto s = rebuildLocal(paths, {}); !s)
+            return s;
+    }
 
     cacheCommitTimer_.setSingleShot(true);
     connect(&cacheCommitTimer_, &QTimer::timeout, this, [this] { commitCache(); });

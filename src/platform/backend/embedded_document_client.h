@@ -54,6 +54,10 @@ public:
 
     QString clientId() const { return clientId_; }
     int pendingWriteCount() const { return int(batches_.size()); }
+    // What the user must be told of this opening, in French: a damaged cache
+    // file was set aside and some writes not yet sent could not be read back
+    // from it. Empty otherwise.
+    const QString &openingNotice() const { return openingNotice_; }
 
     // To call when the signed-in identity changes. Queued writes are only
     // sent with an identity token (a device restarted before sign-in keeps
@@ -93,6 +97,9 @@ private:
 
     EmbeddedDocumentClient(std::shared_ptr<EmbeddedDocumentServer> server, Options options);
     Status open();
+    struct Salvage;
+    Result<std::optional<Salvage>> setDamagedCacheAside();
+    Status restore(const Salvage &salvage);
 
     NetworkLink::State state() const;
     void onLinkMaybeChanged();
@@ -186,6 +193,7 @@ private:
     QPointer<NetworkLink> link_;
     TokenProvider tokens_;
     QString cacheFile_;
+    QString openingNotice_;
     sqlite3 *db_ = nullptr;
     std::unique_ptr<embedded::StatementCache> statements_;
     std::unique_ptr<sqlite::WalCheckpointer> checkpointer_;

@@ -339,5 +339,83 @@ TEST_F(ResilientStreamTest, TheStreamLivesAsLongAsItsListeners)
     EXPECT_FALSE(source.active);
 }
 
+TEST_F(ResilientStreamTest, AnErrorWithoutRemedyReachesListenersAtOnceAndStopsTheRetries)
+{
+    const struct
+    {
+        const char *name;
+        BackendError error;
+    } cases[] = {
+        {"données perdues", firestoreError("data-loss", "Lecture impossible : database disk image is malformed")},
+        {"fichier malformé", firestoreError("internal", "Requête SQLite refusée : database disk image is malformed")},
+        {"jeton révoqué", backend::authError("id-token-revoked", "Jeton d'identité révoqué.")},
+        {"compte désactivé", backend::authError("user-disabled", "Compte désactivé.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogRecorder logs;
+        ScriptedSource src;
+        ResilientStream<int> s = resilientStream<int>(src.opener());
+        delays.clear();
+        Probe p, q;
+        p.listen(s);
+        q.listen(s);
+        src.fail(c.error);
+        ASSERT_EQ(p.errors.size(), 1); // at once, not after two silent failures
+        EXPECT_EQ(p.errors.first().code, c.error.code);
+        EXPECT_EQ(q.errors.size(), 1);
+        test::pumpEvents(60);
+        EXPECT_EQ(src.opens, 1) << "never opened again";
+        EXPECT_TRUE(delays.isEmpty());
+        EXPECT_EQ(logs.withPrefix("[FLUX]"),
+                  (QStringList{"[FLUX] erreur sans remède, plus de nouvelle tentative : " + c.error.toString()}));
+        // Another listener joining these ones does not start it again.
+        Probe late;
+        late.listen(s);
+        EXPECT_EQ(src.opens, 1);
+        // Once every listener has left, a new one starts afresh.
+        p.sub.cancel();
+        q.sub.cancel();
+        late.sub.cancel();
+        Probe fresh;
+        fresh.listen(s);
+        EXPECT_EQ(src.opens, 2);
+        fresh.sub.cancel();
+    }
+    EXPECT_FALSE(estSansRemede(unavailable()));
+    EXPECT_FALSE(estSansRemede(refus()));
+    EXPECT_FALSE(estSansRemede(quota()));
+}
+
+// Each opening is served by the device's cache, then refused by the server.
+struct CacheThenRefusal
+{
+    int opens = 0;
+    ResilientStream<backend::DocumentSnapshot>::Opener opener()
+    {
+        return [this](std::function<void(const backend::DocumentSnapshot &)> onNext, StreamErrorCallback onError) {
+            ++opens;
+            const backend::ResourcePath path = backend::ResourcePath::parse(QStringLiteral("tenants/t1")).take();
+            onNext(backend::DocumentSnapshot({}, path, std::nullopt, backend::SnapshotMetadata{true, false}));
+            onError(refus());
+            return Subscription();
+        };
+    }
+};
+
+TEST_F(ResilientStreamTest, ARefusalAfterCachedValuesIsRetriedLessAndLessOften)
+{
+    setSurRefusServeur([]() -> QCoro::Task<void> { co_return; });
+    CacheThenRefusal src;
+    auto s = resilientStream<backend::DocumentSnapshot>(src.opener());
+    int values = 0;
+    Subscription sub = s.listen([&](const backend::DocumentSnapshot &) { ++values; });
+    ASSERT_TRUE(test::waitUntil([&] { return src.opens >= 6; }, 3000));
+    sub.cancel();
+    EXPECT_GE(values, 6);
+    ASSERT_GE(delays.size(), 5);
+    EXPECT_EQ(delays.mid(0, 5), (QList<qint64>{1000, 2000, 4000, 8000, 16000}));
+}
+
 } // namespace
 } // namespace kovra
