@@ -5,6 +5,8 @@
 #include "services/network_service.h"
 #include "state/tenant_controller.h"
 #include "state/theme_controller.h"
+#include "ui/common/app_navigator.h"
+#include "ui/common/messager_au_premier_plan.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -23,6 +25,8 @@ KovraApp::~KovraApp()
     qApp->removeEventFilter(this);
     // The screens read the controllers: the window goes first, then the
     // controllers in the reverse order of their creation.
+    if (AppNavigator::racine() == window_.get())
+        AppNavigator::definir(nullptr);
     window_.reset();
     if (theme_)
         theme_.reset();
@@ -79,7 +83,9 @@ QWidget &KovraApp::window()
         auto *layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         root_ = new RootView(a, t, hooks_);
-        layout->addWidget(root_);
+        // Every screen's short messages open their windows over this one.
+        layout->addWidget(new MessagerAuPremierPlan(root_));
+        AppNavigator::definir(window_.get());
     }
     return *window_;
 }
