@@ -286,16 +286,22 @@ QCoro::Task<QVariantMap> CallableClient::call(QString name, QVariantMap data, st
     co_return co_await callHttp(name, body, false, echange);
 }
 
+QString CallableClient::adresseFonctions() const
+{
+    QString base = bound_ ? baseUrl_ : backend::BackendServices::current().functionsBaseUrl;
+    if (base.isEmpty())
+        base = adresseHebergee();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
 QCoro::Task<QVariantMap> CallableClient::callHttp(QString name, QByteArray body, bool forceRefresh,
                                                   std::shared_ptr<Echange> echange) const
 {
     const backend::BackendServices &services = backend::BackendServices::current();
     backend::Auth *auth = bound_ ? auth_ : services.auth;
-    QString base = bound_ ? baseUrl_ : services.functionsBaseUrl;
-    if (base.isEmpty())
-        base = adresseHebergee();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base = adresseFonctions();
 
     const bool connecte = auth && auth->currentUser().has_value();
     QString token;
