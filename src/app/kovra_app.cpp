@@ -5,8 +5,8 @@
 #include "services/network_service.h"
 #include "state/tenant_controller.h"
 #include "state/theme_controller.h"
-#include "ui/common/app_navigator.h"
 #include "ui/common/messager_au_premier_plan.h"
+#include "ui/common/navigateur.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -25,8 +25,6 @@ KovraApp::~KovraApp()
     qApp->removeEventFilter(this);
     // The screens read the controllers: the window goes first, then the
     // controllers in the reverse order of their creation.
-    if (AppNavigator::racine() == window_.get())
-        AppNavigator::definir(nullptr);
     window_.reset();
     if (theme_)
         theme_.reset();
@@ -83,9 +81,11 @@ QWidget &KovraApp::window()
         auto *layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         root_ = new RootView(a, t, hooks_);
+        // Pages pushed from any screen cover the root view.
+        auto *navigateur = new Navigateur(root_);
+        Navigateur::setRacine(navigateur);
         // Every screen's short messages open their windows over this one.
-        layout->addWidget(new MessagerAuPremierPlan(root_));
-        AppNavigator::definir(window_.get());
+        layout->addWidget(new MessagerAuPremierPlan(navigateur));
     }
     return *window_;
 }

@@ -129,7 +129,7 @@ void BandeauPlafond::appliquerCouleurs()
                                  "QLabel#texteBandeauPlafond { color: %2; }"
                                  "QPushButton#chargerPlus { color: %2; }")
                       .arg(KovraTheme::css(fond), KovraTheme::css(encre)));
-    icone_->setPixmap(pixmapIcone(Icone::Information, 18, encre, devicePixelRatioF()));
+    icone_->setPixmap(Icones::pixmap(QStringLiteral("info_outline"), 18, encre, devicePixelRatioF()));
 }
 
 void BandeauPlafond::changeEvent(QEvent *event)

@@ -1,7 +1,7 @@
 #include "ui/common/choix_plage_dates.h"
 
 #include "theme/kovra_theme.h"
-#include "ui/common/app_navigator.h"
+#include "ui/common/navigateur.h"
 #include "ui/common/attente_fermeture.h"
 
 #include <QCalendarWidget>
@@ -110,7 +110,7 @@ void ChoixPlageDates::surligner()
 QCoro::Task<std::optional<PlageDates>> choisirPlageDates(QPointer<QWidget> contexte, BornesCalendrier bornes,
                                                          std::optional<PlageDates> initiale)
 {
-    QWidget *hote = contexte ? contexte.data() : AppNavigator::racine();
+    QWidget *hote = contexte ? contexte.data() : Navigateur::racine();
     if (!hote)
         co_return std::nullopt;
     QPointer<ChoixPlageDates> dialogue = new ChoixPlageDates(bornes.min, bornes.max, initiale, hote->window());

@@ -3,7 +3,7 @@
 #include "data/callable_client.h"
 #include "platform/backend/backend_error.h"
 #include "theme/kovra_theme.h"
-#include "ui/common/app_navigator.h"
+#include "ui/common/navigateur.h"
 #include "ui/common/attente_fermeture.h"
 #include "ui/common/icones.h"
 
@@ -91,7 +91,7 @@ QDialog *ouvrirDialogueErreur(QWidget *parent, const QString &texte, const QStri
 
     auto *icone = new QLabel(dialogue);
     icone->setObjectName(QStringLiteral("iconeErreur"));
-    icone->setPixmap(pixmapIcone(Icone::Erreur, 30, theme.error, dialogue->devicePixelRatioF()));
+    icone->setPixmap(Icones::pixmap(QStringLiteral("error_outline"), 30, theme.error, dialogue->devicePixelRatioF()));
     icone->setAlignment(Qt::AlignCenter);
     colonne->addWidget(icone);
 
@@ -144,7 +144,7 @@ QDialog *ouvrirDialogueErreur(QWidget *parent, const QString &texte, const QStri
 QCoro::Task<void> afficherErreur(QPointer<QWidget> contexte, QString texteBrutErreur, QString titre)
 {
     const QString texte = messageErreur(texteBrutErreur);
-    QWidget *hote = contexte ? contexte.data() : AppNavigator::racine();
+    QWidget *hote = contexte ? contexte.data() : Navigateur::racine();
     if (!hote)
         co_return;
     co_await attendreFermeture(ouvrirDialogueErreur(hote, texte, titre));
@@ -157,7 +157,7 @@ QCoro::Task<void> afficherErreur(QPointer<QWidget> contexte, std::exception_ptr 
 
 QCoro::Task<void> afficherErreurRacine(std::exception_ptr erreur, QString titre)
 {
-    return afficherErreur(QPointer<QWidget>(AppNavigator::racine()), texteBrut(erreur), std::move(titre));
+    return afficherErreur(QPointer<QWidget>(Navigateur::racine()), texteBrut(erreur), std::move(titre));
 }
 
 } // namespace kovra

@@ -4,8 +4,8 @@
 // on the left, top and right and 40 at the bottom.
 //
 //   auto *page = new FormulaireCentre(this);
-//   page->ajouter(new SectionFormulaire(QStringLiteral("Identité"), Icone::Personne, {nom, telephone}));
-//   page->ajouter(new SectionFormulaire(QStringLiteral("Adresse"), std::nullopt, {ville}));
+//   page->ajouter(new SectionFormulaire(QStringLiteral("Identité"), QStringLiteral("person_outline"), {nom, telephone}));
+//   page->ajouter(new SectionFormulaire(QStringLiteral("Adresse"), {}, {ville}));
 #include <QMargins>
 #include <QScrollArea>
 

@@ -1,35 +1,30 @@
 #pragma once
-// The line icons shared by the screens, drawn in code on a 24 x 24 grid in
-// the colour asked for (no icon font or theme is needed on the machine):
-//
-//   button->setIcon(icone(Icone::Fermer, palette().color(QPalette::Text)));
-//   label->setPixmap(pixmapIcone(Icone::Erreur, 34, QColor(0xE4322B), devicePixelRatioF()));
+// The application's icons: the glyphs of the Material Icons font, shipped
+// inside the program and named as that font names them ("chat", "settings",
+// "arrow_back"...). An icon is drawn at whatever size is asked, in the
+// colour given, or when none is given in the palette's text colour of the
+// moment (so it follows the light and dark themes). Catalogues that hold an
+// icon as a text (the tabs, the menu entries) hold such a name.
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
+
+class QPainter;
+class QRectF;
 
 namespace kovra {
 
-enum class Icone {
-    Erreur,        // outlined error sign (circle with an exclamation mark)
-    Succes,        // outlined check in a circle
-    Information,   // outlined letter i in a circle
-    Aide,          // outlined question mark in a circle
-    Fermer,        // cross
-    Recherche,     // magnifying glass
-    Grille,        // nine squares: the menu of a screen shown in the bar
-    PlusVertical,  // three vertical dots: the menu of a pushed screen
-    Retour,        // arrow to the left
-    Telephone,     // handset
-    Actualiser,    // circular arrow
-    Pdf,           // page with "PDF"
-    Echange,       // two opposed arrows: currency exchange
-    Calendrier,    // calendar page
-    Personne,      // head and shoulders
+class Icones
+{
+public:
+    // The family of the icon font, loaded on first use (empty when the font
+    // could not be loaded: icons are then blank, never a crash).
+    static QString famille();
+    static QIcon icone(const QString &nom, const QColor &couleur = QColor());
+    static QPixmap pixmap(const QString &nom, int taille, const QColor &couleur, qreal devicePixelRatio = 1.0);
+    // Draws the glyph centred in `zone`, as large as its smaller side.
+    static void dessiner(QPainter &painter, const QRectF &zone, const QString &nom, const QColor &couleur);
 };
-
-QPixmap pixmapIcone(Icone icone, int taille, const QColor &couleur, qreal devicePixelRatio = 1.0);
-// The icon in that colour, drawn at the usual sizes from 16 to 64 pixels.
-QIcon icone(Icone icone, const QColor &couleur);
 
 } // namespace kovra

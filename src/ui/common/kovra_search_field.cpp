@@ -101,8 +101,8 @@ void KovraSearchField::appliquerCouleurs()
     const auto actions = champ_->actions();
     for (QAction *a : actions)
         champ_->removeAction(a);
-    champ_->addAction(icone(Icone::Recherche, theme.onSurfaceVariant), QLineEdit::LeadingPosition);
-    effacer_->setIcon(icone(Icone::Fermer, theme.onSurfaceVariant));
+    champ_->addAction(Icones::icone(QStringLiteral("search"), theme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    effacer_->setIcon(Icones::icone(QStringLiteral("close"), theme.onSurfaceVariant));
     // A dense outlined box; the clear button sits inside its right end.
     champ_->setStyleSheet(QStringLiteral("QLineEdit#champRecherche { background-color: %1; color: %2;"
                                          " border: 1px solid %3; border-radius: 10px;"

@@ -1,7 +1,7 @@
 #include "ui/common/kovra_sheet.h"
 
 #include "theme/kovra_theme.h"
-#include "ui/common/app_navigator.h"
+#include "ui/common/navigateur.h"
 #include "ui/common/icones.h"
 #include "ui/common/sheet_header.h"
 
@@ -139,7 +139,7 @@ bool KovraSheet::avecPoignee() const
 
 KovraSheet *KovraSheet::ouvrir(QWidget *contexte, const SheetBuilder &builder, const SheetOptions &options)
 {
-    QWidget *base = contexte ? contexte : AppNavigator::racine();
+    QWidget *base = contexte ? contexte : Navigateur::racine();
     if (!base)
         return nullptr;
     QWidget *hote = base->window();
@@ -167,7 +167,7 @@ KovraSheet *KovraSheet::ouvrir(QWidget *contexte, const SheetBuilder &builder, c
         croix->setAutoRaise(true);
         croix->setToolTip(kFermer);
         croix->setAccessibleName(kFermer);
-        croix->setIcon(icone(Icone::Fermer, KovraTheme::current().onSurfaceVariant));
+        croix->setIcon(Icones::icone(QStringLiteral("close"), KovraTheme::current().onSurfaceVariant));
         croix->setIconSize(QSize(kTailleCroix, kTailleCroix));
         croix->setFixedSize(kTailleCroix + 10, kTailleCroix + 10);
         croix->setCursor(Qt::PointingHandCursor);

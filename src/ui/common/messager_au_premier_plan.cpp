@@ -1,7 +1,7 @@
 #include "ui/common/messager_au_premier_plan.h"
 
 #include "theme/kovra_theme.h"
-#include "ui/common/app_navigator.h"
+#include "ui/common/navigateur.h"
 #include "ui/common/icones.h"
 
 #include <QCoroSignal>
@@ -101,14 +101,14 @@ QColor couleurIcone(NatureMessage nature)
     return KovraTheme::current().primary;
 }
 
-Icone iconeDe(NatureMessage nature)
+QString iconeDe(NatureMessage nature)
 {
     switch (nature) {
-    case NatureMessage::Erreur: return Icone::Erreur;
-    case NatureMessage::Succes: return Icone::Succes;
+    case NatureMessage::Erreur: return QStringLiteral("error_outline");
+    case NatureMessage::Succes: return QStringLiteral("check_circle_outline");
     case NatureMessage::Information: break;
     }
-    return Icone::Information;
+    return QStringLiteral("info_outline");
 }
 
 QWidget *construireContenu(const BarreMessage &barre, QWidget *parent)
@@ -164,7 +164,7 @@ public:
         icone->setObjectName(QStringLiteral("iconeMessage"));
         icone->setProperty("nature", int(nature));
         icone->setProperty("couleur", couleurIcone(nature));
-        icone->setPixmap(pixmapIcone(iconeDe(nature), kTailleIcone, couleurIcone(nature), devicePixelRatioF()));
+        icone->setPixmap(Icones::pixmap(iconeDe(nature), kTailleIcone, couleurIcone(nature), devicePixelRatioF()));
         icone->setAlignment(Qt::AlignCenter);
         colonne->addWidget(icone);
 
@@ -346,7 +346,8 @@ ControleurMessage MessagerAuPremierPlan::afficher(QWidget *contexte, const Barre
 ControleurMessage MessagerAuPremierPlan::montrer(const BarreMessage &barre, QWidget *contexte)
 {
     ControleurMessage controleur;
-    if (!AppNavigator::racineMontee()) {
+    Navigateur *racine = Navigateur::racine();
+    if (!racine || !racine->isVisible()) {
         barreMessageEnBas(contexte ? contexte : this, barre, controleur);
         return controleur;
     }
@@ -366,7 +367,7 @@ void MessagerAuPremierPlan::ouvrir(const BarreMessage &barre)
     QTimer::singleShot(0, this, [this, generation] {
         if (attente_ != generation)
             return;
-        QWidget *racine = AppNavigator::racine();
+        QWidget *racine = Navigateur::racine();
         attente_.reset();
         const BarreMessage message = std::move(*barreEnAttente_);
         barreEnAttente_.reset();

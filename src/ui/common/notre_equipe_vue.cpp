@@ -306,7 +306,7 @@ NotreEquipeVue::NotreEquipeVue(QString tenantId, QColor accent, Options options,
     pal.setColor(QPalette::WindowText, KovraTheme::current().onSurfaceVariant);
     texteEchec_->setPalette(pal);
     colonneEchec->addWidget(texteEchec_);
-    reessayer_ = new QPushButton(icone(Icone::Actualiser, KovraTheme::current().primary), QStringLiteral("Réessayer"),
+    reessayer_ = new QPushButton(Icones::icone(QStringLiteral("refresh"), KovraTheme::current().primary), QStringLiteral("Réessayer"),
                                  echec_);
     reessayer_->setObjectName(QStringLiteral("reessayerEquipe"));
     reessayer_->setProperty("kovraRole", QStringLiteral("text"));
@@ -416,7 +416,7 @@ void NotreEquipeVue::afficher(const EquipePubliee &equipe)
     colonneAvis->addWidget(texteAvis);
     appeler_ = nullptr;
     if (!equipe.telephone.isEmpty()) {
-        appeler_ = new QPushButton(icone(Icone::Telephone, accent_), QString(), avis);
+        appeler_ = new QPushButton(Icones::icone(QStringLiteral("phone"), accent_), QString(), avis);
         appeler_->setObjectName(QStringLiteral("appelerEquipe"));
         appeler_->setCursor(Qt::PointingHandCursor);
         appeler_->setAccessibleName(QStringLiteral("Appeler le ") + equipe.telephone);

@@ -1,7 +1,7 @@
 #include "ui/common/remontees_dialog.h"
 
 #include "theme/kovra_theme.h"
-#include "ui/common/app_navigator.h"
+#include "ui/common/navigateur.h"
 #include "ui/common/attente_fermeture.h"
 #include "ui/common/champ_texte_long.h"
 #include "ui/common/icones.h"
@@ -82,7 +82,7 @@ QDialog *RemonteesDialog::ouvrir(QWidget *parent, std::function<void(std::option
     boutons->addWidget(annuler);
     auto *generer = new QPushButton(QStringLiteral("Générer"), dialogue);
     generer->setObjectName(QStringLiteral("generer"));
-    generer->setIcon(icone(Icone::Pdf, theme.onPrimary));
+    generer->setIcon(Icones::icone(QStringLiteral("picture_as_pdf"), theme.onPrimary));
     generer->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
                                           " border-radius: 18px; min-height: 36px; padding: 0px 18px;"
                                           " font-weight: 600; }")
@@ -112,7 +112,7 @@ QDialog *RemonteesDialog::ouvrir(QWidget *parent, std::function<void(std::option
 
 QCoro::Task<std::optional<Remontees>> demanderRemontees(QPointer<QWidget> contexte)
 {
-    QWidget *hote = contexte ? contexte.data() : AppNavigator::racine();
+    QWidget *hote = contexte ? contexte.data() : Navigateur::racine();
     auto reponse = std::make_shared<std::optional<Remontees>>();
     QDialog *dialogue = RemonteesDialog::ouvrir(hote, [reponse](std::optional<Remontees> r) { *reponse = std::move(r); });
     // A dialog torn down with its window answers "nothing".

@@ -10,7 +10,7 @@
 
 namespace kovra {
 
-SectionFormulaire::SectionFormulaire(QString titre, std::optional<Icone> ic, QList<QWidget *> champs,
+SectionFormulaire::SectionFormulaire(QString titre, QString ic, QList<QWidget *> champs,
                                      QString sousTitre, QWidget *finDeTitre, int espacement, QWidget *parent)
     : QFrame(parent), espacement_(espacement)
 {
@@ -30,12 +30,12 @@ SectionFormulaire::SectionFormulaire(QString titre, std::optional<Icone> ic, QLi
     auto *ligne = new QHBoxLayout(ligneTitre_);
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->setSpacing(0);
-    if (ic) {
+    if (!ic.isEmpty()) {
         auto *pastille = new QLabel(ligneTitre_);
         pastille->setObjectName(QStringLiteral("iconeSection"));
         pastille->setFixedSize(30, 30);
         pastille->setAlignment(Qt::AlignCenter);
-        pastille->setPixmap(pixmapIcone(*ic, 18, kRougeAccent, devicePixelRatioF()));
+        pastille->setPixmap(Icones::pixmap(ic, 18, kRougeAccent, devicePixelRatioF()));
         QColor teinte = kRougeAccent;
         teinte.setAlphaF(0.1f);
         pastille->setStyleSheet(

@@ -1,10 +1,10 @@
 #pragma once
-// A titled card that groups fields of a long form: an optional icon in the
-// accent red on a light red square, the title in bold, an optional element
+// A titled card that groups fields of a long form: an optional icon (a name
+// of ui/common/icones.h; empty: none) in the accent red on a light red square, the title in bold, an optional element
 // at the end of the title line (a button, a status badge), an optional
 // subtitle in small grey type, then the fields one under the other.
 //
-//   new SectionFormulaire(QStringLiteral("Coordonnées"), Icone::Telephone,
+//   new SectionFormulaire(QStringLiteral("Coordonnées"), QStringLiteral("phone"),
 //                         {champTelephone, champEmail}, QStringLiteral("Utilisées pour les relances"));
 #include "ui/common/icones.h"
 
@@ -24,7 +24,7 @@ class SectionFormulaire : public QFrame
 public:
     static inline const QColor kRougeAccent = QColor(0xE4, 0x32, 0x2B);
 
-    SectionFormulaire(QString titre, std::optional<Icone> icone, QList<QWidget *> champs, QString sousTitre = {},
+    SectionFormulaire(QString titre, QString icone, QList<QWidget *> champs, QString sousTitre = {},
                       QWidget *finDeTitre = nullptr, int espacement = 16, QWidget *parent = nullptr);
 
     void ajouterChamp(QWidget *champ);

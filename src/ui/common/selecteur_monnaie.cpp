@@ -36,7 +36,7 @@ SelecteurMonnaie::SelecteurMonnaie(ConversionDevise conversion, QString choix,
     auto *ligne = new QHBoxLayout;
     ligne->setSpacing(8);
     auto *icone = new QLabel(contenu_);
-    icone->setPixmap(pixmapIcone(Icone::Echange, 18, theme.onSurfaceVariant, devicePixelRatioF()));
+    icone->setPixmap(Icones::pixmap(QStringLiteral("currency_exchange"), 18, theme.onSurfaceVariant, devicePixelRatioF()));
     ligne->addWidget(icone);
     auto *label = new QLabel(QStringLiteral("Afficher en"), contenu_);
     ligne->addWidget(label);

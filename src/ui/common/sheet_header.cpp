@@ -81,7 +81,7 @@ SheetHeader::SheetHeader(QString titre, QString sousTitre, QList<QWidget *> acti
 void SheetHeader::appliquerCouleurs()
 {
     const ThemeColors &theme = KovraTheme::current();
-    fermer_->setIcon(icone(Icone::Fermer, theme.onSurfaceVariant));
+    fermer_->setIcon(Icones::icone(QStringLiteral("close"), theme.onSurfaceVariant));
     if (titre_)
         titre_->setCouleur(theme.onSurface);
     if (sousTitre_)

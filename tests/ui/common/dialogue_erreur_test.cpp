@@ -1,7 +1,7 @@
 #include "data/callable_client.h"
 #include "platform/backend/backend_error.h"
 #include "support/test_support.h"
-#include "ui/common/app_navigator.h"
+#include "ui/common/navigateur.h"
 #include "ui/common/dialogue_erreur.h"
 #include "utils/async.h"
 
@@ -89,7 +89,7 @@ class DialogueErreurTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        AppNavigator::definir(nullptr);
+        Navigateur::setRacine(nullptr);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QStringLiteral("dialogueErreur"))
                 delete w;
@@ -134,9 +134,9 @@ TEST_F(DialogueErreurTest, ShowsTheTitleAndTheTextAndCompletesWhenUnderstood)
 
 TEST_F(DialogueErreurTest, DefaultTitleAndTheRootWhenTheScreenIsGone)
 {
-    QWidget racine;
+    Navigateur racine;
     racine.show();
-    AppNavigator::definir(&racine);
+    Navigateur::setRacine(&racine);
     auto ecran = std::make_unique<QWidget>();
     QPointer<QWidget> contexte = ecran.get();
     ecran.reset();
@@ -170,9 +170,9 @@ TEST_F(DialogueErreurTest, WithoutAnyWindowNothingIsShownAndTheCallCompletes)
 
 TEST_F(DialogueErreurTest, TheRootVariantOpensOnTheRoot)
 {
-    QWidget racine;
+    Navigateur racine;
     racine.show();
-    AppNavigator::definir(&racine);
+    Navigateur::setRacine(&racine);
     async::fireAndForget(afficherErreurRacine(std::make_exception_ptr(CallableException(
                                                   QStringLiteral("Hors ligne : cette information demande le réseau."),
                                                   QStringLiteral("unavailable"))),

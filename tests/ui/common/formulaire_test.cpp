@@ -52,7 +52,7 @@ TEST(ChampsCote, SideBySideFromTheThresholdStackedBelow)
 
 TEST(SectionFormulaire, TitleLineSubtitleAndFieldsWithTheirSpacing)
 {
-    SectionFormulaire s(QStringLiteral("Identité"), Icone::Personne, {champ(QStringLiteral("a")), champ(QStringLiteral("b"))},
+    SectionFormulaire s(QStringLiteral("Identité"), QStringLiteral("person_outline"), {champ(QStringLiteral("a")), champ(QStringLiteral("b"))},
                         QStringLiteral("Telle qu'elle figure sur les factures"));
     s.resize(500, s.heightForWidth(500) > 0 ? s.heightForWidth(500) : s.sizeHint().height());
     s.show();
@@ -72,7 +72,7 @@ TEST(SectionFormulaire, TitleLineSubtitleAndFieldsWithTheirSpacing)
 
 TEST(SectionFormulaire, WithoutFieldsOnlyTheTitleLine)
 {
-    SectionFormulaire s(QStringLiteral("Statut"), std::nullopt, {});
+    SectionFormulaire s(QStringLiteral("Statut"), QString(), {});
     s.resize(500, s.heightForWidth(500) > 0 ? s.heightForWidth(500) : s.sizeHint().height());
     s.show();
     QApplication::processEvents();
@@ -87,7 +87,7 @@ TEST(SectionFormulaire, WithoutFieldsOnlyTheTitleLine)
 TEST(FormulaireCentre, AtMost720WideCentredAndAlignedToTheTop)
 {
     FormulaireCentre f;
-    f.ajouter(new SectionFormulaire(QStringLiteral("A"), std::nullopt, {champ(QStringLiteral("x"))}));
+    f.ajouter(new SectionFormulaire(QStringLiteral("A"), QString(), {champ(QStringLiteral("x"))}));
     f.resize(1200, 700);
     f.show();
     QApplication::processEvents();

@@ -1,5 +1,5 @@
 #include "support/test_support.h"
-#include "ui/common/app_navigator.h"
+#include "ui/common/navigateur.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/common/sheet_header.h"
 #include "ui/common/texte_limite.h"
@@ -41,7 +41,7 @@ protected:
 
     void TearDown() override
     {
-        AppNavigator::definir(nullptr);
+        Navigateur::setRacine(nullptr);
         fenetre_.reset();
         QApplication::processEvents();
     }
@@ -225,7 +225,7 @@ TEST_F(KovraSheetTest, OpensOnTheRootWithoutContextAndNotAtAllWithoutWindow)
     EXPECT_TRUE(fini);
     EXPECT_FALSE(v.has_value());
 
-    AppNavigator::definir(fenetre_.get());
+    Navigateur::setRacine(new Navigateur(nullptr, fenetre_.get()));
     KovraSheet *sheet = KovraSheet::ouvrir(nullptr, [](KovraSheet &) { return new QWidget; });
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->parentWidget(), fenetre_.get());

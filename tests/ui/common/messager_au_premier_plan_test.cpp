@@ -1,5 +1,5 @@
 #include "support/test_support.h"
-#include "ui/common/app_navigator.h"
+#include "ui/common/navigateur.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/messager_au_premier_plan.h"
 
@@ -24,9 +24,10 @@ protected:
         racine_ = std::make_unique<QWidget>();
         racine_->resize(800, 600);
         ecran_ = new QWidget;
-        messager_ = new MessagerAuPremierPlan(ecran_, racine_.get());
+        auto *navigateur = new Navigateur(ecran_);
+        messager_ = new MessagerAuPremierPlan(navigateur, racine_.get());
         racine_->show();
-        AppNavigator::definir(racine_.get());
+        Navigateur::setRacine(navigateur);
         QObject::connect(messager_, &MessagerAuPremierPlan::fenetreOuverteChanged, messager_,
                          [this](QDialog *f) {
                              if (f)
@@ -36,7 +37,7 @@ protected:
 
     void TearDown() override
     {
-        AppNavigator::definir(nullptr);
+        Navigateur::setRacine(nullptr);
         racine_.reset();
         QApplication::processEvents();
     }
@@ -200,7 +201,7 @@ TEST_F(MessagerTest, HidingForgetsAPendingMessage)
 
 TEST_F(MessagerTest, WithoutAShownRootTheMessageIsABottomBarForItsDuration)
 {
-    AppNavigator::definir(nullptr);
+    Navigateur::setRacine(nullptr);
     ControleurMessage c = MessagerAuPremierPlan::afficher(ecran_, BarreMessage::erreur(QStringLiteral("hors ligne"), 40));
     EXPECT_FALSE(c.ferme());
     auto *barre = racine_->findChild<QFrame *>(QStringLiteral("barreMessage"));
