@@ -247,6 +247,10 @@ void KovraSheet::placer()
                                                         : (layout ? layout->sizeHint().height() : 0);
     if (options_.isScrollControlled && contenu_ && contenu_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)
         hauteur = maxHauteur;
+    // A content taller than its height-for-width answer (fields with a
+    // minimum height) is not cut at the window's edge.
+    if (layout)
+        hauteur = std::max(hauteur, layout->minimumSize().height());
     hauteur = std::clamp(hauteur, 1, std::max(1, maxHauteur));
     panneau_->setGeometry((width() - largeur) / 2, height() - hauteur + glisse_, largeur, hauteur);
     if (croix_) {
