@@ -5,6 +5,7 @@
 #include "services/network_service.h"
 #include "state/tenant_controller.h"
 #include "state/theme_controller.h"
+#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 
 #include <QApplication>
@@ -83,7 +84,8 @@ QWidget &KovraApp::window()
         // Pages pushed from any screen cover the root view.
         auto *navigateur = new Navigateur(root_);
         Navigateur::setRacine(navigateur);
-        layout->addWidget(navigateur);
+        // Every screen's short messages open their windows over this one.
+        layout->addWidget(new MessagerAuPremierPlan(navigateur));
     }
     return *window_;
 }

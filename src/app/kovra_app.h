@@ -3,8 +3,10 @@
 // theme), each created when first read and released with the root, and the
 // window that hosts the root view: titled with the brand's name, themed from
 // the theme mode and the workspace's brand colour, re-themed whenever either
-// changes. Every pointer press in the application tells the network watch
-// that the user is active.
+// changes. The window holds the root navigator (the root view and the pages
+// pushed over it) inside the one messenger of short messages
+// (MessagerAuPremierPlan). Every pointer press in the application tells the
+// network watch that the user is active.
 #include "app/root_view.h"
 #include "state/auth_controller.h"
 #include "theme/kovra_theme.h"

@@ -286,6 +286,16 @@ QCoro::Task<QVariantMap> CallableClient::call(QString name, QVariantMap data, st
     co_return co_await callHttp(name, body, false, echange);
 }
 
+QString CallableClient::adresseFonctions() const
+{
+    QString base = bound_ ? baseUrl_ : backend::BackendServices::current().functionsBaseUrl;
+    if (base.isEmpty())
+        base = adresseHebergee();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
 QCoro::Task<QVariantMap> CallableClient::callHttp(QString name, QByteArray body, bool forceRefresh,
                                                   std::shared_ptr<Echange> echange) const
 {
@@ -295,11 +305,7 @@ QCoro::Task<QVariantMap> CallableClient::callHttp(QString name, QByteArray body,
     // even to the hosted address.
     if (!bound_ && !services.functionsFault.isEmpty())
         throw CallableException(services.functionsFault, kUnavailable);
-    QString base = bound_ ? baseUrl_ : services.functionsBaseUrl;
-    if (base.isEmpty())
-        base = adresseHebergee();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base = adresseFonctions();
 
     const bool connecte = auth && auth->currentUser().has_value();
     QString token;

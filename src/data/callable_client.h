@@ -66,6 +66,11 @@ public:
     QCoro::Task<QVariantMap> callAvecMemoire(QString name, QVariantMap data, QString cle,
                                              std::optional<int> delaiMs = std::nullopt) const;
 
+    // Where the server functions live, without a trailing slash: the bound
+    // address, else the backend's, else the configured hosted one. Other
+    // endpoints of the same host (plain GET pages) are read under it.
+    QString adresseFonctions() const;
+
 private:
     struct Echange;
     QCoro::Task<QVariantMap> callHttp(QString name, QByteArray body, bool forceRefresh,

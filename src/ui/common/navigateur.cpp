@@ -29,6 +29,11 @@ Navigateur::~Navigateur()
 {
     if (racineCourante() == this)
         racineCourante() = nullptr;
+    // The pages go with the widget after this body, when the page list is
+    // gone already: their ends must not reach it.
+    for (const QPointer<QWidget> &page : std::as_const(pages_))
+        if (page)
+            disconnect(page, nullptr, this, nullptr);
 }
 
 Navigateur *Navigateur::racine()

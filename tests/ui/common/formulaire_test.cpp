@@ -1,0 +1,135 @@
+#include "ui/common/champs_cote.h"
+#include "ui/common/decoration_champ.h"
+#include "ui/common/formulaire_centre.h"
+#include "ui/common/section_formulaire.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace kovra {
+namespace {
+
+QLineEdit *champ(const QString &nom)
+{
+    auto *c = new QLineEdit;
+    c->setObjectName(nom);
+    return c;
+}
+
+TEST(ChampsCote, SideBySideFromTheThresholdStackedBelow)
+{
+    struct Cas
+    {
+        int largeur;
+        int seuil;
+        bool cote;
+    };
+    const Cas cas[] = {{519, 520, false}, {520, 520, true}, {900, 520, true}, {359, 360, false}, {360, 360, true}};
+    for (const Cas &c : cas) {
+        QLineEdit *g = champ(QStringLiteral("g"));
+        QLineEdit *d = champ(QStringLiteral("d"));
+        ChampsCote paire(g, d, 2, c.seuil);
+        paire.resize(c.largeur, paire.heightForWidth(c.largeur));
+        paire.show();
+        QApplication::processEvents();
+        EXPECT_EQ(paire.cote(), c.cote) << c.largeur;
+        if (c.cote) {
+            EXPECT_EQ(g->y(), d->y());
+            EXPECT_EQ(d->x() - g->geometry().right() - 1, 12);
+            // Two shares for the left field, one for the right.
+            EXPECT_NEAR(double(g->width()) / d->width(), 2.0, 0.05) << c.largeur;
+        } else {
+            EXPECT_EQ(g->width(), c.largeur);
+            EXPECT_EQ(d->width(), c.largeur);
+            EXPECT_EQ(d->y() - g->geometry().bottom() - 1, 16);
+        }
+    }
+}
+
+TEST(SectionFormulaire, TitleLineSubtitleAndFieldsWithTheirSpacing)
+{
+    SectionFormulaire s(QStringLiteral("Identité"), QStringLiteral("person_outline"), {champ(QStringLiteral("a")), champ(QStringLiteral("b"))},
+                        QStringLiteral("Telle qu'elle figure sur les factures"));
+    s.resize(500, s.heightForWidth(500) > 0 ? s.heightForWidth(500) : s.sizeHint().height());
+    s.show();
+    QApplication::processEvents();
+    EXPECT_EQ(s.findChild<QLabel *>(QStringLiteral("titreSection"))->text(), QStringLiteral("Identité"));
+    EXPECT_TRUE(s.findChild<QLabel *>(QStringLiteral("titreSection"))->font().bold());
+    EXPECT_NE(s.findChild<QLabel *>(QStringLiteral("iconeSection")), nullptr);
+    ASSERT_NE(s.sousTitre(), nullptr);
+    EXPECT_EQ(s.sousTitre()->y() - s.ligneTitre()->geometry().bottom() - 1, 6);
+    QWidget *a = s.champs()[0];
+    QWidget *b = s.champs()[1];
+    EXPECT_EQ(a->y() - s.sousTitre()->geometry().bottom() - 1, 14);
+    EXPECT_EQ(b->y() - a->geometry().bottom() - 1, 16);
+    // 16 pixels of space under the card.
+    EXPECT_EQ(s.height() - s.carte()->geometry().bottom() - 1, 16);
+}
+
+TEST(SectionFormulaire, WithoutFieldsOnlyTheTitleLine)
+{
+    SectionFormulaire s(QStringLiteral("Statut"), QString(), {});
+    s.resize(500, s.heightForWidth(500) > 0 ? s.heightForWidth(500) : s.sizeHint().height());
+    s.show();
+    QApplication::processEvents();
+    EXPECT_EQ(s.sousTitre(), nullptr);
+    EXPECT_EQ(s.findChild<QLabel *>(QStringLiteral("iconeSection")), nullptr);
+    // Inner spacing 14 on top and 16 at the bottom, nothing more under the title line.
+    const QRect dedans = s.carte()->contentsRect(); // inside the card's thin border
+    EXPECT_EQ(s.ligneTitre()->y() - dedans.top(), 14);
+    EXPECT_EQ(dedans.bottom() - s.ligneTitre()->geometry().bottom(), 16);
+}
+
+TEST(FormulaireCentre, AtMost720WideCentredAndAlignedToTheTop)
+{
+    FormulaireCentre f;
+    f.ajouter(new SectionFormulaire(QStringLiteral("A"), QString(), {champ(QStringLiteral("x"))}));
+    f.resize(1200, 700);
+    f.show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.colonne()->width(), 720);
+    const int centre = f.colonne()->mapTo(&f, QPoint(0, 0)).x() + 360;
+    EXPECT_NEAR(centre, f.viewport()->width() / 2, 1);
+    auto *section = f.findChild<SectionFormulaire *>();
+    EXPECT_EQ(section->y(), 16);
+    EXPECT_EQ(section->x(), 16);
+
+    f.resize(500, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(f.colonne()->width(), f.viewport()->width());
+}
+
+TEST(DecorationChamp, LabelHelpHintAndAffixes)
+{
+    auto *montant = new QLineEdit;
+    auto *prefixe = new QLabel(QStringLiteral("$"));
+    DecorationChamp deco;
+    deco.label = QStringLiteral("Montant");
+    deco.aide = QStringLiteral("Hors frais de transfert");
+    deco.exemple = QStringLiteral("150,00");
+    deco.prefixe = prefixe;
+    deco.suffixeTexte = QStringLiteral("USD");
+    ChampDecore *d = decorationChamp(montant, deco);
+    std::unique_ptr<ChampDecore> garde(d);
+    EXPECT_EQ(d->label()->text(), QStringLiteral("Montant"));
+    EXPECT_EQ(d->label()->buddy(), montant);
+    EXPECT_EQ(montant->placeholderText(), QStringLiteral("150,00"));
+    EXPECT_EQ(montant->accessibleName(), QStringLiteral("Montant"));
+    ASSERT_NE(d->aide(), nullptr);
+    EXPECT_EQ(prefixe->parentWidget(), d->boite());
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("suffixeTexte"))->text(), QStringLiteral("USD"));
+    const QMargins m = d->boite()->layout()->contentsMargins();
+    EXPECT_EQ(m.left(), 14);
+    EXPECT_EQ(m.right(), 14);
+
+    std::unique_ptr<ChampDecore> nu(decorationChamp(new QLineEdit, DecorationChamp{QStringLiteral("Nom")}));
+    EXPECT_EQ(nu->aide(), nullptr);
+    EXPECT_EQ(nu->findChild<QLabel *>(QStringLiteral("suffixeTexte")), nullptr);
+}
+
+} // namespace
+} // namespace kovra
