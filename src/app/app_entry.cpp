@@ -3,6 +3,7 @@
 #include "app/embedded_start.h"
 #include "app/error_net.h"
 #include "app/start_sequence.h"
+#include "platform/plugins/web_engine/web_engine_view.h"
 #include "services/boot_trace.h"
 #include "utils/async.h"
 
@@ -18,7 +19,9 @@ int kovraAppMain(int argc, char **argv)
     // The stopwatch of the start-up milestones starts before anything else.
     kovra::BootTrace::instance();
 
+    kovra::WebEngineViewController::avantApplication();
     kovra::KovraApplication app(argc, argv);
+    kovra::WebEngineViewController::install();
     QApplication::setOrganizationName(QStringLiteral("Kovra"));
     QApplication::setApplicationName(QStringLiteral("Kovra Voravoda"));
     QApplication::setApplicationVersion(kVersionPaquet);

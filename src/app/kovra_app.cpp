@@ -78,6 +78,7 @@ QWidget &KovraApp::window()
         window_->setWindowTitle(MarqueApp::instance().nom());
         auto *layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
+        hooks_.theme = &theme();
         root_ = new RootView(a, t, hooks_);
         layout->addWidget(root_);
     }

@@ -417,4 +417,11 @@ void HelpSheetContent::ecrireAuSupport()
     async::fireAndForget(afficherErreurRacine(QStringLiteral("Impossible d'ouvrir ") + lien), QStringLiteral("AIDE"));
 }
 
+QCoro::Task<void> HelpSheet::show(QWidget *context, ThemeController *theme)
+{
+    auto *contenu = new HelpSheetContent(theme);
+    // Opens at 62 % of the window's height.
+    co_await ouvrirFeuille(context, contenu, 0.62);
+}
+
 } // namespace kovra

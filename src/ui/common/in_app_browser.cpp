@@ -383,7 +383,7 @@ void InAppBrowser::redessiner()
         bandeau_->show();
     }
     if (pret_ && controleur_ && controleur_->view() && controleur_->view()->parentWidget() != pageWeb_) {
-        colonneWeb_->takeAt(colonneWeb_->count() - 1); // the stretch held the place
+        delete colonneWeb_->takeAt(colonneWeb_->count() - 1); // the stretch held the place
         colonneWeb_->addWidget(controleur_->view(), 1);
         controleur_->view()->show();
     }

@@ -88,7 +88,6 @@ void QtCameraScanner::start()
     auto *decodeur = new Decodeur(formats_);
     decodeur->moveToThread(thread_);
     worker_ = decodeur;
-    connect(thread_, &QThread::finished, decodeur, &QObject::deleteLater);
     connect(this, &QtCameraScanner::analyser, decodeur, &Decodeur::analyser);
     connect(decodeur, &Decodeur::lu, this, &QtCameraScanner::surLecture);
     thread_->start();
@@ -115,6 +114,8 @@ void QtCameraScanner::stop()
     if (thread_) {
         thread_->quit();
         thread_->wait();
+        // The decoder's thread has ended: it can go from here.
+        delete worker_;
         delete thread_;
         thread_ = nullptr;
         worker_ = nullptr;

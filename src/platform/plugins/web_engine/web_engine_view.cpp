@@ -2,6 +2,7 @@
 
 #include "utils/async.h"
 
+#include <QCoreApplication>
 #include <QTemporaryFile>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -63,6 +64,11 @@ WebEngineViewController::~WebEngineViewController()
     // The page must go before its view and profile.
     delete page_.data();
     delete view_.data();
+}
+
+void WebEngineViewController::avantApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void WebEngineViewController::install()

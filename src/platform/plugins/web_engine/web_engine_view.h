@@ -33,6 +33,9 @@ public:
     void goForward() override;
     void reload() override;
 
+    // What the engine needs before the application object exists (shared
+    // OpenGL contexts); called by the program's main.
+    static void avantApplication();
     // Installs this binding as the process's web view.
     static void install();
 

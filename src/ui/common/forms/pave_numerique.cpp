@@ -1,6 +1,7 @@
 #include "ui/common/forms/pave_numerique.h"
 
 #include "theme/kovra_theme.h"
+#include "ui/common/forms/erreur_racine.h"
 #include "ui/common/forms/form_icons.h"
 
 #include <QFrame>
@@ -221,6 +222,20 @@ void PaveNumeriqueVue::rafraichir()
         }
         tout_->setVisible(!depasse() && *options_.max > 0);
     }
+}
+
+QCoro::Task<std::optional<double>> PaveNumerique::saisir(QWidget *context, const QString &libelle,
+                                                         const QString &sujet, PaveNumeriqueVue::Options options)
+{
+    auto *vue = new PaveNumeriqueVue(libelle, sujet, std::move(options));
+    auto resultat = std::make_shared<std::optional<double>>();
+    QObject::connect(vue, &PaveNumeriqueVue::valide, vue, [vue, resultat](double r) {
+        *resultat = r;
+        vue->window()->close();
+    });
+    QObject::connect(vue, &PaveNumeriqueVue::annule, vue, [vue] { vue->window()->close(); });
+    co_await ouvrirFeuille(context, vue, 0.85);
+    co_return *resultat;
 }
 
 } // namespace kovra
