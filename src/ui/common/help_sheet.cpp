@@ -10,6 +10,8 @@
 #include "ui/common/in_app_browser.h"
 #include "ui/common/forms/erreur_racine.h"
 #include "ui/printers/printer_services_screen.h"
+#include "ui/responsive.h"
+#include "ui/common/forms/fermeture.h"
 #include "utils/async.h"
 #include "utils/site_operateur.h"
 
@@ -32,9 +34,6 @@
 namespace kovra {
 
 namespace {
-
-// Below this window width the selling points show in "À propos".
-constexpr int kLargeurLarge = 820;
 
 HelpSheetContent::FabriqueEquipe &fabriqueEquipe()
 {
@@ -117,7 +116,7 @@ void LigneAction::paintEvent(QPaintEvent *)
                    Qt::AlignLeft, QFontMetrics(sous).elidedText(sousTitre_, Qt::ElideRight, int(droite - gauche)));
     }
     p.drawPixmap(QPointF(r.right() - 30, r.center().y() - 8),
-                 formIconPixmap(FormIcon::OuvrirNavigateur, 16, c.onSurfaceVariant, devicePixelRatioF()));
+                 formIconPixmap(FormIcon::LienExterne, 16, c.onSurfaceVariant, devicePixelRatioF()));
 }
 
 void LigneAction::mouseReleaseEvent(QMouseEvent *event)
@@ -300,17 +299,8 @@ QWidget *HelpSheetContent::construireOutils()
     l->addWidget(imprimantes);
     l->addStretch();
     connect(imprimantes, &LigneAction::clicked, this, [this] {
-        auto *ecran = new PrinterServicesScreen(QString());
-        auto *cadre = new QDialog(window());
-        cadre->setAttribute(Qt::WA_DeleteOnClose);
-        auto *lc = new QVBoxLayout(cadre);
-        lc->setContentsMargins(0, 0, 0, 0);
-        ecran->setParent(cadre);
-        lc->addWidget(ecran);
-        connect(ecran, &PrinterServicesScreen::fermeture, cadre, &QDialog::accept);
-        cadre->setGeometry(window()->geometry());
-        cadre->open();
         Q_EMIT pageOuverte(PrinterServicesScreen::titre());
+        async::fireAndForget(montrerPage(this, new PrinterServicesScreen(QString())), QStringLiteral("AIDE"));
     });
     return page;
 }
@@ -384,9 +374,7 @@ void HelpSheetContent::suivreTheme()
 
 void HelpSheetContent::majArguments()
 {
-    const QWidget *fenetre = window();
-    const int largeur = fenetre && fenetre != this ? fenetre->width() : width();
-    arguments_->setVisible(largeur < kLargeurLarge);
+    arguments_->setVisible(!Responsive::isWide(this));
 }
 
 void HelpSheetContent::resizeEvent(QResizeEvent *event)

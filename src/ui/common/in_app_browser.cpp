@@ -2,6 +2,7 @@
 
 #include "platform/plugins/external_links.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/kovra_app_bar.h"
 #include "ui/common/forms/erreur_racine.h"
 #include "ui/common/forms/fermeture.h"
 #include "ui/common/forms/form_icons.h"
@@ -252,44 +253,35 @@ void InAppBrowser::construire()
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
 
-    auto *barre = new QFrame(this);
-    barre->setProperty("kovraRole", QStringLiteral("topBar"));
-    barre->setFixedHeight(56);
-    barre_ = barre;
-    auto *ligne = new QHBoxLayout(barre);
-    ligne->setContentsMargins(4, 0, 8, 0);
-    ligne->setSpacing(2);
-    auto bouton = [barre](const QString &infobulle) {
-        auto *b = new QToolButton(barre);
+    barre_ = new KovraAppBar(titre(), this);
+    barre_->setRetour(true);
+    barre_->setActionRetour([this] { close(); });
+    auto bouton = [this](const QString &infobulle) {
+        auto *b = new QToolButton(barre_);
         b->setToolTip(infobulle);
         b->setAccessibleName(infobulle);
         b->setIconSize({24, 24});
         b->setAutoRaise(true);
         return b;
     };
-    retour_ = bouton(QStringLiteral("Retour"));
-    titreBarre_ = new QLabel(titre(), barre);
-    titreBarre_->setProperty("kovraRole", QStringLiteral("topBarTitle"));
-    titreBarre_->setMinimumWidth(0);
-    titreBarre_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     precedent_ = bouton(QStringLiteral("Page précédente"));
     recharger_ = bouton(QStringLiteral("Recharger"));
     menu_ = bouton(QStringLiteral("Plus"));
     menu_->setPopupMode(QToolButton::InstantPopup);
+    menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     menuNavigateur_ = new QMenu(menu_);
     actionSuivante_ = menuNavigateur_->addAction(QStringLiteral("Page suivante"), this, &InAppBrowser::pageSuivante);
     menuNavigateur_->addAction(QStringLiteral("Copier le lien de la page"), this, &InAppBrowser::copierLeLien);
     menuNavigateur_->addAction(QStringLiteral("Ouvrir dans le navigateur"), this,
                                &InAppBrowser::ouvrirDansLeNavigateur);
     menu_->setMenu(menuNavigateur_);
-    menu_->setVisible(!html_);
-    ligne->addWidget(retour_);
-    ligne->addWidget(titreBarre_, 1);
-    ligne->addWidget(precedent_);
-    ligne->addWidget(recharger_);
-    ligne->addWidget(menu_);
-    colonne->addWidget(barre);
-    connect(retour_, &QToolButton::clicked, this, &InAppBrowser::fermeture);
+    QList<QWidget *> actions{precedent_, recharger_};
+    if (!html_)
+        actions.append(menu_);
+    else
+        menu_->hide();
+    barre_->setActions(actions);
+    colonne->addWidget(barre_);
     connect(precedent_, &QToolButton::clicked, this, [this] {
         if (controleur_)
             controleur_->goBack();
@@ -365,7 +357,7 @@ void InAppBrowser::construire()
 
 void InAppBrowser::redessiner()
 {
-    titreBarre_->setText(titre());
+    barre_->setTitre(titre());
     precedent_->setVisible(peutReculer_);
     recharger_->setEnabled(pret_);
     actionSuivante_->setEnabled(peutAvancer_);
@@ -399,7 +391,6 @@ void InAppBrowser::changeEvent(QEvent *event)
 void InAppBrowser::appliquerCouleurs()
 {
     const ThemeColors &c = KovraTheme::current();
-    retour_->setIcon(formIcon(FormIcon::ChevronGauche, 24, Qt::white));
     precedent_->setIcon(formIcon(FormIcon::ChevronGauche, 24, Qt::white));
     recharger_->setIcon(formIcon(FormIcon::Recharger, 24, Qt::white));
     menu_->setIcon(formIcon(FormIcon::Plus, 24, Qt::white));
@@ -424,41 +415,15 @@ void InAppBrowser::appliquerCouleurs()
 
 // ---- Opening -------------------------------------------------------------
 
-namespace {
-
-// The page shown over the whole window of `context`, until it is closed.
-QCoro::Task<void> montrer(QWidget *context, InAppBrowser *page)
-{
-    QPointer<QDialog> cadre = new QDialog(context ? context->window() : nullptr);
-    cadre->setAttribute(Qt::WA_DeleteOnClose);
-    cadre->setWindowTitle(page->titre());
-    auto *l = new QVBoxLayout(cadre);
-    l->setContentsMargins(0, 0, 0, 0);
-    page->setParent(cadre);
-    l->addWidget(page);
-    QObject::connect(page, &InAppBrowser::fermeture, cadre, &QDialog::accept);
-    if (context)
-        cadre->setGeometry(context->window()->geometry());
-    else
-        cadre->resize(1100, 760);
-    cadre->open();
-    co_await attendreFermeture(cadre);
-}
-
-} // namespace
-
 QCoro::Task<void> InAppBrowser::open(QWidget *context, const QString &title, const QString &address)
 {
     copier(address);
-    QPointer<QWidget> ctx(context);
-    if (context && !ctx)
-        co_return;
-    co_await montrer(ctx, new InAppBrowser(address, std::nullopt, title));
+    co_await montrerPage(context, new InAppBrowser(address, std::nullopt, title));
 }
 
 QCoro::Task<void> InAppBrowser::openHtml(QWidget *context, const QString &html, const QString &title)
 {
-    co_await montrer(context, new InAppBrowser(QString(), html, title));
+    co_await montrerPage(context, new InAppBrowser(QString(), html, title));
 }
 
 QCoro::Task<void> InAppBrowser::openPayment(const QString &address, const QString &title)

@@ -30,6 +30,8 @@ class QVBoxLayout;
 
 namespace kovra {
 
+class KovraAppBar;
+
 class InAppBrowser : public QWidget
 {
     Q_OBJECT
@@ -96,7 +98,6 @@ public:
     void ouvrirDansLeNavigateur();
 
 Q_SIGNALS:
-    void fermeture();
     // Short messages for the user ("Lien de la page copié.").
     void message(const QString &texte, int dureeMs);
 
@@ -124,9 +125,7 @@ private:
     QString echecDemarrage_;
     QString erreurChargement_;
 
-    QWidget *barre_ = nullptr;
-    QLabel *titreBarre_ = nullptr;
-    QToolButton *retour_ = nullptr;
+    KovraAppBar *barre_ = nullptr;
     QToolButton *precedent_ = nullptr;
     QToolButton *recharger_ = nullptr;
     QToolButton *menu_ = nullptr;

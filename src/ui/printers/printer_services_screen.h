@@ -1,11 +1,11 @@
 #pragma once
 // The printer installation and test screen, in its least form until the
-// printing module comes: its title, and a page that says what it will offer.
-#include <QWidget>
+// printing module comes: its title, over the stand-in page naming the module.
+#include "ui/common/ecran_a_venir.h"
 
 namespace kovra {
 
-class PrinterServicesScreen : public QWidget
+class PrinterServicesScreen : public EcranAVenir
 {
     Q_OBJECT
 public:
@@ -13,9 +13,6 @@ public:
     static QString titre();
 
     explicit PrinterServicesScreen(const QString &texte = QString(), QWidget *parent = nullptr);
-
-Q_SIGNALS:
-    void fermeture();
 };
 
 } // namespace kovra

@@ -218,7 +218,7 @@ TEST_F(Navigateur, OpeningAPagePutsItsAddressOnTheClipboard)
         return page && page->pret();
     }));
     // Back closes the page and releases its web view.
-    Q_EMIT page->fermeture();
+    page->close();
     test::await(std::move(tache));
     ASSERT_TRUE(test::waitUntil([&] { return journal->detruite; }));
 }
@@ -234,7 +234,7 @@ TEST_F(Navigateur, OpeningHtmlLeavesTheClipboardAlone)
     fenetre.close();
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *p = w->findChild<InAppBrowser *>())
-            Q_EMIT p->fermeture();
+            p->close();
     test::await(std::move(tache));
 }
 

@@ -5,10 +5,17 @@
 #include <QCoroTask>
 
 class QDialog;
+class QWidget;
 
 namespace kovra {
 
 // The dialog's result code; QDialog::Rejected when it was destroyed.
 QCoro::Task<int> attendreFermeture(QDialog *dialog);
+
+// Pushes `page` on the navigator of `context` (the root one when it has
+// none) and ends when the page is gone. Without any navigator (a window of
+// its own, tests), the page is shown over `context`'s window instead. The
+// page closes itself with close().
+QCoro::Task<void> montrerPage(QWidget *context, QWidget *page);
 
 } // namespace kovra

@@ -1,7 +1,7 @@
 #pragma once
-// The line icons of the shared form components and pages (search, browser
-// navigation, torch, keypad, help sheet), drawn in code on a 24 x 24 grid in
-// the colour asked for, so that they follow the theme and stay sharp.
+// The icons of the shared form components and pages (search, browser
+// navigation, torch, keypad, help sheet) by what they mean, drawn from the
+// application's icon font (Icones) in the colour asked for.
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -30,6 +30,7 @@ enum class FormIcon {
     Courriel,
     Imprimante,
     Plus,
+    LienExterne,
 };
 
 QPixmap formIconPixmap(FormIcon icon, int size, const QColor &color, qreal devicePixelRatio = 1.0);
