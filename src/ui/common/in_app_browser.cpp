@@ -202,7 +202,7 @@ QCoro::Task<bool> InAppBrowser::autoriser(WebPermissionRequest demande)
     connect(autoriser, &QPushButton::clicked, dialogue, &QDialog::accept);
     dialogue->setMinimumWidth(360);
     dialogue->open();
-    co_return co_await attendreFermeture(dialogue) == QDialog::Accepted;
+    co_return co_await attendreFinDialogue(dialogue) == QDialog::Accepted;
 }
 
 QString InAppBrowser::adresseAUtiliser() const

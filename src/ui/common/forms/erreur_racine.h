@@ -40,7 +40,7 @@ inline QCoro::Task<void> ouvrirFeuille(QWidget *context, QWidget *contenu, doubl
         feuille->setGeometry(w.x() + (w.width() - largeur) / 2, w.bottom() - hauteur, largeur, hauteur);
     }
     feuille->open();
-    co_await attendreFermeture(feuille);
+    co_await attendreFinDialogue(feuille);
 }
 
 } // namespace kovra

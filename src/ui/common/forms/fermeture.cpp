@@ -21,7 +21,7 @@ Q_SIGNALS:
 
 } // namespace
 
-QCoro::Task<int> attendreFermeture(QDialog *dialog)
+QCoro::Task<int> attendreFinDialogue(QDialog *dialog)
 {
     if (!dialog)
         co_return QDialog::Rejected;
@@ -61,7 +61,7 @@ QCoro::Task<void> montrerPage(QWidget *context, QWidget *page)
     else
         cadre->resize(1100, 760);
     cadre->open();
-    co_await attendreFermeture(cadre);
+    co_await attendreFinDialogue(cadre);
 }
 
 } // namespace kovra

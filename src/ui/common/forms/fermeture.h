@@ -10,7 +10,7 @@ class QWidget;
 namespace kovra {
 
 // The dialog's result code; QDialog::Rejected when it was destroyed.
-QCoro::Task<int> attendreFermeture(QDialog *dialog);
+QCoro::Task<int> attendreFinDialogue(QDialog *dialog);
 
 // Pushes `page` on the navigator of `context` (the root one when it has
 // none) and ends when the page is gone. Without any navigator (a window of

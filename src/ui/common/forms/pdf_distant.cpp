@@ -24,6 +24,8 @@ QCoro::Task<void> ouvrirPdfDistant(QWidget *context, const QString &nom, const Q
         chemin = co_await fichiers.fichier(QUrl(adresse));
     } catch (const std::exception &e) {
         log::failure(QStringLiteral("PDF"), QStringLiteral("Téléchargement du document"), QString::fromUtf8(e.what()));
+    }
+    if (chemin.isEmpty()) {
         co_await afficherErreurRacine(QStringLiteral("Impossible d'ouvrir le document. Vérifiez le réseau."));
         co_return;
     }
