@@ -5,6 +5,7 @@
 #include "app/error_net.h"
 #include "app/private_data.h"
 #include "app/start_sequence.h"
+#include "platform/plugins/web_engine/web_engine_view.h"
 #include "services/boot_trace.h"
 #include "utils/async.h"
 
@@ -63,7 +64,9 @@ int kovraAppMain(int argc, char **argv)
     // The stopwatch of the start-up milestones starts before anything else.
     kovra::BootTrace::instance();
 
+    kovra::WebEngineViewController::avantApplication();
     kovra::KovraApplication app(argc, argv);
+    kovra::WebEngineViewController::install();
     nommer();
     kovra::app::protegerLesDonnees();
 

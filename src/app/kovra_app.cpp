@@ -80,6 +80,7 @@ QWidget &KovraApp::window()
         window_->setWindowTitle(MarqueApp::instance().nom());
         auto *layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
+        hooks_.theme = &theme();
         root_ = new RootView(a, t, hooks_);
         // Pages pushed from any screen cover the root view.
         auto *navigateur = new Navigateur(root_);

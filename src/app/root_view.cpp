@@ -13,6 +13,7 @@
 #include "theme/kovra_logo.h"
 #include "ui/auth/auth_login_backend.h"
 #include "ui/auth/login_screen.h"
+#include "ui/common/help_sheet.h"
 #include "ui/home/home_shell.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -189,7 +190,11 @@ QWidget *RootView::construire(const QString &cle)
         LoginScreen::AccountsLoader comptes;
         if (db::AppDatabase *database = hooks_.database)
             comptes = [database] { return comptesRecents(database); };
-        return new LoginScreen(*loginBackend_, std::move(comptes));
+        auto *login = new LoginScreen(*loginBackend_, std::move(comptes));
+        connect(login, &LoginScreen::helpRequested, this, [this] {
+            async::fireAndForget(HelpSheet::show(this, hooks_.theme), QStringLiteral("AIDE"));
+        });
+        return login;
     }
     if (cle == kCleConseiller)
         return new ConseillerShell(*auth_, *tenant_);

@@ -18,6 +18,8 @@ class QPropertyAnimation;
 
 namespace kovra {
 
+class ThemeController;
+
 namespace db {
 class AppDatabase;
 }
@@ -35,6 +37,8 @@ struct RootHooks
     db::AppDatabase *database = nullptr;
     // Stops the workspace's synchronisation at sign-out.
     std::function<void()> arreterSynchro;
+    // The theme choice the help sheet shows and changes. Null: no selector effect.
+    ThemeController *theme = nullptr;
 };
 
 class RootView : public QWidget
