@@ -14,6 +14,8 @@
 //   KOVRA_FUNCTIONS_URL      functionsUrl      "" (derived, see functionsUrl())
 //   KOVRA_HOUSE_TENANT_ID    houseTenantId     "" (no house workspace)
 //   KOVRA_DATABASE_URL       databaseEndpoint  "" (see databaseEndpoint)
+//   KOVRA_UPDATE_URL         updateSite        "" (no update checks)
+//   KOVRA_UPDATE_INSTALLER   updateInstaller   "" (see updateInstallerCommand)
 #include <QString>
 
 namespace kovra {
@@ -38,6 +40,15 @@ struct BackendConfig
     // watch asks whether the servers answer. Empty: the functions' address
     // stands in for it.
     QString databaseEndpoint;
+    // The operator's web site that publishes the application's builds
+    // ("https://host"); the update checks ask it and nothing else. Empty: no
+    // site, every check ends as "unreachable" without a request.
+    QString updateSiteUrl;
+    // Where the downloaded installer cannot run by itself (everywhere but
+    // Windows): the command that installs it, given the package's path and
+    // the installer's switches after its own arguments. Empty there: the
+    // installation stops with a message naming the downloaded file.
+    QString updateInstallerCommand;
 
     // Reads the environment and the ini file; the API key is masked in every
     // later log line. An unknown mode falls back to "embedded" with a log line.

@@ -12,7 +12,8 @@ using kovra::BackendConfig;
 
 const char *const variables[] = {"KOVRA_BACKEND_MODE",    "KOVRA_PROJECT_ID",       "KOVRA_API_KEY",
                                  "KOVRA_APP_ID",          "KOVRA_STORAGE_BUCKET",   "KOVRA_FUNCTIONS_REGION",
-                                 "KOVRA_FUNCTIONS_URL",   "KOVRA_HOUSE_TENANT_ID",  "KOVRA_DATABASE_URL"};
+                                 "KOVRA_FUNCTIONS_URL",   "KOVRA_HOUSE_TENANT_ID",  "KOVRA_DATABASE_URL",
+                                 "KOVRA_UPDATE_URL",      "KOVRA_UPDATE_INSTALLER"};
 
 class BackendConfigTest : public ::testing::Test
 {
@@ -124,6 +125,23 @@ TEST_F(BackendConfigTest, DatabaseEndpointComesFromTheEnvironmentOrTheFileAndIsE
 
     qputenv("KOVRA_DATABASE_URL", "https://base-env.example/");
     EXPECT_EQ(BackendConfig::load().databaseEndpoint, QStringLiteral("https://base-env.example/"));
+}
+
+TEST_F(BackendConfigTest, UpdateSiteAndInstallerComeFromTheEnvironmentOrTheFileAndAreEmptyByDefault)
+{
+    const BackendConfig defaut = BackendConfig::load();
+    EXPECT_TRUE(defaut.updateSiteUrl.isEmpty());
+    EXPECT_TRUE(defaut.updateInstallerCommand.isEmpty());
+
+    writeIni({{QStringLiteral("updateSite"), QStringLiteral(" https://site-fichier.example ")},
+              {QStringLiteral("updateInstaller"), QStringLiteral("/opt/kovra/installer --quiet")}});
+    EXPECT_EQ(BackendConfig::load().updateSiteUrl, QStringLiteral("https://site-fichier.example"));
+    EXPECT_EQ(BackendConfig::load().updateInstallerCommand, QStringLiteral("/opt/kovra/installer --quiet"));
+
+    qputenv("KOVRA_UPDATE_URL", "https://site-env.example");
+    qputenv("KOVRA_UPDATE_INSTALLER", "/usr/bin/env sh installer.sh");
+    EXPECT_EQ(BackendConfig::load().updateSiteUrl, QStringLiteral("https://site-env.example"));
+    EXPECT_EQ(BackendConfig::load().updateInstallerCommand, QStringLiteral("/usr/bin/env sh installer.sh"));
 }
 
 TEST_F(BackendConfigTest, UnknownModeFallsBackToEmbeddedAndCaseIsIgnored)
