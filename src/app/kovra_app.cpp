@@ -5,6 +5,7 @@
 #include "services/network_service.h"
 #include "state/tenant_controller.h"
 #include "state/theme_controller.h"
+#include "ui/common/navigateur.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -79,7 +80,10 @@ QWidget &KovraApp::window()
         auto *layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         root_ = new RootView(a, t, hooks_);
-        layout->addWidget(root_);
+        // Pages pushed from any screen cover the root view.
+        auto *navigateur = new Navigateur(root_);
+        Navigateur::setRacine(navigateur);
+        layout->addWidget(navigateur);
     }
     return *window_;
 }

@@ -1,6 +1,6 @@
 #include "models/team_rights.h"
 
-#include "models/house_workspace.h"
+#include "models/special_workspaces.h"
 
 namespace kovra {
 
@@ -15,8 +15,7 @@ bool recoitDiscussionsParDefaut(bool canTicketsOperations, bool canTicketsRelati
     if (role == QLatin1String("technicien") || role == QLatin1String("comptable") || role == QLatin1String("presence")
         || role == QLatin1String("conseiller"))
         return false;
-    const bool ticketsActifs = house::isHouse(tenantId);
-    return !ticketsActifs;
+    return !ticketsActifs(tenantId);
 }
 
 } // namespace kovra

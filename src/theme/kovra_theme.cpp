@@ -197,6 +197,13 @@ QString KovraTheme::styleSheet(const ThemeColors &c)
     s += QStringLiteral("QFrame[kovraRole=\"topBar\"] QTabBar::tab:selected { color: white;"
                         " border-bottom-color: white; }\n");
 
+    s += QStringLiteral("QLabel[kovraRole=\"appBarTitle\"] { font-size: 15px; font-weight: 600; }\n");
+    s += QStringLiteral("QFrame[kovraRole=\"topBar\"] QLabel[kovraRole=\"appBarSubtitle\"] { font-size: 11px;"
+                        " color: rgba(255, 255, 255, 200); }\n");
+    s += QStringLiteral("QLabel[kovraRole=\"emptyTitle\"] { color: %1; font-size: 17px; font-weight: 600; }\n")
+             .arg(css(c.onSurface));
+    s += QStringLiteral("QLabel[kovraRole=\"emptyText\"] { color: %1; font-size: 14px; }\n").arg(css(c.onSurfaceVariant));
+
     s += QStringLiteral("QProgressBar { border: none; border-radius: 2px; background-color: %1;"
                         " text-align: center; }\n")
              .arg(css(withAlpha(c.progress, 0.20)));

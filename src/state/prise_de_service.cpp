@@ -1,6 +1,13 @@
-#include "services/prise_de_service.h"
+#include "state/prise_de_service.h"
 
 namespace kovra {
+
+bool PriseDeService::concerne(const AppUser *user)
+{
+    if (!user || user->isPresence())
+        return false;
+    return user->isTechnician() || user->isCommercial();
+}
 
 PriseDeService &PriseDeService::instance()
 {
@@ -13,13 +20,6 @@ void PriseDeService::demarrer(const AppUser &user)
     if (user.isPresence())
         return;
     utilisateur_ = user;
-}
-
-bool PriseDeService::concerne(const std::optional<AppUser> &user)
-{
-    if (!user || user->isPresence())
-        return false;
-    return user->isTechnician() || user->isCommercial();
 }
 
 } // namespace kovra
