@@ -2,7 +2,7 @@
 // answer, which entries it offers, what each entry sends, and the referent's
 // candidates; the server functions are the test's own handlers.
 #include "data/donnees_repository.h"
-#include "data_fixture.h"
+#include "core/data/data_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

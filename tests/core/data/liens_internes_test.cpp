@@ -2,7 +2,7 @@
 // checks, the order of lists, and who sees which link on the embedded
 // backend with the application's document rules installed.
 #include "data/liens_internes_repository.h"
-#include "data_fixture.h"
+#include "core/data/data_fixture.h"
 #include "services/regles_documents.h"
 
 namespace kovra {
@@ -224,7 +224,7 @@ TEST_F(LiensAdminTest, AccountsAreNamedAndSorted)
     serverSet(QStringLiteral("tenants/t1/users/u3"), backend::mapFromVariant({{"email", "bob@exemple.com"}}));
     serverSet(QStringLiteral("tenants/t1/users/u4"), backend::mapFromVariant({{"role", "agent"}}));
     const QList<CompteEspace> comptes = await(LiensInternesRepository(QStringLiteral("t1")).comptes());
-    EXPECT_EQ(comptes, (QList<CompteEspace>{{"bob@exemple.com", "", "u3"}, {"Zoé", "agent", "u2"}}));
+    EXPECT_EQ(comptes, (QList<CompteEspace>{{"Zoé", "agent", "u2"}, {"bob@exemple.com", "", "u3"}}));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // team position reporting (on and off with the workspace's tracking, in and
 // out of the foreground, every 300 s), against the embedded backend: the
 // server functions are the test's own handlers on its functions host.
-#include "../data/data_fixture.h"
+#include "core/data/data_fixture.h"
 #include "services/activity_service.h"
 #include "services/position_appareil.h"
 #include "services/suivi_position.h"

@@ -1,8 +1,8 @@
 // Tab badges counted from documents of the embedded backend: open tickets
 // by the user's ticket scope, mail of every kind the user receives, and the
 // notice of a new internal mail item.
-#include "../data/data_fixture.h"
-#include "../models/house_scope.h"
+#include "core/data/data_fixture.h"
+#include "core/models/house_scope.h"
 #include "data/ticket_badge.h"
 #include "services/notification_service.h"
 #include "state/compteurs_onglets.h"

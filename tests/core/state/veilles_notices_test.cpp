@@ -1,6 +1,6 @@
 // The desktop notices of a signed-in shell: colleagues' collections and new
 // e-mails of the company inbox, from documents of the embedded backend.
-#include "../data/data_fixture.h"
+#include "core/data/data_fixture.h"
 #include "data/courrier_repositories.h"
 #include "data/operation_repository.h"
 #include "services/notification_service.h"
