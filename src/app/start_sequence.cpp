@@ -10,6 +10,8 @@
 #include "services/local_wipe_hook.h"
 #include "services/network_service.h"
 #include "services/session_appareil.h"
+#include "platform/backend/embedded_document_server.h"
+#include "services/regles_documents.h"
 #include "services/session_functions.h"
 #include "sync/sync_coordinator.h"
 #include "utils/async.h"
@@ -179,6 +181,7 @@ QCoro::Task<void> Demarrage::ouvrirLeBackend()
     if (backend_->sessionDropped())
         AuthController::oublierLeProfilEnCache();
 
+    backend_->documentServer().setRuleHook(reglesDocuments());
     registerSessionFunctions(*backend_);
     // The resume call is plain HTTPS on the functions endpoint, beside the functions.
     routeSessionReprise(backend_->http(), *backend_);

@@ -63,6 +63,61 @@ void NotificationService::notifyDesktopAssignment(const QString &contactName, co
     Q_EMIT notificationDemandee(n);
 }
 
+void NotificationService::notifyDesktopOperation(const QString &body, const QString &id, const QString &title)
+{
+    if (!systemeInitialise_)
+        return;
+    DesktopNotification n;
+    n.id = identifiantPour(QStringLiteral("op_") + id);
+    n.title = title;
+    n.body = body;
+    Q_EMIT notificationDemandee(n);
+}
+
+void NotificationService::notifyDesktopCourrier(const QString &body, const QString &itemId, const QString &title)
+{
+    if (!systemeInitialise_)
+        return;
+    DesktopNotification n;
+    n.id = identifiantPour(QStringLiteral("courrier_") + itemId);
+    n.title = title;
+    n.body = body;
+    n.payload = QStringLiteral("courrier:") + itemId;
+    Q_EMIT notificationDemandee(n);
+}
+
+void NotificationService::configureSound(bool enabled, const std::optional<QString> &adresse)
+{
+    if (enabled && adresse && !adresse->trimmed().isEmpty())
+        sonPersonnalise_ = adresse->trimmed();
+    else
+        sonPersonnalise_.reset();
+}
+
+void NotificationService::choisirNotification(const QString &payload)
+{
+    static const QString kCourrier = QStringLiteral("courrier:");
+    if (payload.startsWith(kCourrier)) {
+        if (payload.size() > kCourrier.size())
+            setElementEnAttente(payload.mid(kCourrier.size()));
+        return;
+    }
+    if (!payload.isEmpty())
+        setConversationEnAttente(payload);
+}
+
+void NotificationService::setConversationEnAttente(const QString &conversationId)
+{
+    conversationEnAttente_ = conversationId;
+    Q_EMIT conversationEnAttenteChangee();
+}
+
+void NotificationService::setElementEnAttente(const QString &element)
+{
+    elementEnAttente_ = element;
+    Q_EMIT elementEnAttenteChangee();
+}
+
 void NotificationService::playIncomingSound()
 {
     if (!sonsActives_)
@@ -80,6 +135,9 @@ void NotificationService::reinitialiser()
     sonsActives_ = true;
     conversationOuverte_.reset();
     dernierSon_.reset();
+    sonPersonnalise_.reset();
+    conversationEnAttente_.reset();
+    elementEnAttente_.reset();
     nowMs_ = {};
 }
 

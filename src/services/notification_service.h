@@ -1,7 +1,10 @@
 #pragma once
 // The desktop alerts of the process: which conversation is open (no alert is
-// raised for it), the system notifications for incoming messages and new
-// assignments, and the incoming-message sound.
+// raised for it), the system notifications for incoming messages, new
+// assignments, collections and mail, the incoming-message sound, and the two
+// pending values a chosen notice leaves for the home shell to open (a
+// conversation, or an item: an internal mail item id or a prefixed
+// "document:", "commande:", "registre:", "depenses:", "modeleE:" text).
 //
 // The system side (the tray notification, the sound player) subscribes to
 // the signals below once it has set itself up and calls
@@ -55,9 +58,32 @@ public:
     // "Nouveau client à suivre" / "<name> vous a été assigné.", under the
     // same conditions.
     void notifyDesktopAssignment(const QString &contactName, const QString &conversationId);
+    // A colleague's collection (id "op_<id>") or any business event keyed by
+    // `id`, when the system side is ready.
+    void notifyDesktopOperation(const QString &body, const QString &id, const QString &title);
+    // A new internal mail item: id "courrier_<itemId>", payload
+    // "courrier:<itemId>", when the system side is ready.
+    void notifyDesktopCourrier(const QString &body, const QString &itemId, const QString &title);
     // Requests the incoming-message sound when sounds are on, at most once
     // every 1.2 s.
     void playIncomingSound();
+    // The workspace's own incoming sound: used when enabled and an address is
+    // given, else the standard one.
+    void configureSound(bool enabled, const std::optional<QString> &adresse);
+    const std::optional<QString> &sonPersonnalise() const { return sonPersonnalise_; }
+
+    // What the user chose in a notice: "courrier:<id>" leaves the item <id>
+    // pending; any other non-empty payload is a conversation id.
+    void choisirNotification(const QString &payload);
+
+    // The pending conversation and item; setting a value (even the same one
+    // again) signals it, clearing it signals nothing.
+    const std::optional<QString> &conversationEnAttente() const { return conversationEnAttente_; }
+    void setConversationEnAttente(const QString &conversationId);
+    void effacerConversationEnAttente() { conversationEnAttente_.reset(); }
+    const std::optional<QString> &elementEnAttente() const { return elementEnAttente_; }
+    void setElementEnAttente(const QString &element);
+    void effacerElementEnAttente() { elementEnAttente_.reset(); }
 
     // The notification identifier of a key: its hash, halved.
     static int identifiantPour(const QString &key);
@@ -70,6 +96,8 @@ public:
 Q_SIGNALS:
     void notificationDemandee(const kovra::DesktopNotification &notification);
     void sonEntrantDemande();
+    void conversationEnAttenteChangee();
+    void elementEnAttenteChangee();
 
 private:
     explicit NotificationService(QObject *parent = nullptr);
@@ -80,6 +108,9 @@ private:
     bool sonsActives_ = true;
     std::optional<QString> conversationOuverte_;
     std::optional<qint64> dernierSon_;
+    std::optional<QString> sonPersonnalise_;
+    std::optional<QString> conversationEnAttente_;
+    std::optional<QString> elementEnAttente_;
     std::function<qint64()> nowMs_;
 };
 

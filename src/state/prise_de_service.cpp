@@ -9,4 +9,17 @@ bool PriseDeService::concerne(const AppUser *user)
     return user->isTechnician() || user->isCommercial();
 }
 
+PriseDeService &PriseDeService::instance()
+{
+    static PriseDeService service;
+    return service;
+}
+
+void PriseDeService::demarrer(const AppUser &user)
+{
+    if (user.isPresence())
+        return;
+    utilisateur_ = user;
+}
+
 } // namespace kovra

@@ -1,10 +1,9 @@
 #include "ui/home/home_shell.h"
 
-#include "services/firestore_health.h"
-#include "services/network_service.h"
+#include "services/notification_service.h"
 #include "state/auth_controller.h"
+#include "state/demarrage_connecte.h"
 #include "state/tenant_controller.h"
-#include "sync/sync_coordinator.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/connection_banner.h"
 #include "utils/async.h"
@@ -80,6 +79,18 @@ HomeShell::HomeShell(AuthController &auth, TenantController &tenant, QWidget *pa
     : SignedInPanel(auth, tenant, QStringLiteral("Les onglets de l'espace arrivent ici."), parent)
 {
     setObjectName(QStringLiteral("home"));
+    QPointer<AuthController> session(&auth);
+    DemarrageConnecte::Crochets crochets;
+    // Until the tabs arrive there is nothing to open a notice's conversation
+    // or item on: they stay pending for the screen that will show them.
+    demarrage_ = new DemarrageConnecte(
+        [session]() -> std::optional<AppUser> {
+            if (!session || session->status() != AuthStatus::signedIn)
+                return std::nullopt;
+            return session->user();
+        },
+        crochets, this);
+    demarrage_->creer();
 }
 
 void HomeShell::showEvent(QShowEvent *event)
@@ -90,20 +101,7 @@ void HomeShell::showEvent(QShowEvent *event)
     demarre_ = true;
     // After the first frame, so that the window is on screen before the
     // watches begin their reads.
-    QTimer::singleShot(0, this, &HomeShell::demarrageDiffere);
-}
-
-void HomeShell::demarrageDiffere()
-{
-    AuthController *controller = auth();
-    if (!controller || controller->status() != AuthStatus::signedIn || !controller->user())
-        return;
-    const QString tenantId = controller->user()->tenantId();
-    if (tenantId.isEmpty())
-        return;
-    FirestoreHealth::instance().watch(tenantId);
-    NetworkService::instance().watchTenant(tenantId);
-    SyncCoordinator::instance().start(tenantId, controller->user()->uid());
+    QTimer::singleShot(0, demarrage_, &DemarrageConnecte::apresPremiereImage);
 }
 
 ConseillerShell::ConseillerShell(AuthController &auth, TenantController &tenant, QWidget *parent)

@@ -2,7 +2,8 @@
 // The main window of a signed-in user — for now its least form until the
 // tabs and navigation land: the workspace's name, who is signed in, and
 // "Se déconnecter", under the connection banner. After its first frame it
-// starts the backend health watch and the network watch of the workspace.
+// runs the signed-in start-up (DemarrageConnecte), which it stops when it
+// closes.
 //
 // ConseillerShell is the adviser's counterpart in the same least form.
 #include "state/auth_controller.h"
@@ -41,17 +42,22 @@ private:
     QPushButton *signOut_ = nullptr;
 };
 
+class DemarrageConnecte;
+
 class HomeShell : public SignedInPanel
 {
     Q_OBJECT
 public:
     HomeShell(AuthController &auth, TenantController &tenant, QWidget *parent = nullptr);
 
+    // The signed-in start-up this shell runs after its first frame.
+    DemarrageConnecte *demarrage() const { return demarrage_; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void demarrageDiffere();
+    DemarrageConnecte *demarrage_ = nullptr;
     bool demarre_ = false;
 };
 

@@ -20,12 +20,15 @@ QCoro::Task<void> ouvrirPdfDistant(QWidget *context, const QString &nom, const Q
     QPointer<QWidget> ctx(context);
     FileCache &fichiers = cache ? *cache : FileCache::instance();
     QString chemin;
+    bool echec = false;
     try {
         chemin = co_await fichiers.fichier(QUrl(adresse));
     } catch (const std::exception &e) {
         log::failure(QStringLiteral("PDF"), QStringLiteral("Téléchargement du document"), QString::fromUtf8(e.what()));
+        echec = true;
     }
-    if (chemin.isEmpty()) {
+    // A coroutine cannot wait inside a handler.
+    if (echec) {
         co_await afficherErreurRacine(QStringLiteral("Impossible d'ouvrir le document. Vérifiez le réseau."));
         co_return;
     }

@@ -1,0 +1,15 @@
+#pragma once
+// The document database's rules that go beyond the default ones (workspace
+// members read and write their workspace): those of the application's own
+// collections, installed on the embedded server at start-up.
+//
+// tenants/<t>/liensInternes: administrators read and write every link; any
+// other member reads only a link that names him in "agents" (a listing must
+// itself be filtered on "agents" containing him) and writes none.
+#include "platform/backend/access_rules.h"
+
+namespace kovra {
+
+backend::RuleHook reglesDocuments();
+
+} // namespace kovra

@@ -1,0 +1,55 @@
+#pragma once
+// The one form of the personal-data register: a title, an optional choice
+// (a drop-down list) and a few labelled text fields, "Annuler" and
+// "Valider". Every entry of the register (a request, a status, an incident,
+// its record) is this form with other fields.
+#include "models/registre_donnees.h"
+
+#include <QDialog>
+#include <QList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QPlainTextEdit;
+class QLineEdit;
+
+namespace kovra {
+
+struct ChampRegistre
+{
+    QString cle;
+    QString libelle;
+    int lignes = 1;
+};
+
+class FicheRegistre : public QDialog
+{
+    Q_OBJECT
+public:
+    // `prerempli`: starting texts by key (the person's name and phone).
+    FicheRegistre(const QString &titre, QList<ChampRegistre> champs, ChoixRegistre choix, const QString &libelleChoix,
+                  const QVariantMap &prerempli = {}, QWidget *parent = nullptr);
+
+    // Each field's trimmed text by key, and the chosen key under "_choix".
+    QVariantMap valeurs() const;
+    void setTexte(const QString &cle, const QString &texte);
+    QString texte(const QString &cle) const;
+    void choisir(const QString &cle);
+
+    // Opens the form over `parent` (window-modal, without blocking) and,
+    // once it is closed, gives its values when "Valider" was pressed, none
+    // for "Annuler" or any other way of closing it.
+    static FicheRegistre *ouvrir(QWidget *parent, const QString &titre, QList<ChampRegistre> champs,
+                                 ChoixRegistre choix, const QString &libelleChoix, const QVariantMap &prerempli,
+                                 std::function<void(std::optional<QVariantMap>)> fin);
+
+private:
+    QList<ChampRegistre> champs_;
+    ChoixRegistre choix_;
+    QComboBox *liste_ = nullptr;
+    QList<QWidget *> editeurs_;
+};
+
+} // namespace kovra
