@@ -160,4 +160,9 @@ QCoro::Task<void> afficherErreurRacine(std::exception_ptr erreur, QString titre)
     return afficherErreur(QPointer<QWidget>(Navigateur::racine()), texteBrut(erreur), std::move(titre));
 }
 
+QCoro::Task<void> afficherErreurRacine(QString texteBrut, QString titre)
+{
+    return afficherErreur(QPointer<QWidget>(Navigateur::racine()), std::move(texteBrut), std::move(titre));
+}
+
 } // namespace kovra

@@ -40,6 +40,7 @@ QCoro::Task<void> afficherErreur(QPointer<QWidget> contexte, std::exception_ptr 
 QCoro::Task<void> afficherErreur(QPointer<QWidget> contexte, QString texteBrut,
                                  QString titre = kTitreErreurParDefaut);
 QCoro::Task<void> afficherErreurRacine(std::exception_ptr erreur, QString titre = kTitreErreurParDefaut);
+QCoro::Task<void> afficherErreurRacine(QString texteBrut, QString titre = kTitreErreurParDefaut);
 
 // The dialog itself, opened (not waited for) on `parent`'s window: for
 // callers that are not coroutines. Null when there is no window.

@@ -8,7 +8,8 @@
 #include "theme/kovra_theme.h"
 #include "ui/auth/pitch_list.h"
 #include "ui/common/in_app_browser.h"
-#include "ui/common/forms/erreur_racine.h"
+#include "ui/common/dialogue_erreur.h"
+#include "ui/common/kovra_sheet.h"
 #include "ui/printers/printer_services_screen.h"
 #include "ui/responsive.h"
 #include "ui/common/forms/fermeture.h"
@@ -407,9 +408,10 @@ void HelpSheetContent::ecrireAuSupport()
 
 QCoro::Task<void> HelpSheet::show(QWidget *context, ThemeController *theme)
 {
-    auto *contenu = new HelpSheetContent(theme);
-    // Opens at 62 % of the window's height.
-    co_await ouvrirFeuille(context, contenu, 0.62);
+    SheetOptions feuille;
+    feuille.isScrollControlled = true; // taller than 9/16 of the window when its content asks
+    co_await showKovraSheet(context, [theme](KovraSheet &) -> QWidget * { return new HelpSheetContent(theme); },
+                            feuille);
 }
 
 } // namespace kovra

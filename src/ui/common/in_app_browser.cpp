@@ -3,7 +3,7 @@
 #include "platform/plugins/external_links.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/kovra_app_bar.h"
-#include "ui/common/forms/erreur_racine.h"
+#include "ui/common/dialogue_erreur.h"
 #include "ui/common/forms/fermeture.h"
 #include "ui/common/forms/form_icons.h"
 #include "utils/async.h"
@@ -202,7 +202,7 @@ QCoro::Task<bool> InAppBrowser::autoriser(WebPermissionRequest demande)
     connect(autoriser, &QPushButton::clicked, dialogue, &QDialog::accept);
     dialogue->setMinimumWidth(360);
     dialogue->open();
-    co_return co_await attendreFinDialogue(dialogue) == QDialog::Accepted;
+    co_return co_await attendreFermeture(dialogue) == QDialog::Accepted;
 }
 
 QString InAppBrowser::adresseAUtiliser() const

@@ -240,7 +240,7 @@ QCoro::Task<std::optional<QString>> lireUnCodeBarres(QWidget *parent, const QStr
     else
         page->resize(720, 640);
     page->open();
-    co_await attendreFinDialogue(page);
+    co_await attendreFermeture(page);
     co_return page ? page->lu() : std::nullopt;
 }
 

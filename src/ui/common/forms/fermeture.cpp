@@ -1,5 +1,6 @@
 #include "ui/common/forms/fermeture.h"
 
+#include "ui/common/attente_fermeture.h"
 #include "ui/common/navigateur.h"
 
 #include <QCoroSignal>
@@ -20,18 +21,6 @@ Q_SIGNALS:
 };
 
 } // namespace
-
-QCoro::Task<int> attendreFinDialogue(QDialog *dialog)
-{
-    if (!dialog)
-        co_return QDialog::Rejected;
-    auto relais = std::make_unique<Relais>();
-    Relais *r = relais.get();
-    QObject::connect(dialog, &QDialog::finished, r, &Relais::fin);
-    QObject::connect(dialog, &QObject::destroyed, r, [r] { Q_EMIT r->fin(QDialog::Rejected); });
-    const int resultat = co_await qCoro(r, &Relais::fin);
-    co_return resultat;
-}
 
 QCoro::Task<void> montrerPage(QWidget *context, QWidget *page)
 {
@@ -61,7 +50,7 @@ QCoro::Task<void> montrerPage(QWidget *context, QWidget *page)
     else
         cadre->resize(1100, 760);
     cadre->open();
-    co_await attendreFinDialogue(cadre);
+    co_await attendreFermeture(cadre);
 }
 
 } // namespace kovra

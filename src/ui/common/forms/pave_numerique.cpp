@@ -1,7 +1,8 @@
 #include "ui/common/forms/pave_numerique.h"
 
 #include "theme/kovra_theme.h"
-#include "ui/common/forms/erreur_racine.h"
+#include "ui/common/dialogue_erreur.h"
+#include "ui/common/kovra_sheet.h"
 #include "ui/common/forms/form_icons.h"
 
 #include <QFrame>
@@ -227,15 +228,20 @@ void PaveNumeriqueVue::rafraichir()
 QCoro::Task<std::optional<double>> PaveNumerique::saisir(QWidget *context, const QString &libelle,
                                                          const QString &sujet, PaveNumeriqueVue::Options options)
 {
-    auto *vue = new PaveNumeriqueVue(libelle, sujet, std::move(options));
-    auto resultat = std::make_shared<std::optional<double>>();
-    QObject::connect(vue, &PaveNumeriqueVue::valide, vue, [vue, resultat](double r) {
-        *resultat = r;
-        vue->window()->close();
-    });
-    QObject::connect(vue, &PaveNumeriqueVue::annule, vue, [vue] { vue->window()->close(); });
-    co_await ouvrirFeuille(context, vue, 0.85);
-    co_return *resultat;
+    SheetOptions feuille;
+    feuille.isScrollControlled = true; // the keypad needs more than 9/16 of the window
+    const std::optional<QVariant> valeur = co_await showKovraSheet(
+        context,
+        [libelle, sujet, options = std::move(options)](KovraSheet &sheet) -> QWidget * {
+            auto *vue = new PaveNumeriqueVue(libelle, sujet, options);
+            QObject::connect(vue, &PaveNumeriqueVue::valide, &sheet, [&sheet](double r) { sheet.fermer(r); });
+            QObject::connect(vue, &PaveNumeriqueVue::annule, &sheet, [&sheet] { sheet.fermer(); });
+            return vue;
+        },
+        feuille);
+    if (!valeur || !valeur->isValid())
+        co_return std::nullopt;
+    co_return valeur->toDouble();
 }
 
 } // namespace kovra

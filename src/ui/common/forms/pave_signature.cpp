@@ -181,7 +181,7 @@ QCoro::Task<std::optional<QByteArray>> dessinerUneSignature(QWidget *parent)
     QPointer<PaveSignatureDialog> dialogue = new PaveSignatureDialog(parent);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     dialogue->open();
-    co_await attendreFinDialogue(dialogue);
+    co_await attendreFermeture(dialogue);
     co_return dialogue ? dialogue->signature() : std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 #include "ui/common/forms/pdf_distant.h"
 
 #include "platform/plugins/file_cache.h"
-#include "ui/common/forms/erreur_racine.h"
+#include "ui/common/dialogue_erreur.h"
+#include "ui/common/forms/fermeture.h"
 #include "ui/email/attachment_viewer_screen.h"
 #include "utils/log.h"
 

@@ -278,7 +278,7 @@ QCoro::Task<std::optional<QByteArray>> recadrerPhoto(QWidget *parent, QByteArray
     else
         page->resize(720, 720);
     page->open();
-    co_await attendreFinDialogue(page);
+    co_await attendreFermeture(page);
     co_return page ? page->resultat() : std::nullopt;
 }
 
