@@ -135,6 +135,24 @@ TEST_F(LocalStoreDamage, QueuedWorkIsCarriedIntoTheNewStoreAndTheUserToldWhatWas
     }
 }
 
+TEST_F(LocalStoreDamage, AFileThatIsNotADatabaseIsSetAsideAndTheStoreCreatedAgain)
+{
+    await(store->close());
+    store.reset();
+    QFile garbage(path());
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(8192, 'x'));
+    garbage.close();
+    QStringList notices;
+    reopen(&notices);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM outbox")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), AppDatabase::schemaVersion);
+    ASSERT_EQ(asideFiles().size(), 1);
+    ASSERT_TRUE(kovra::test::waitUntil([&] { return !notices.isEmpty(); }));
+    EXPECT_TRUE(notices.first().contains(QStringLiteral("Des opérations en attente d'envoi n'ont pas pu être lues")))
+        << notices.first().toStdString();
+}
+
 TEST_F(LocalStoreDamage, ASoundStoreOpensAsBeforeAndNothingIsSetAside)
 {
     QStringList notices;

@@ -275,13 +275,12 @@ TEST_F(DatabaseTest, AFailedOpeningFailsEveryStatementWithItsError)
         QString path;
         QString code;
     };
-    QFile garbage(dir.filePath(QStringLiteral("garbage.sqlite")));
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray(8192, 'x'));
-    garbage.close();
+    // (A file that is not a database is damage: it is set aside and the store created again.)
+    const QString folder = dir.filePath(QStringLiteral("un-dossier.sqlite"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     const Case cases[] = {
         {dir.filePath(QStringLiteral("absent/dossier/kovra.sqlite")), QStringLiteral("cantopen")},
-        {garbage.fileName(), QStringLiteral("notadb")},
+        {folder, QStringLiteral("cantopen")},
     };
     for (const Case &k : cases) {
         AppDatabase broken(k.path);
