@@ -4,6 +4,7 @@
 #include "platform/backend/http_server.h"
 #include "support/test_support.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTcpServer>

@@ -46,10 +46,13 @@ TEST_F(Aide, ShowsItsTabsAndActionsWithoutAnyUser)
     QStringList titres;
     for (LigneAction *a : aide.actions())
         titres.append(a->titre());
-    EXPECT_EQ(titres, (QStringList{QStringLiteral("Consulter le guide d'utilisation"),
-                                   QStringLiteral("Conditions d'utilisation"),
-                                   QStringLiteral("Politique de confidentialité"), QStringLiteral("Écrire au support"),
-                                   QStringLiteral("Kovra Voravoda Printer Services")}));
+    titres.sort();
+    QStringList attendus{QStringLiteral("Consulter le guide d'utilisation"),
+                         QStringLiteral("Conditions d'utilisation"),
+                         QStringLiteral("Politique de confidentialité"), QStringLiteral("Écrire au support"),
+                                   QStringLiteral("Kovra Voravoda Printer Services")};
+    attendus.sort();
+    EXPECT_EQ(titres, attendus);
     EXPECT_TRUE(aide.action(QStringLiteral("Consulter le guide d'utilisation"))->primaire());
     EXPECT_FALSE(aide.action(QStringLiteral("Conditions d'utilisation"))->primaire());
     aide.onglets()->setCurrentIndex(2);

@@ -137,3 +137,19 @@ TEST(Recadrage, CancelGivesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Recadrage, ThePageClosesWithTheCroppedSquare)
+{
+    const QByteArray octets = photo(600, 900);
+    PageRecadrage page(octets, QImage::fromData(octets));
+    page.resize(500, 700);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page.coteCadre() > 0; }));
+    page.boutonValider()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return page.resultat().has_value(); }));
+    EXPECT_EQ(QImage::fromData(*page.resultat(), "JPEG").size(), QSize(600, 600));
+}
+
+} // namespace
