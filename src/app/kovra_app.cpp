@@ -3,8 +3,10 @@
 #include "services/boot_trace.h"
 #include "services/marque_app.h"
 #include "services/network_service.h"
+#include "services/update/app_update_service.h"
 #include "state/tenant_controller.h"
 #include "state/theme_controller.h"
+#include "ui/update/dialogues_maj.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -80,6 +82,8 @@ QWidget &KovraApp::window()
         layout->setContentsMargins(0, 0, 0, 0);
         root_ = new RootView(a, t, hooks_);
         layout->addWidget(root_);
+        // The update banner floats over every screen of the window.
+        installerInterfaceMaj(window_.get(), AppUpdateService::instance());
     }
     return *window_;
 }

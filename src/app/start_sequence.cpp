@@ -11,6 +11,7 @@
 #include "services/network_service.h"
 #include "services/session_appareil.h"
 #include "services/session_functions.h"
+#include "services/update/app_update_service.h"
 #include "sync/sync_coordinator.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -116,6 +117,10 @@ QCoro::Task<void> Demarrage::executer()
     if (options_.diagnosticMicro)
         options_.diagnosticMicro(micro);
     etape(QStringLiteral("diagnostic micro"));
+
+    if (options_.demarrerMiseAJour)
+        AppUpdateService::instance().demarrer(options_.arguments);
+    etape(QStringLiteral("mise à jour"));
 
     if (options_.demarrerReseau)
         async::fireAndForget(NetworkService::instance().start(), QStringLiteral("RESEAU"));
