@@ -14,8 +14,9 @@
 
 namespace {
 
-// The version the package reports (About sheet, update check).
-const QString kVersionPaquet = QStringLiteral("0.1.0");
+// The version the package reports and, after "+", its build number (About
+// sheet, update check).
+const QString kVersionPaquet = QStringLiteral("0.1.0+1");
 
 void nommer()
 {

@@ -3,10 +3,12 @@
 #include "services/boot_trace.h"
 #include "services/marque_app.h"
 #include "services/network_service.h"
+#include "services/update/app_update_service.h"
 #include "state/tenant_controller.h"
 #include "state/theme_controller.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
+#include "ui/update/dialogues_maj.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -87,6 +89,8 @@ QWidget &KovraApp::window()
         Navigateur::setRacine(navigateur);
         // Every screen's short messages open their windows over this one.
         layout->addWidget(new MessagerAuPremierPlan(navigateur));
+        // The update banner floats over every screen of the window.
+        installerInterfaceMaj(window_.get(), AppUpdateService::instance());
     }
     return *window_;
 }

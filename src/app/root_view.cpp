@@ -7,6 +7,7 @@
 #include "services/firestore_health.h"
 #include "services/marque_app.h"
 #include "services/network_service.h"
+#include "services/update/app_update_service.h"
 #include "state/chat_controller.h"
 #include "state/tenant_controller.h"
 #include "sync/sync_coordinator.h"
@@ -131,6 +132,10 @@ void RootView::reconstruire()
         return;
     const AuthStatus status = auth_->status();
     const std::optional<AppUser> &user = auth_->user();
+    // The user's record may come complete after the sign-in (its branch):
+    // the update site is told the identity as it is now.
+    if (status == AuthStatus::signedIn && user && !user->tenantId().isEmpty())
+        AppUpdateService::instance().identifier(user->tenantId(), user->email(), user->cityId());
 
     if (status == AuthStatus::signedIn && user && !user->tenantId().isEmpty() &&
         user->tenantId() != tenantDemarre_) {

@@ -13,6 +13,7 @@
 #include "platform/backend/embedded_document_server.h"
 #include "services/regles_documents.h"
 #include "services/session_functions.h"
+#include "services/update/app_update_service.h"
 #include "sync/sync_coordinator.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -138,6 +139,10 @@ QCoro::Task<void> Demarrage::executer()
     if (options_.diagnosticMicro)
         options_.diagnosticMicro(micro);
     etape(QStringLiteral("diagnostic micro"));
+
+    if (options_.demarrerMiseAJour)
+        AppUpdateService::instance().demarrer(options_.arguments);
+    etape(QStringLiteral("mise à jour"));
 
     if (options_.demarrerReseau)
         async::fireAndForget(NetworkService::instance().start(), QStringLiteral("RESEAU"));

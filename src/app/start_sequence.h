@@ -4,8 +4,9 @@
 // application goes on offline), the backend's cache settings, the start-up
 // milestone, the French locale, the device settings of documents and
 // printers, the local store with the hook that wipes a workspace's local
-// conversations, the root shown, and then — without being awaited — the
-// network watch and the version texts.
+// conversations, the root shown, the update service given the command line,
+// and then — without being awaited — the network watch and the version
+// texts.
 //
 // On the embedded backend, a first start also provisions the demonstration
 // workspace and prints its credentials once, and the session functions and
@@ -49,6 +50,9 @@ struct DemarrageOptions
     // Shows the window (a test may keep it hidden).
     bool afficher = true;
     bool demarrerReseau = true;
+    // Starts the update service with the arguments (its checks, the
+    // confirmation of an installed update).
+    bool demarrerMiseAJour = true;
     // The microphone diagnosis, told whether the environment asks for it.
     std::function<void(bool demande)> diagnosticMicro;
 };

@@ -6,6 +6,7 @@
 #include "core/services/session_fixture.h"
 #include "db/app_database.h"
 #include "services/firestore_health.h"
+#include "services/update/app_update_service.h"
 
 #include <QPixmapCache>
 
@@ -76,6 +77,7 @@ protected:
     {
         FirestoreHealth::instance().reinitialiser();
         NetworkService::instance().watchTenant(QString());
+        AppUpdateService::instance().reinitialiser();
         demarrage_.reset();
         pumpEvents(20);
     }

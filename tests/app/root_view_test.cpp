@@ -138,6 +138,14 @@ TEST_F(RootViewTest, TheDemoAdministratorSignsInThroughTheScreenAndOutAgain)
     }));
     EXPECT_EQ(dans<QLabel>(home, "userName")->text(), QStringLiteral("Connecté : Administrateur démo"));
 
+    // The update service asks the site in the name of the signed-in user.
+    QMap<QString, QString> parametres;
+    for (const auto &[cle, valeur] : AppUpdateService::instance().parametresAppareil())
+        parametres.insert(cle, valeur);
+    EXPECT_EQ(parametres.value(QStringLiteral("idm")), tenantId);
+    EXPECT_EQ(parametres.value(QStringLiteral("username")), kDemoEmail);
+    EXPECT_EQ(parametres.value(QStringLiteral("idsuc")), auth.user()->cityId());
+
     // The account is remembered on the device for the next sign-in screen.
     QList<db::LocalAccountRow> comptes;
     ASSERT_TRUE(waitUntil([&] {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include "ui/update/bandeau_maj.h"
 
 using namespace kovra;
 using namespace kovra::test;
@@ -27,7 +28,8 @@ TEST_F(StartSequenceTest, StepsRunInOrderAndTuneTheBackend)
         QStringLiteral("jalon"),                QStringLiteral("formats de dates"),
         QStringLiteral("réglages de l'appareil"), QStringLiteral("crochet d'effacement"),
         QStringLiteral("racine"),               QStringLiteral("diagnostic micro"),
-        QStringLiteral("veille réseau"),        QStringLiteral("version"),
+        QStringLiteral("mise à jour"),          QStringLiteral("veille réseau"),
+        QStringLiteral("version"),
     };
     EXPECT_EQ(d.etapes(), attendu);
     ASSERT_TRUE(d.backendOuvert());
@@ -43,6 +45,23 @@ TEST_F(StartSequenceTest, StepsRunInOrderAndTuneTheBackend)
     EXPECT_EQ(d.app()->window().windowTitle(), QStringLiteral("Kovra Voravoda"));
     EXPECT_EQ(d.app()->window().size(), QSize(1280, 720));
     EXPECT_TRUE(montre(RootView::kCleLogin));
+}
+
+TEST_F(StartSequenceTest, TheUpdateServiceStartsWithTheCommandLineAndItsBannerFloatsOverTheWindow)
+{
+    DemarrageOptions o = options();
+    o.arguments = {QStringLiteral("kovra:maj")};
+    Demarrage &d = demarrer(std::move(o));
+    AppUpdateService &maj = AppUpdateService::instance();
+    EXPECT_TRUE(maj.demarre());
+    ASSERT_TRUE(maj.dialogues());
+    auto *carte = d.app()->window().findChild<CarteMaj *>();
+    ASSERT_TRUE(carte);
+    EXPECT_EQ(carte->parentWidget(), &d.app()->window());
+    EXPECT_FALSE(carte->isVisible());
+    maj.infoBandeau(QStringLiteral("Bonjour"));
+    EXPECT_TRUE(carte->isVisible());
+    EXPECT_EQ(carte->titre(), QStringLiteral("Bonjour"));
 }
 
 QCoro::Task<std::unique_ptr<backend::EmbeddedBackend>> refuse()

@@ -17,7 +17,13 @@ Telechargement::Telechargement(QUrl url, QString chemin, Options options, Progre
 
 Telechargement::~Telechargement()
 {
-    if (reponse_)
+    arreter();
+}
+
+void Telechargement::arreter()
+{
+    // A reply is aborted once: a second abort of a finished reply is refused.
+    if (reponse_ && reponse_->isRunning())
         reponse_->abort();
 }
 
@@ -77,8 +83,7 @@ QCoro::Task<void> Telechargement::executer()
 void Telechargement::annuler()
 {
     annulee_ = true;
-    if (reponse_)
-        reponse_->abort();
+    arreter();
 }
 
 void Telechargement::surEntetes()
@@ -112,7 +117,7 @@ void Telechargement::surDonnees()
             return;
     }
     if (annulee_) {
-        reponse_->abort();
+        arreter();
         return;
     }
     const QByteArray morceau = reponse_->readAll();
@@ -138,8 +143,7 @@ void Telechargement::echouer(ErreurMaj::Genre genre, const QString &texte)
 {
     if (!erreur_)
         erreur_.emplace(genre, texte);
-    if (reponse_)
-        reponse_->abort();
+    arreter();
 }
 
 } // namespace kovra

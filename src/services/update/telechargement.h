@@ -72,6 +72,7 @@ private:
     void surEntetes();
     void surDonnees();
     void echouer(ErreurMaj::Genre genre, const QString &texte);
+    void arreter();
     void ecrire(const QByteArray &donnees);
 
     QUrl url_;

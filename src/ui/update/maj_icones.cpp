@@ -80,22 +80,19 @@ void dessinerActualiser(QPainter &p)
 
 void dessinerNouveaute(QPainter &p)
 {
-    QPainterPath badge;
-    const int branches = 10;
-    for (int i = 0; i <= branches * 2; ++i) {
-        const qreal angle = (i * 180.0 / branches) * M_PI / 180.0;
-        const qreal r = i % 2 == 0 ? 10.0 : 8.0;
-        const QPointF point(12 + r * std::cos(angle), 12 + r * std::sin(angle));
+    // A five-pointed star: something new has come out.
+    QPainterPath etoile;
+    for (int i = 0; i < 10; ++i) {
+        const qreal angle = (-90 + i * 36) * M_PI / 180.0;
+        const qreal r = i % 2 == 0 ? 9.5 : 4.2;
+        const QPointF point(12 + r * std::cos(angle), 12.8 + r * std::sin(angle));
         if (i == 0)
-            badge.moveTo(point);
+            etoile.moveTo(point);
         else
-            badge.lineTo(point);
+            etoile.lineTo(point);
     }
-    p.drawPath(badge);
-    p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
-    p.setBrush(p.pen().color());
-    p.drawEllipse(QPointF(12, 16.3), 1.1, 1.1);
-    p.setBrush(Qt::NoBrush);
+    etoile.closeSubpath();
+    p.drawPath(etoile);
 }
 
 void dessinerCoche(QPainter &p)

@@ -14,7 +14,7 @@ enum class MajIcone {
     Fermer,      // cross
     Historique,  // clock with a back arrow
     Actualiser,  // circular arrow
-    Nouveaute,   // star in a badge
+    Nouveaute,   // star
     Coche,       // check in a circle
     NuageBarre,  // cloud crossed out
     Nuage,       // cloud with a check
