@@ -13,11 +13,6 @@ QStringList ticket_badge::statutsTotal()
     return kStatutsOuverts + QStringList{QStringLiteral("a_confirmer")};
 }
 
-bool ticketsActifs(const QString &tenantId)
-{
-    return house::isHouse(tenantId);
-}
-
 bool badgeTicketsTotal(const AppUser &user)
 {
     if (user.isAdmin() || user.canTicketsOperations() || user.canTicketsTechnique())

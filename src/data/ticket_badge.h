@@ -7,6 +7,7 @@
 // the open tickets assigned to him ("assigneA.uid").
 #include "data/resilient_stream.h"
 #include "models/app_user.h"
+#include "models/special_workspaces.h"
 #include "utils/subscription.h"
 
 #include <QString>
@@ -22,9 +23,6 @@ inline const QStringList kStatutsOuverts = {QStringLiteral("nouveau"), QStringLi
 // The open statuses plus "a_confirmer".
 QStringList statutsTotal();
 } // namespace ticket_badge
-
-// Whether the ticket feature is on for this workspace: only the house one.
-bool ticketsActifs(const QString &tenantId);
 
 bool badgeTicketsTotal(const AppUser &user);
 

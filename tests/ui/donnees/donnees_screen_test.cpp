@@ -12,7 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QTabBar>
 
 namespace kovra {
 namespace {
@@ -178,8 +178,9 @@ TEST_F(DonneesScreenTest, AStatusAndAnIncidentRecordGoToTheServer)
     EXPECT_EQ(fiche->windowTitle(), QStringLiteral("Prolonger le délai"));
     fiche->setTexte(QStringLiteral("motif"), QStringLiteral("Pièces manquantes"));
     fiche->accept();
-    ASSERT_TRUE(waitUntil([&] { return appels_.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return appels_.size() == 1 && listes_ == 2; }));
     EXPECT_EQ(appels_[0].second, (QVariantMap{{"id", "d1"}, {"statut", "prolongee"}, {"motif", "Pièces manquantes"}}));
+    test::pumpEvents(100);
 
     ASSERT_TRUE(waitUntil([&] { return trouver<QPushButton>("consigner_i1") != nullptr; }));
     trouver<QPushButton>("consigner_i1")->click();

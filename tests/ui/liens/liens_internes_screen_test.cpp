@@ -168,7 +168,8 @@ TEST_F(LiensScreenTest, TheFormChecksThenSavesTheTickedAgents)
     EXPECT_EQ(doc.get("ordre").toInt(), 7);
     EXPECT_EQ(doc.get("ouverture").toString(), QStringLiteral("systeme"));
     QStringList agents;
-    for (const backend::Value &v : doc.get("agents").toArray())
+    const backend::Value stockes = doc.get("agents");
+    for (const backend::Value &v : stockes.toArray())
         agents << v.toString();
     EXPECT_EQ(agents, (QStringList{"a3", "parti", "a5"})) << "stored ones first, then those ticked since";
 }
