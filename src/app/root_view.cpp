@@ -12,6 +12,8 @@
 #include "theme/kovra_logo.h"
 #include "ui/auth/auth_login_backend.h"
 #include "ui/auth/login_screen.h"
+#include "ui/common/contexte_session.h"
+#include "ui/common/navigateur.h"
 #include "ui/home/home_shell.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -93,6 +95,8 @@ RootView::RootView(AuthController &auth, TenantController &tenant, RootHooks hoo
     auto *pile = new QStackedLayout(this);
     pile->setStackingMode(QStackedLayout::StackAll);
     pile->setContentsMargins(0, 0, 0, 0);
+    ContexteSession::instance().setAuth(&auth);
+    ContexteSession::instance().setTenant(&tenant);
     connect(&auth, &AuthController::changed, this, &RootView::reconstruire);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &RootView::etatApplicationChange);
     reconstruire();
@@ -144,6 +148,9 @@ void RootView::reconstruire()
     if (cle == cle_ && ecran_)
         return;
     cle_ = cle;
+    // Pages pushed over the previous screen belong to it.
+    if (Navigateur *n = Navigateur::de(this))
+        n->retourALaRacine();
     montrer(construire(cle));
     Q_EMIT ecranChange(cle_);
 }
@@ -161,6 +168,7 @@ void RootView::demarrerEspace(const QString &tenantId)
         chat_ = std::make_unique<ChatController>(depot_, std::make_shared<CrmStageRepository>(),
                                                  user->isCommercial(), user->uid());
         chat_->setReceivesAllConversations(user->recoitDiscussions());
+        ContexteSession::instance().setChat(chat_.get());
     }
     if (hooks_.database && user)
         async::fireAndForget(retenirLeCompte(hooks_.database, user->displayName(), user->email(), tenantId),
@@ -171,6 +179,7 @@ void RootView::quitterEspace()
 {
     if (tenant_)
         tenant_->clear();
+    ContexteSession::instance().setChat(nullptr);
     chat_.reset();
     depot_.reset();
     if (hooks_.arreterSynchro)
