@@ -15,6 +15,8 @@
 #include "ui/auth/auth_login_backend.h"
 #include "ui/auth/login_screen.h"
 #include "ui/common/help_sheet.h"
+#include "ui/common/contexte_session.h"
+#include "ui/common/navigateur.h"
 #include "ui/home/home_shell.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -96,6 +98,8 @@ RootView::RootView(AuthController &auth, TenantController &tenant, RootHooks hoo
     auto *pile = new QStackedLayout(this);
     pile->setStackingMode(QStackedLayout::StackAll);
     pile->setContentsMargins(0, 0, 0, 0);
+    ContexteSession::instance().setAuth(&auth);
+    ContexteSession::instance().setTenant(&tenant);
     connect(&auth, &AuthController::changed, this, &RootView::reconstruire);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &RootView::etatApplicationChange);
     reconstruire();
@@ -151,6 +155,9 @@ void RootView::reconstruire()
     if (cle == cle_ && ecran_)
         return;
     cle_ = cle;
+    // Pages pushed over the previous screen belong to it.
+    if (Navigateur *n = Navigateur::de(this))
+        n->retourALaRacine();
     montrer(construire(cle));
     Q_EMIT ecranChange(cle_);
 }
@@ -168,6 +175,7 @@ void RootView::demarrerEspace(const QString &tenantId)
         chat_ = std::make_unique<ChatController>(depot_, std::make_shared<CrmStageRepository>(),
                                                  user->isCommercial(), user->uid());
         chat_->setReceivesAllConversations(user->recoitDiscussions());
+        ContexteSession::instance().setChat(chat_.get());
     }
     if (hooks_.database && user)
         async::fireAndForget(retenirLeCompte(hooks_.database, user->displayName(), user->email(), tenantId),
@@ -181,6 +189,7 @@ void RootView::quitterEspace()
     NetworkService::instance().watchTenant(QString());
     if (tenant_)
         tenant_->clear();
+    ContexteSession::instance().setChat(nullptr);
     chat_.reset();
     depot_.reset();
     if (hooks_.arreterSynchro)

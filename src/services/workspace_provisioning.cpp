@@ -177,6 +177,11 @@ QList<WriteOp> demoDocuments(const QString &tenantId, const QString &adminName)
 {
     const QString t = QStringLiteral("tenants/") + tenantId;
     QList<WriteOp> ops;
+    // The demonstration workspace stands for a firm with its WhatsApp number,
+    // so that its administrator sees the messaging tabs.
+    ops << WriteOp::merge(pathOf(t), Map{{QStringLiteral("whatsapp"),
+                                          Value(Map{{QStringLiteral("displayPhoneNumber"), Value("+243 810 000 000")},
+                                                    {QStringLiteral("verifiedName"), Value("Démo Kovra")}})}});
     for (const DemoItem &item : kDemoItems) {
         ops << WriteOp::set(pathOf(t + QStringLiteral("/catalog/") + QString::fromLatin1(item.id)),
                             Map{{QStringLiteral("name"), Value(item.name)},

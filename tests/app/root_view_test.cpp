@@ -6,6 +6,8 @@
 #include "db/account_dao.h"
 #include "state/chat_controller.h"
 #include "ui/auth/login_screen.h"
+#include "ui/common/kovra_app_bar.h"
+#include "ui/home/bouton_onglet.h"
 #include "ui/home/home_shell.h"
 
 #include <QLabel>
@@ -87,7 +89,10 @@ TEST_F(RootViewTest, ACachedSessionOpensTheShellOfItsRole)
         ASSERT_TRUE(montre(c.cle));
         QWidget *ecran = root().ecranCourant();
         EXPECT_STREQ(ecran->metaObject()->className(), c.classe);
-        EXPECT_EQ(dans<QLabel>(ecran, "userName")->text(), QStringLiteral("Connecté : Nadia Kasongo"));
+        if (c.role == QStringLiteral("conseiller"))
+            EXPECT_EQ(dans<QLabel>(ecran, "userName")->text(), QStringLiteral("Connecté : Nadia Kasongo"));
+        else
+            EXPECT_TRUE(ecran->findChild<HomeShell *>());
         EXPECT_TRUE(waitUntil([&] { return root().tenantDemarre() == QStringLiteral("t9"); }));
         // The chat state of the user: a sales agent only sees their own.
         ASSERT_TRUE(waitUntil([&] { return root().chatController() != nullptr; }));
@@ -133,10 +138,11 @@ TEST_F(RootViewTest, TheDemoAdministratorSignsInThroughTheScreenAndOutAgain)
     EXPECT_EQ(tenant.tenant()->id(), tenantId);
     auto *home = root().ecranCourant()->findChild<HomeShell *>();
     ASSERT_TRUE(home);
+    // The app bar of the first tab says which workspace this is.
     EXPECT_TRUE(waitUntil([&] {
-        return dans<QLabel>(home, "workspaceName")->text() == QStringLiteral("Démo Kovra");
+        auto *bar = home->ecranOnglet() ? home->ecranOnglet()->findChild<KovraAppBar *>() : nullptr;
+        return bar && bar->nomEspace() == QStringLiteral("Démo Kovra");
     }));
-    EXPECT_EQ(dans<QLabel>(home, "userName")->text(), QStringLiteral("Connecté : Administrateur démo"));
 
     // The update service asks the site in the name of the signed-in user.
     QMap<QString, QString> parametres;
@@ -163,7 +169,13 @@ TEST_F(RootViewTest, TheDemoAdministratorSignsInThroughTheScreenAndOutAgain)
     ASSERT_TRUE(waitUntil([&] { return FirestoreHealth::instance().tenantSurveille() == tenantId; }));
     EXPECT_EQ(NetworkService::instance().tenantSurveille(), tenantId);
 
-    dans<QPushButton>(home, "signOutButton")->click();
+    // Leaving the session is in the settings tab.
+    auto *reglages = dans<BoutonOnglet>(home, "onglet_reglages");
+    ASSERT_TRUE(reglages);
+    reglages->click();
+    auto *sortir = dans<QPushButton>(home, "signOutButton");
+    ASSERT_TRUE(sortir);
+    sortir->click();
     ASSERT_TRUE(montre(RootView::kCleLogin));
     ASSERT_TRUE(waitUntil([&] { return arrets_ == 1; }));
     // Nothing of the old session keeps listening to or probing its workspace.

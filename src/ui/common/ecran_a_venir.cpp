@@ -4,6 +4,7 @@
 #include "ui/common/icones.h"
 #include "ui/common/kovra_app_bar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -47,7 +48,12 @@ EcranAVenir::EcranAVenir(const QString &titre, const QString &module, std::optio
     texte->setAlignment(Qt::AlignCenter);
     texte->setWordWrap(true);
     texte->setMaximumWidth(460);
-    contenu_->addWidget(texte, 0, Qt::AlignHCenter);
+    // Centred in a row of its own, so that the wrapped lines get their height.
+    auto *rangee = new QHBoxLayout;
+    rangee->addStretch(1);
+    rangee->addWidget(texte, 4);
+    rangee->addStretch(1);
+    contenu_->addLayout(rangee);
     contenu_->addStretch(2);
     layout->addWidget(corps, 1);
 }

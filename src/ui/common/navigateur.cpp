@@ -27,6 +27,10 @@ Navigateur::Navigateur(QWidget *premiere, QWidget *parent) : QWidget(parent)
 
 Navigateur::~Navigateur()
 {
+    // The pages go with the widget after the members: they must not call back.
+    for (const QPointer<QWidget> &page : std::as_const(pages_))
+        if (page)
+            disconnect(page, nullptr, this, nullptr);
     if (racineCourante() == this)
         racineCourante() = nullptr;
     // The pages go with the widget after this body, when the page list is

@@ -101,6 +101,11 @@ TEST_F(ProvisioningTest, DemoWorkspaceHasCatalogueAndConversationsWithMessages)
             await(c.reference().collection(QStringLiteral("messages")).get(Source::Server));
         EXPECT_GE(messages.size(), 1) << c.id().toStdString();
     }
+    // A demonstration firm has its WhatsApp number, the rest of its document kept.
+    const DocumentSnapshot espace = await(db.doc(t).get(Source::Server));
+    EXPECT_FALSE(espace.get(QStringLiteral("whatsapp.displayPhoneNumber")).toString().isEmpty());
+    EXPECT_TRUE(espace.get(QStringLiteral("modules.whatsapp")).toBool());
+    EXPECT_FALSE(espace.get(QStringLiteral("displayName")).toString().isEmpty());
 }
 
 TEST_F(ProvisioningTest, RefusesBadRequestsAndADuplicateAccount)
