@@ -1,6 +1,7 @@
 #include "ui/home/home_shell.h"
 
 #include "state/demarrage_connecte.h"
+#include "ui/common/kovra_sheet.h"
 
 #include "models/app_tab.h"
 #include "services/firestore_health.h"
@@ -446,12 +447,47 @@ void HomeShell::retirerSansDemander(const QString &cle)
 
 void HomeShell::ouvrirPlus()
 {
-    log::line(kTag, QStringLiteral("feuille « Plus » : %1 écrans").arg(debordement().size()));
+    QPointer<HomeShell> moi(this);
+    KovraSheet *feuille = KovraSheet::ouvrir(this, [moi](KovraSheet &sheet) -> QWidget * {
+        FeuillePlus *contenu = moi->construireFeuillePlus();
+        QObject::connect(contenu, &FeuillePlus::choisi, &sheet, [&sheet](int valeur) { sheet.fermer(valeur); });
+        return contenu;
+    });
+    if (!feuille)
+        return;
+    connect(feuille, &KovraSheet::fermee, this, [moi](const QVariant &valeur, bool avecValeur) {
+        if (moi && avecValeur)
+            moi->surResultatPlus(valeur.toInt());
+    });
 }
 
 void HomeShell::choisirRaccourcis()
 {
-    log::line(kTag, QStringLiteral("choix des raccourcis"));
+    SelecteurRaccourcis *selecteur = construireSelecteur();
+    if (!selecteur)
+        return;
+    QPointer<HomeShell> moi(this);
+    SheetOptions options;
+    options.isScrollControlled = true;
+    KovraSheet *feuille = KovraSheet::ouvrir(
+        this,
+        [selecteur](KovraSheet &sheet) -> QWidget * {
+            QObject::connect(selecteur, &SelecteurRaccourcis::termine, &sheet,
+                             [&sheet](std::optional<QStringList> selection) {
+                                 sheet.fermer(selection ? std::optional<QVariant>(QVariant(*selection))
+                                                        : std::optional<QVariant>());
+                             });
+            return selecteur;
+        },
+        options);
+    if (!feuille) {
+        delete selecteur;
+        return;
+    }
+    connect(feuille, &KovraSheet::fermee, this, [moi](const QVariant &valeur, bool avecValeur) {
+        if (moi && avecValeur)
+            moi->surChoixRaccourcis(valeur.toStringList());
+    });
 }
 
 void HomeShell::retirerRaccourci(const QString &cle)

@@ -1,5 +1,7 @@
 #include "ui/update/bandeau_maj.h"
 
+#include "ui/common/texte_limite.h"
+
 #include "services/update/app_update_service.h"
 #include "theme/kovra_theme.h"
 #include "ui/update/maj_icones.h"
@@ -95,7 +97,7 @@ CarteMaj::CarteMaj(QWidget *parent) : QFrame(parent)
     tete->addWidget(fermer_, 0, Qt::AlignTop);
     colonne->addLayout(tete);
 
-    notes_ = new TexteLimite(2, this);
+    notes_ = new TexteLimite(QString(), 2, this);
     requise_ = etiquette(this);
     requise_->setText(QStringLiteral("Mise à jour requise."));
     tailleDePolice(requise_, 1.0, true);
@@ -185,7 +187,7 @@ void CarteMaj::afficher(const MajBandeau &bandeau)
     fermer_->setIcon(majIcone(MajIcone::Fermer, 18, c.onSurfaceVariant));
 
     const QString notes = bandeau.version ? bandeau.version->notes.trimmed() : QString();
-    notes_->setTexteComplet(notes);
+    notes_->setTexte(notes);
     notes_->setVisible(proposition && !notes.isEmpty());
     requise_->setVisible(proposition && bandeau.requise);
     ligneMagasin_->setVisible(proposition && bandeau.magasin);

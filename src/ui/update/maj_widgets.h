@@ -37,34 +37,6 @@ private:
     double angle_ = 0;
 };
 
-// A plain text (never rich text: it may come from outside) cut to
-// `lignes` lines, the last one ending with an ellipsis when it is cut.
-class TexteLimite : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit TexteLimite(int lignes, QWidget *parent = nullptr);
-
-    void setTexteComplet(const QString &texte);
-    const QString &texteComplet() const { return complet_; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largeur) const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void couper();
-    QString coupe(int largeur) const;
-
-    int lignes_;
-    QString complet_;
-};
-
 // Buttons in a row aligned on the right that wraps onto more rows, right
 // aligned too, when the width is too small for all of them.
 class RangeeBoutons : public QLayout
