@@ -167,8 +167,14 @@ void beforeOpen(Connection &c)
     // Stock lines are written and deleted with their piece; only a damaged
     // file carried over can leave lines whose piece was lost, which would
     // count as stock still queued.
-    c.exec("DELETE FROM outbox_stock WHERE NOT EXISTS (SELECT 1 FROM outbox o "
-           "WHERE o.tenant_id = outbox_stock.tenant_id AND o.local_id = outbox_stock.local_id)");
+    bool bothTables = false;
+    {
+        auto s = c.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('outbox', 'outbox_stock')");
+        bothTables = s.step() && s.int64(0) == 2;
+    }
+    if (bothTables)
+        c.exec("DELETE FROM outbox_stock WHERE NOT EXISTS (SELECT 1 FROM outbox o "
+               "WHERE o.tenant_id = outbox_stock.tenant_id AND o.local_id = outbox_stock.local_id)");
 }
 
 } // namespace migration

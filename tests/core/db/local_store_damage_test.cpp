@@ -129,7 +129,12 @@ TEST_F(LocalStoreDamage, QueuedWorkIsCarriedIntoTheNewStoreAndTheUserToldWhatWas
             EXPECT_EQ(row.value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
             EXPECT_EQ(row.value(QStringLiteral("created_at")).toInt(), i);
         }
-        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM outbox_stock")).toInt(), 2 * kPieces);
+        // The stock lines of the pieces kept, and none of a piece lost (it would count as stock still queued).
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM outbox_stock")).toInt(), 2 * pieces);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM outbox_stock s WHERE NOT EXISTS (SELECT 1 FROM outbox o "
+                                        "WHERE o.local_id = s.local_id)"))
+                      .toInt(),
+                  0);
         const auto next = await(store->outboxDao().nextPending(QStringLiteral("t1")));
         EXPECT_FALSE(next.isEmpty());
     }
