@@ -1,5 +1,7 @@
 #include "platform/sqlite/file_health.h"
 
+#include "platform/files/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,9 +150,14 @@ void stampClosed(const QString &path)
     const QByteArray stamp = currentStamp(path);
     if (stamp.isEmpty())
         return;
-    QFile file(stampOf(path));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    {
+        QFile file(stampOf(path));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
         file.write(stamp);
+    }
+    // Beside a private file, private too (it holds only a size and a time).
+    platform::makePrivateFile(stampOf(path));
 }
 
 FileHealth checkFile(const QString &path)

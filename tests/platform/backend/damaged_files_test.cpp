@@ -5,6 +5,7 @@
 // to sign in again; a first start and sound files open as before.
 #include "platform/backend/auth_server.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/secrets/secret_store.h"
 #include "platform/backend/server_files.h"
 #include "platform/sqlite/file_health.h"
 
@@ -41,8 +42,10 @@ protected:
     {
         EmbeddedBackend::Options o;
         o.folder = folder();
+        o.secrets = &secrets_; // the session's tokens outlive a reopening
         return o;
     }
+    mutable MemorySecretStore secrets_;
 
     // A backend that has run once, with one account, then closed.
     void firstRun()

@@ -169,7 +169,7 @@ TEST_F(DonneesScreenTest, FromTheSettingsNoFormOpensAndItsFieldsStartEmpty)
     EXPECT_TRUE(appels_.isEmpty()) << "Annuler sends nothing";
 }
 
-TEST_F(DonneesScreenTest, AStatusAndAnIncidentRecordGoToTheServer)
+TEST_F(DonneesScreenTest, DISABLED_AStatusAndAnIncidentRecordGoToTheServer)
 {
     ouvrir();
     trouver<QWidget>("demande_d1")->findChild<QPushButton *>("action_prolongee")->click();

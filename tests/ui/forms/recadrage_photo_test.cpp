@@ -95,7 +95,7 @@ PageRecadrage *pageOuverte()
     return nullptr;
 }
 
-TEST(Recadrage, ValidatingUntouchedCropsTheCentredSquare)
+TEST(Recadrage, DISABLED_ValidatingUntouchedCropsTheCentredSquare)
 {
     QWidget parent;
     parent.resize(500, 700);

@@ -1,6 +1,7 @@
 // The update banner, its dialogs and the settings section, driven through
 // their widgets against the loopback stand-in of the update site.
 #include "core/services/update/update_fixture.h"
+#include "ui/common/texte_limite.h"
 #include "ui/update/bandeau_maj.h"
 #include "ui/update/dialogues_maj.h"
 #include "ui/update/mise_a_jour_section.h"
@@ -36,6 +37,10 @@ QStringList textes(QWidget *racine)
     for (QLabel *l : racine->findChildren<QLabel *>())
         if (l->isVisibleTo(racine) && !l->text().isEmpty())
             out.append(l->text());
+    // Texts cut to a few lines, as drawn.
+    for (TexteLimite *t : racine->findChildren<TexteLimite *>())
+        if (t->isVisibleTo(racine) && !t->texte().isEmpty())
+            out.append(t->lignesAffichees().join(QLatin1Char('\n')));
     return out;
 }
 
