@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include "platform/sqlite/column_value.h"
+
 #include "platform/files/private_files.h"
 
 #include <sqlite3.h>
@@ -199,26 +201,12 @@ double Statement::real(int column) const
 
 QString Statement::text(int column) const
 {
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-    return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
+    return sqlite::columnText(stmt_, column);
 }
 
 QVariant Statement::value(int column) const
 {
-    switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt_, column));
-    case SQLITE_TEXT:
-        return QVariant(text(column));
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt_, column)));
-    }
-    default:
-        return QVariant();
-    }
+    return sqlite::columnValue(stmt_, column);
 }
 
 const char *Statement::sql() const

@@ -1,6 +1,7 @@
 #include "platform/sqlite/file_health.h"
 
 #include "platform/files/private_files.h"
+#include "platform/sqlite/column_value.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,26 +87,9 @@ public:
     qint64 int64(int column) const { return sqlite3_column_int64(stmt_, column); }
     QString text(int column) const
     {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)) : QString();
+        return columnText(stmt_, column);
     }
-    QVariant value(int column) const
-    {
-        switch (sqlite3_column_type(stmt_, column)) {
-        case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(stmt_, column));
-        case SQLITE_TEXT:
-            return QVariant(text(column));
-        case SQLITE_BLOB: {
-            const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
-            return QVariant(QByteArray(p, sqlite3_column_bytes(stmt_, column)));
-        }
-        default:
-            return QVariant();
-        }
-    }
+    QVariant value(int column) const { return columnValue(stmt_, column); }
 
 private:
     sqlite3_stmt *stmt_ = nullptr;
