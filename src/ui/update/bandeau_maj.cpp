@@ -245,14 +245,7 @@ void CarteMaj::changeEvent(QEvent *event)
 
 void CarteMaj::paintEvent(QPaintEvent *)
 {
-    const ThemeColors &c = KovraTheme::current();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath forme;
-    forme.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(forme, c.surface);
-    p.setPen(QPen(c.outline, 1));
-    p.drawPath(forme);
+    peindreCarte(this);
 }
 
 void CarteMaj::mousePressEvent(QMouseEvent *event)

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 #include <QVariantAnimation>
 
@@ -169,6 +170,18 @@ int RangeeBoutons::disposer(const QRect &rect, bool appliquer) const
         y += hauteur + espace_;
     }
     return std::max(0, y - rect.y() - espace_);
+}
+
+void peindreCarte(QWidget *carte)
+{
+    const ThemeColors &c = KovraTheme::current();
+    QPainter p(carte);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath forme;
+    forme.addRoundedRect(QRectF(carte->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.fillPath(forme, c.surface);
+    p.setPen(QPen(c.outline, 1));
+    p.drawPath(forme);
 }
 
 } // namespace kovra

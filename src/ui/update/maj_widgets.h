@@ -63,4 +63,7 @@ private:
     int espace_;
 };
 
+// The update views' card: the theme's surface with a thin outline and round corners.
+void peindreCarte(QWidget *carte);
+
 } // namespace kovra

@@ -350,14 +350,7 @@ void MiseAJourSection::montrerHistorique(const QList<VersionDistante> &versions)
 
 void MiseAJourSection::paintEvent(QPaintEvent *)
 {
-    const ThemeColors &c = KovraTheme::current();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath forme;
-    forme.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(forme, c.surface);
-    p.setPen(QPen(c.outline, 1));
-    p.drawPath(forme);
+    peindreCarte(this);
 }
 
 void MiseAJourSection::changeEvent(QEvent *event)
