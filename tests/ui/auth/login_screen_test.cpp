@@ -227,20 +227,28 @@ TEST_F(LoginScreenTest, LayoutFollowsTheWindowWidth)
     for (const auto &c : cases) {
         screen_->resize(c.width, 800);
         ASSERT_TRUE(waitUntil([&] { return screen_->width() == c.width; }));
-        kovra::test::pumpEvents(30);
+        const auto sideBox = [&] { return QRect(side->mapTo(screen_.get(), QPoint(0, 0)), side->size()); };
+        const auto cardBox = [&] { return QRect(card->mapTo(screen_.get(), QPoint(0, 0)), card->size()); };
+        // Nested layouts settle over several passes of the event loop, more
+        // of them on a loaded machine.
+        waitUntil(
+            [&] {
+                return c.wide ? sideBox().right() <= cardBox().left()
+                              : sideBox().bottom() <= cardBox().top()
+                                    && std::abs(cardBox().center().x() - screen_->width() / 2) <= 12;
+            },
+            2000);
         EXPECT_EQ(screen_->isWideLayout(), c.wide) << c.width;
         EXPECT_EQ(pitch->isVisible(), c.wide) << c.width;
         // The brand block stays in both layouts.
         EXPECT_TRUE(child<QLabel>("brandName")->isVisible());
-        const QRect sideBox(side->mapTo(screen_.get(), QPoint(0, 0)), side->size());
-        const QRect cardBox(card->mapTo(screen_.get(), QPoint(0, 0)), card->size());
         if (c.wide) {
             // Two columns: brand on the left, form on the right.
-            EXPECT_LE(sideBox.right(), cardBox.left()) << c.width;
+            EXPECT_LE(sideBox().right(), cardBox().left()) << c.width;
         } else {
             // One column: brand above the form, both centred.
-            EXPECT_LE(sideBox.bottom(), cardBox.top()) << c.width;
-            EXPECT_NEAR(cardBox.center().x(), screen_->width() / 2, 12) << c.width;
+            EXPECT_LE(sideBox().bottom(), cardBox().top()) << c.width;
+            EXPECT_NEAR(cardBox().center().x(), screen_->width() / 2, 12) << c.width;
         }
         EXPECT_LE(card->width(), 420);
     }

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -239,8 +240,19 @@ public:
                     repondu = true;
                     s->write(reponse);
                     s->flush();
-                    if (fermer)
-                        s->disconnectFromHost();
+                    if (suite.isEmpty()) {
+                        if (fermer)
+                            s->disconnectFromHost();
+                        return;
+                    }
+                    // The rest comes later, so that the client sees the
+                    // transfer in at least two parts whatever the load.
+                    QTimer::singleShot(delaiSuiteMs, s, [this, s] {
+                        s->write(suite);
+                        s->flush();
+                        if (fermer)
+                            s->disconnectFromHost();
+                    });
                 });
                 sockets.append(s);
             }
@@ -255,6 +267,9 @@ public:
     QList<QPointer<QTcpSocket>> sockets;
     QByteArray recu;
     QByteArray reponse;
+    // Sent `delaiSuiteMs` after `reponse` when not empty.
+    QByteArray suite;
+    int delaiSuiteMs = 50;
     bool fermer = true;
     bool repondu = false;
 };

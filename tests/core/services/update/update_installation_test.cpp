@@ -65,7 +65,16 @@ protected:
 
 TEST_F(UpdateInstallationTest, DownloadsWithProgressChecksAndStartsTheInstallerAfterClosingTheStore)
 {
-    const VersionDistante v = version(versionServie(41));
+    // The package comes in two parts, a pause between them.
+    ServeurBrut brut;
+    const qsizetype moitie = site.paquet.size() / 2;
+    brut.reponse = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                   + QByteArray::number(site.paquet.size()) + "\r\nConnection: close\r\n\r\n"
+                   + site.paquet.left(moitie);
+    brut.suite = site.paquet.mid(moitie);
+    QJsonObject json = versionServie(41);
+    json[QStringLiteral("url")] = brut.adresse();
+    const VersionDistante v = version(json);
     svc().setConfig({site.base(), QStringLiteral("/bin/true --quiet")});
     bool baseFermeeAuDemarrage = false;
     processus.avantDemarrage = [this, &baseFermeeAuDemarrage] { baseFermeeAuDemarrage = fermetures == 1; };
@@ -73,7 +82,7 @@ TEST_F(UpdateInstallationTest, DownloadsWithProgressChecksAndStartsTheInstallerA
     installer(v);
 
     EXPECT_EQ(dialogues.fermetures, 1);
-    EXPECT_EQ(site.telechargements, 1);
+    EXPECT_TRUE(brut.repondu);
     ASSERT_GE(bandeaux.size(), 3);
     EXPECT_EQ(bandeaux.first().phase, MajPhase::telechargement);
     EXPECT_EQ(bandeaux.first().texte, QStringLiteral("Connexion…"));
