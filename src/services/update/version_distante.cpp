@@ -1,5 +1,6 @@
 #include "services/update/version_distante.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>

@@ -2,7 +2,9 @@
 #include "platform/backend/value.h"
 #include "platform/model/value_generator.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 #include <cmath>
 #include <cstring>
