@@ -5,6 +5,7 @@
 #include "db/outbox_kinds.h"
 #include "store_fixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>

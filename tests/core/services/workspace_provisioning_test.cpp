@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "utils/log.h"
 
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
