@@ -66,7 +66,7 @@ void Demarrage::avertir(const QString &texte)
     avis_.append(texte);
     if (!options_.afficher || !app_)
         return;
-    auto *boite = new QMessageBox(QMessageBox::Warning, QStringLiteral("Fichier de données endommagé"), texte,
+    auto *boite = new QMessageBox(QMessageBox::Warning, QStringLiteral("Avertissement"), texte,
                                   QMessageBox::Ok, &app_->window());
     boite->setAttribute(Qt::WA_DeleteOnClose);
     boite->open();

@@ -164,6 +164,8 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
                                      "avec KOVRA_EMBEDDED_PORT) puis redémarrez Kovra.")
                           .arg(options.port);
         log::failure(QStringLiteral("BACKEND"), p.hostFault, listening.error().message);
+        // Said on screen once the window shows, not only in the log.
+        p.notices.append(p.hostFault);
     }
     p.functions = std::make_unique<FunctionsHost>(p.http, verifier);
     p.storageServer = std::make_unique<EmbeddedStorageServer>(serverDir + QStringLiteral("/storage"), options.bucket,

@@ -205,6 +205,7 @@ TEST_F(BackendProtectionTest, ATakenPortIsNotReplacedByAnother)
     EXPECT_EQ(backend->functionsBaseUrl(), QString());
     EXPECT_TRUE(backend->hostFault().contains(QString::number(port)));
     EXPECT_EQ(backend->services().functionsFault, backend->hostFault());
+    EXPECT_TRUE(backend->openingNotices().contains(backend->hostFault())) << "the user is told at start";
 
     signIn(*backend, QStringLiteral("port@kovra.test"));
     try {
