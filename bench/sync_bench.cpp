@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 using namespace kovra;
@@ -137,6 +138,94 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The raw floor of one sent text, on one thread and without the layers: the
+// three commits the path makes, each in its own file with the settings of
+// the real ones (WAL, synchronous=NORMAL): the server's (message inserted,
+// conversation rewritten), the device cache's (the same two rows), and the
+// local store's (queued row deleted, message marked sent). Seconds of wall
+// time for `kTexts` texts.
+double rawDrainSeconds(const QString &folder)
+{
+    struct Fichier
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *a = nullptr;
+        sqlite3_stmt *b = nullptr;
+    };
+    const auto ouvrir = [&folder](const char *nom, const char *schema, const char *a, const char *b) {
+        Fichier f;
+        sqlite3_open((folder + QLatin1Char('/') + QLatin1String(nom)).toUtf8().constData(), &f.db);
+        sqlite3_exec(f.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        sqlite3_exec(f.db, schema, nullptr, nullptr, nullptr);
+        sqlite3_prepare_v3(f.db, a, -1, SQLITE_PREPARE_PERSISTENT, &f.a, nullptr);
+        sqlite3_prepare_v3(f.db, b, -1, SQLITE_PREPARE_PERSISTENT, &f.b, nullptr);
+        return f;
+    };
+    const char *documents = "CREATE TABLE d(path TEXT PRIMARY KEY, fields BLOB NOT NULL, t INTEGER NOT NULL) "
+                            "WITHOUT ROWID";
+    const char *put = "INSERT OR REPLACE INTO d VALUES (?, ?, ?)";
+    Fichier serveur = ouvrir("brut-serveur.sqlite", documents, put, put);
+    Fichier cache = ouvrir("brut-cache.sqlite", documents, put, put);
+    Fichier local = ouvrir("brut-local.sqlite",
+                           "CREATE TABLE outbox(id TEXT PRIMARY KEY, payload TEXT NOT NULL);"
+                           "CREATE TABLE messages(id TEXT PRIMARY KEY, status TEXT NOT NULL, body TEXT NOT NULL);",
+                           "DELETE FROM outbox WHERE id = ?", "UPDATE messages SET status = 'sent' WHERE id = ?");
+    {
+        sqlite3_exec(local.db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *o = nullptr;
+        sqlite3_stmt *m = nullptr;
+        sqlite3_prepare_v2(local.db, "INSERT INTO outbox VALUES (?, 'Bonjour, message')", -1, &o, nullptr);
+        sqlite3_prepare_v2(local.db, "INSERT INTO messages VALUES (?, 'pending', 'Bonjour, message')", -1, &m,
+                           nullptr);
+        for (int i = 0; i < kTexts; ++i) {
+            const QByteArray id = "m" + QByteArray::number(i);
+            for (sqlite3_stmt *st : {o, m}) {
+                sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_finalize(o);
+        sqlite3_finalize(m);
+        sqlite3_exec(local.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    const QByteArray message(300, 'm');
+    const QByteArray resume(200, 'r');
+    const auto ecrire = [](sqlite3_stmt *st, const QByteArray &path, const QByteArray &fields, int i) {
+        sqlite3_bind_text(st, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 2, fields.constData(), int(fields.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 3, i);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    };
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kTexts; ++i) {
+        const QByteArray conversation = "tenants/t1/conversations/c" + QByteArray::number(i % kConversationsForTexts);
+        const QByteArray id = "m" + QByteArray::number(i);
+        for (const Fichier *f : {&serveur, &cache}) {
+            sqlite3_exec(f->db, "BEGIN", nullptr, nullptr, nullptr);
+            ecrire(f->a, conversation + "/messages/" + id, message, i);
+            ecrire(f->b, conversation, resume, i);
+            sqlite3_exec(f->db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(local.db, "BEGIN", nullptr, nullptr, nullptr);
+        for (sqlite3_stmt *st : {local.a, local.b}) {
+            sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_exec(local.db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    const double seconds = t.elapsed() / 1000.0;
+    for (Fichier *f : {&serveur, &cache, &local}) {
+        sqlite3_finalize(f->a);
+        sqlite3_finalize(f->b);
+        sqlite3_close(f->db);
+    }
+    return seconds;
+}
+
 QCoro::Task<void> rienAvant()
 {
     co_return;
@@ -163,6 +252,14 @@ void drainAll(benchmark::State &state, bool instant)
         const int left = env.outboxRows();
         std::fprintf(stderr, "[bench] vidage de %d textes%s : %.2f s (CPU de tous les fils : %.2f s), %d restant(s)\n",
                      kTexts, instant ? " (magasin local seul)" : "", seconds, cpu, left);
+        if (!instant) {
+            const double raw = rawDrainSeconds(env.dir.path());
+            std::fprintf(stderr,
+                         "[bench] plancher brut (les trois commits de chaque texte, un seul fil) : %.2f s ; "
+                         "rapport %.1f\n",
+                         raw, seconds / raw);
+            state.counters["ratio"] = seconds / raw;
+        }
         if (left != 0)
             state.SkipWithError("la file n'a pas été vidée");
         drain->dispose();
