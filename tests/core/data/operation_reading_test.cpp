@@ -7,6 +7,7 @@
 #include "db/outbox_dao.h"
 #include "db/outbox_kinds.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace kovra::test {
@@ -160,6 +161,42 @@ TEST_F(OperationReadingTest, AReassignmentRemembersTheFirstAuthorOnce)
     EXPECT_EQ(d->fields.at(QStringLiteral("userUid")), Value("u3"));
     EXPECT_EQ(d->fields.at(QStringLiteral("city")), Value("Gombe"));
     EXPECT_EQ(d->fields.at(QStringLiteral("attribueA")).type(), ValueType::Timestamp);
+}
+
+TEST_F(OperationReadingTest, ActionsOnOneOperationSendItsKeys)
+{
+    auto supprimer = fonction(QStringLiteral("deleteOperation"));
+    auto livrer = fonction(QStringLiteral("markOperationDelivered"));
+    auto commande = fonction(QStringLiteral("livrerCommandeEnLigne"));
+    auto retirer = fonction(QStringLiteral("unsyncOperationFromCrm"));
+    await(repo.deleteOperation(QStringLiteral("op1")));
+    await(repo.markDelivered(QStringLiteral("op1")));
+    await(repo.unsyncFromCrm(QStringLiteral("op1")));
+    await(repo.livrerCommandeEnLigne(QStringLiteral("op1"), {}));
+    await(repo.livrerCommandeEnLigne(QStringLiteral("op1"), {{QStringLiteral("0"), {QStringLiteral("SN1"), QStringLiteral("SN2")}}}));
+    const QJsonObject attendu{{"tenantId", "t1"}, {"operationId", "op1"}};
+    for (const auto &f : {supprimer, livrer, retirer})
+        EXPECT_EQ(f->donnees, QList<QJsonObject>{attendu});
+    ASSERT_EQ(commande->donnees.size(), 2);
+    EXPECT_EQ(commande->donnees[0], attendu);
+    EXPECT_EQ(commande->donnees[1].value(QStringLiteral("numerosSerie")).toObject().value(QStringLiteral("0")).toArray().size(), 2);
+
+    supprimer->codeErreur = QStringLiteral("failed-precondition");
+    EXPECT_THROW(await(repo.deleteOperation(QStringLiteral("op1"))), CallableException);
+}
+
+TEST_F(OperationReadingTest, OneOperationAndAPeriodAreFollowedLive)
+{
+    std::optional<std::optional<FieldOperation>> une;
+    Subscription s = repo.watchOperation(QStringLiteral("v1"), [&](std::optional<FieldOperation> op) { une = op; });
+    ASSERT_TRUE(waitUntil([&] { return une.has_value() && !une->has_value(); }));
+    QList<FieldOperation> periode;
+    Subscription p = repo.watchBetween(kDebut, kFin, [&](QList<FieldOperation> ops) { periode = ops; });
+    operation(QStringLiteral("v1"), kDebut.addSecs(5), {{"kind", Value("invoice")}});
+    operation(QStringLiteral("v2"), kDebut.addSecs(9), {{"kind", Value("sale")}});
+    operation(QStringLiteral("hors"), kFin.addSecs(1), {{"kind", Value("sale")}});
+    ASSERT_TRUE(waitUntil([&] { return une.has_value() && une->has_value() && (*une)->kind == OperationKind::invoice; }));
+    ASSERT_TRUE(waitUntil([&] { return ids(periode) == QStringList({"v2", "v1"}); }));
 }
 
 TEST(FieldOperationTest, KindsAndMissingFieldsReadLeniently)

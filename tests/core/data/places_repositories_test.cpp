@@ -112,6 +112,22 @@ TEST_F(PlacesTest, AMirrorThatCannotBeWrittenNeverFailsTheBranch)
     EXPECT_TRUE(waitUntil([&] { return !log.withPrefix(QStringLiteral("[SUCCURSALES] Miroir des désignations : ")).isEmpty(); }));
 }
 
+TEST_F(PlacesTest, ABranchThatCannotBeReadIsDeletedAllTheSameAndNobodyIsReMirrored)
+{
+    serverSet(QStringLiteral("tenants/t1/cities/g"),
+              Map{{QStringLiteral("name"), Value("Gombe")}, {QStringLiteral("cashierUids"), Value(Array{Value("c1")})}});
+    serverSet(QStringLiteral("tenants/t1/users/c1"), Map{{QStringLiteral("cashCities"), Value(Array{Value("Gombe")})}});
+    // Offline with nothing cached: the branch reads as empty.
+    NetworkService::instance().setEnLigne(false);
+    link().setState(NetworkLink::State::Offline);
+    QCoro::Task<void> suppression = CityRepository(QStringLiteral("t1")).remove(QStringLiteral("g"));
+    link().setState(NetworkLink::State::Online);
+    NetworkService::instance().setEnLigne(true);
+    await(std::move(suppression));
+    ASSERT_TRUE(waitUntil([&] { return !serveur(QStringLiteral("tenants/t1/cities/g")).has_value(); }));
+    EXPECT_EQ(liste(QStringLiteral("tenants/t1/users/c1"), QStringLiteral("cashCities")), QStringList({"Gombe"}));
+}
+
 // --- Sectors --------------------------------------------------------------------
 
 TEST_F(PlacesTest, ContactSectorsAreSeededOnceAndKeptInOrder)
