@@ -464,6 +464,13 @@ TEST_F(InvoiceNumberTest, ACounterWithoutNumberStartsAgainAndAnUnreadableOneGive
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^F\\d{10}$")).match(n).hasMatch()) << n.toStdString();
 }
 
+TEST_F(InvoiceNumberTest, OfflineTheNumberIsTimeBased)
+{
+    horsLigne();
+    const QString n = numero(numerotation(QStringLiteral("F"), 6));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^F\\d{10}$")).match(n).hasMatch()) << n.toStdString();
+}
+
 // --- Other server calls ------------------------------------------------------------
 
 TEST_F(OperationRegisterTest, PaymentsAreSettledOnlyByATrueAnswerAndQueuedOnTheNetwork)
