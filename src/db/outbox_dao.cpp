@@ -411,6 +411,16 @@ QCoro::Task<QList<OutboxRow>> OutboxDao::argentBorne(QString tenantId)
     });
 }
 
+QCoro::Task<QList<OutboxRow>> OutboxDao::ventesEnFile(QString tenantId)
+{
+    return db_.read([tenantId](Connection &c) {
+        auto s = c.prepare("SELECT * FROM outbox WHERE tenant_id = ? AND kind = ? "
+                           "AND status IN ('pending', 'in_flight') ORDER BY created_at ASC, rowid ASC");
+        s.bindAll(tenantId, QString(outbox::kRegisterOperation));
+        return rowsOf(s);
+    });
+}
+
 Subscription OutboxDao::watchParGenre(QString tenantId, std::function<void(QMap<QString, int>)> onCounts,
                                       ErrorHandler onError)
 {

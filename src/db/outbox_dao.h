@@ -152,6 +152,9 @@ public:
 
     // The "settle_debt" rows of any status, oldest first, at most 500.
     QCoro::Task<QList<OutboxRow>> argentBorne(QString tenantId);
+    // The "register_operation" rows still to send ("pending" or
+    // "in_flight"), oldest first.
+    QCoro::Task<QList<OutboxRow>> ventesEnFile(QString tenantId);
 
     // Kind -> rows "pending" or "in_flight" of the piece kinds; a kind
     // without rows is absent.

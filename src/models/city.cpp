@@ -65,6 +65,16 @@ CityAgent CityAgent::fromMap(const QVariantMap &data)
     return a;
 }
 
+QVariantMap CityAgent::toMap() const
+{
+    QVariantMap m{{QStringLiteral("uid"), uid}, {QStringLiteral("name"), name}};
+    if (start)
+        m.insert(QStringLiteral("start"), *start);
+    if (end)
+        m.insert(QStringLiteral("end"), *end);
+    return m;
+}
+
 City City::fromMap(const QString &id, const QVariantMap &data)
 {
     City c;
@@ -80,6 +90,38 @@ City City::fromMap(const QString &id, const QVariantMap &data)
     c.sectorId = textOf(data, QStringLiteral("sectorId"));
     c.sectorName = textOf(data, QStringLiteral("sectorName"));
     return c;
+}
+
+namespace {
+
+QVariantList entriesOf(const QList<CityAgent> &entries)
+{
+    QVariantList out;
+    for (const CityAgent &a : entries)
+        out.append(a.toMap());
+    return out;
+}
+
+} // namespace
+
+QVariantMap City::toMap() const
+{
+    QStringList motsCles;
+    for (const QString &k : keywords)
+        motsCles.append(k.trimmed().toLower());
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("agents"), entriesOf(agents)},
+            {QStringLiteral("agentUids"), agentUids()},
+            {QStringLiteral("relations"), entriesOf(relations)},
+            {QStringLiteral("relationUids"), relationUids()},
+            {QStringLiteral("cashiers"), entriesOf(cashiers)},
+            {QStringLiteral("cashierUids"), cashierUids()},
+            {QStringLiteral("adIds"), adIds},
+            {QStringLiteral("keywords"), motsCles},
+            {QStringLiteral("utcOffsetHours"), utcOffsetHours},
+            {QStringLiteral("idSuc"), idSuc.trimmed()},
+            {QStringLiteral("sectorId"), sectorId.trimmed()},
+            {QStringLiteral("sectorName"), sectorName.trimmed()}};
 }
 
 QStringList City::agentUids() const

@@ -23,6 +23,8 @@ struct CityAgent
     // "uid" and "name" in their text form (empty when missing), "start" and
     // "end" as whole numbers (absent when missing or not a number).
     static CityAgent fromMap(const QVariantMap &data);
+    // "uid" and "name" always; "start" and "end" only when set.
+    QVariantMap toMap() const;
 
     bool operator==(const CityAgent &) const = default;
 };
@@ -44,6 +46,11 @@ struct City
     // Lenient: a list element that is not a map is no staff entry, a
     // missing or unreadable time zone is 1.
     static City fromMap(const QString &id, const QVariantMap &data);
+    // The stored document: the three staff lists with their uid lists,
+    // keywords trimmed and lower-cased, the branch identifier and the
+    // sector trimmed; the name as it is. A default-constructed City is the
+    // empty branch (no texts, no lists, time zone 1).
+    QVariantMap toMap() const;
 
     // The uid of every entry, in list order, duplicates kept.
     QStringList agentUids() const;

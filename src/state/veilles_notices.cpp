@@ -55,14 +55,14 @@ QString VeilleEncaissements::corps(const FieldOperation &op)
         montants.append(nombreFr(montant) + QLatin1Char(' ') + devise);
     const QString partie = !op.entreprise.isEmpty() ? op.entreprise : !op.contactName.isEmpty() ? op.contactName : op.phone;
     QString genre;
-    switch (op.genre) {
-    case FieldOperation::Genre::Facture:
+    switch (op.kind) {
+    case OperationKind::invoice:
         genre = QStringLiteral("Facture à payer");
         break;
-    case FieldOperation::Genre::Demonstration:
+    case OperationKind::demo:
         genre = QStringLiteral("Frais de démonstration");
         break;
-    case FieldOperation::Genre::Vente:
+    case OperationKind::sale:
         genre = QStringLiteral("Vente");
         break;
     }

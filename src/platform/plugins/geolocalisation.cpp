@@ -12,7 +12,7 @@ public:
     AutorisationPosition autorisation() const override { return AutorisationPosition::Indisponible; }
     QCoro::Task<AutorisationPosition> demanderAutorisation() override { co_return AutorisationPosition::Indisponible; }
     bool serviceActif() const override { return false; }
-    QCoro::Task<std::optional<PositionLue>> positionActuelle(int) override
+    QCoro::Task<std::optional<PositionLue>> positionActuelle(int, PrecisionPosition) override
     {
         throw std::runtime_error(kAucuneSource.toStdString());
         co_return std::nullopt;

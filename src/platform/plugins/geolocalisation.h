@@ -24,7 +24,10 @@ enum class AutorisationPosition {
     PendantUtilisation,
     Toujours,
     Indisponible, // no position source on this device
+    RefuseePourToujours, // refused for good: only the system's settings can grant it
 };
+
+enum class PrecisionPosition { Haute, Basse };
 
 class SourcePosition
 {
@@ -36,11 +39,17 @@ public:
     virtual QCoro::Task<AutorisationPosition> demanderAutorisation() = 0;
     // Whether the system's location service is on.
     virtual bool serviceActif() const = 0;
-    // The current position within `attenteMs`; none otherwise. Throws a
-    // std::runtime_error with a French reason when the source fails.
-    virtual QCoro::Task<std::optional<PositionLue>> positionActuelle(int attenteMs) = 0;
+    // The current position at the given accuracy within `attenteMs`; none
+    // otherwise. Throws a std::runtime_error with a French reason when the
+    // source fails.
+    virtual QCoro::Task<std::optional<PositionLue>> positionActuelle(int attenteMs, PrecisionPosition precision) = 0;
     // The last position the system knows, none when it knows none.
     virtual std::optional<PositionLue> dernierePosition() const = 0;
+    // Open the system's location settings page, or the application's own
+    // settings page; false when the page did not open (a source without
+    // such pages).
+    virtual bool ouvrirReglagesPosition() { return false; }
+    virtual bool ouvrirReglagesApplication() { return false; }
 
     // The source of this build.
     static std::unique_ptr<SourcePosition> systeme();

@@ -111,7 +111,10 @@ public:
         co_return etat_->autorisation;
     }
     bool serviceActif() const override { return true; }
-    QCoro::Task<std::optional<PositionLue>> positionActuelle(int) override { co_return etat_->position; }
+    QCoro::Task<std::optional<PositionLue>> positionActuelle(int, PrecisionPosition) override
+    {
+        co_return etat_->position;
+    }
     std::optional<PositionLue> dernierePosition() const override { return std::nullopt; }
 
 private:

@@ -48,7 +48,7 @@ protected:
     }
     void operation(const QString &id, const QString &par, const QString &ville, qint64 le, const QVariantMap &plus = {})
     {
-        QVariantMap m{{"saisiParUid", par}, {"saisiParNom", "Awa"}, {"city", ville}, {"kind", "vente"},
+        QVariantMap m{{"saisiParUid", par}, {"saisiParNom", "Awa"}, {"city", ville}, {"kind", "sale"},
                       {"contactName", "Bob"}, {"currency", "USD"}, {"paidAmount", 12.5}};
         for (auto it = plus.begin(); it != plus.end(); ++it)
             m.insert(it.key(), it.value());
@@ -98,7 +98,7 @@ TEST_F(VeillesNoticesTest, ACollectionByAColleagueRaisesOneNoticeWithItsAmounts)
     EXPECT_EQ(sons_, 1);
 
     // The same operation in a later list raises nothing again.
-    operation(QStringLiteral("op2"), QStringLiteral("y"), QString(), kDebut + 3000, {{"kind", "facture"}, {"contactName", ""}, {"phone", "+243810000000"}});
+    operation(QStringLiteral("op2"), QStringLiteral("y"), QString(), kDebut + 3000, {{"kind", "invoice"}, {"contactName", ""}, {"phone", "+243810000000"}});
     ASSERT_TRUE(waitUntil([&] { return notices_.size() == 2; }));
     test::pumpEvents(150);
     EXPECT_EQ(notices_.size(), 2);
