@@ -56,6 +56,8 @@ public:
             return t.libelle;
         if (role == Qt::UserRole)
             return t.index;
+        if (role == FeuillePlus::kRoleBadge)
+            return t.badge;
         return {};
     }
     void remplacer(QList<FeuillePlus::Tuile> l)

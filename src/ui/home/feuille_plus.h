@@ -48,6 +48,9 @@ public:
         bool courant = false;
     };
 
+    // The grid's roles: Qt::UserRole the tab, kRoleBadge its count.
+    static constexpr int kRoleBadge = Qt::UserRole + 1;
+
     explicit FeuillePlus(QList<Tuile> tuiles, QWidget *parent = nullptr);
 
     QLineEdit *recherche() const { return recherche_; }
