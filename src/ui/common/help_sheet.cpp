@@ -2,6 +2,7 @@
 
 #include "platform/plugins/external_links.h"
 #include "services/app_info.h"
+#include "models/house_workspace.h"
 #include "services/marque_app.h"
 #include "state/theme_controller.h"
 #include "theme/kovra_logo.h"
@@ -10,6 +11,7 @@
 #include "ui/common/in_app_browser.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/kovra_sheet.h"
+#include "ui/common/notre_equipe_vue.h"
 #include "ui/printers/printer_services_screen.h"
 #include "ui/responsive.h"
 #include "ui/common/forms/fermeture.h"
@@ -310,11 +312,8 @@ QWidget *HelpSheetContent::construireEquipe()
 {
     if (fabriqueEquipe())
         return fabriqueEquipe()(this);
-    auto *l = etiquette(QStringLiteral("L'équipe sera bientôt présentée ici."),
-                        QStringLiteral("color: %1;").arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)),
-                        this);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
+    // The operator's own team, read when the tab is first shown.
+    return new NotreEquipeVue(house::id(), KovraLogo::couleur(), this);
 }
 
 QList<LigneAction *> HelpSheetContent::actions() const

@@ -6,12 +6,12 @@
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/forms/fermeture.h"
 #include "ui/common/forms/form_icons.h"
+#include "ui/common/messager_au_premier_plan.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
 #include <QClipboard>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,7 +222,7 @@ void InAppBrowser::copierLeLien()
     if (adresse.isEmpty())
         return;
     copier(adresse);
-    Q_EMIT message(kLienCopie, kDureeMessageMs);
+    MessagerAuPremierPlan::afficher(this, BarreMessage::info(kLienCopie, kDureeMessageMs));
 }
 
 void InAppBrowser::ouvrirDansLeNavigateur()
@@ -234,7 +234,7 @@ void InAppBrowser::ouvrirDansLeNavigateur()
     if (url.isValid() && ExternalLinks::open(url))
         return;
     copier(adresse);
-    Q_EMIT message(kNavigateurMuet, kDureeMessageMs);
+    MessagerAuPremierPlan::afficher(this, BarreMessage::info(kNavigateurMuet, kDureeMessageMs));
 }
 
 bool InAppBrowser::bandeauVisible() const

@@ -92,14 +92,11 @@ public:
     QPushButton *boutonRouvrir() const { return rouvrir_; }
     WebViewController *controleur() const { return controleur_.get(); }
 
-    // The menu's actions.
+    // The menu's actions; their short messages ("Lien de la page copié.")
+    // go through the application's messenger.
     void pageSuivante();
     void copierLeLien();
     void ouvrirDansLeNavigateur();
-
-Q_SIGNALS:
-    // Short messages for the user ("Lien de la page copié.").
-    void message(const QString &texte, int dureeMs);
 
 protected:
     void changeEvent(QEvent *event) override;
