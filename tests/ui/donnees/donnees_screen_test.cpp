@@ -19,6 +19,11 @@ namespace {
 
 using test::waitUntil;
 
+QCoro::Task<QJsonValue> repondre(QJsonValue reponse)
+{
+    co_return reponse;
+}
+
 class DonneesScreenTest : public test::EmbeddedDataTest
 {
 protected:
@@ -41,10 +46,13 @@ protected:
                                     {"constatLe", 1767225600000.0}, {"mesures", "Mot de passe changé"}}}},
             {"instruit", true},
             {"direction", true}};
+        // Not a coroutine body: g++ 12 destroys the temporary of a
+        // "co_return member;" twice, which took a reference from the shared
+        // answer at each call until it read empty.
         backend_->functions().registerFunction(
             "donneesLister", [this](const backend::CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
                 ++listes_;
-                co_return reponse_;
+                return repondre(reponse_);
             });
         for (const char *nom : {"donneesDemandeCreer", "donneesDemandeStatut", "incidentSignaler", "incidentConsigner",
                                 "donneesReferent"}) {
@@ -169,7 +177,7 @@ TEST_F(DonneesScreenTest, FromTheSettingsNoFormOpensAndItsFieldsStartEmpty)
     EXPECT_TRUE(appels_.isEmpty()) << "Annuler sends nothing";
 }
 
-TEST_F(DonneesScreenTest, DISABLED_AStatusAndAnIncidentRecordGoToTheServer)
+TEST_F(DonneesScreenTest, AStatusAndAnIncidentRecordGoToTheServer)
 {
     ouvrir();
     trouver<QWidget>("demande_d1")->findChild<QPushButton *>("action_prolongee")->click();
@@ -180,8 +188,9 @@ TEST_F(DonneesScreenTest, DISABLED_AStatusAndAnIncidentRecordGoToTheServer)
     fiche->accept();
     ASSERT_TRUE(waitUntil([&] { return appels_.size() == 1 && listes_ == 2; }));
     EXPECT_EQ(appels_[0].second, (QVariantMap{{"id", "d1"}, {"statut", "prolongee"}, {"motif", "Pièces manquantes"}}));
-    test::pumpEvents(100);
-
+    // The reloaded registers are the server's whole answer again.
+    ASSERT_TRUE(ecran_->registres().has_value());
+    EXPECT_EQ(ecran_->registres()->demandes.size(), 3);
     ASSERT_TRUE(waitUntil([&] { return trouver<QPushButton>("consigner_i1") != nullptr; }));
     trouver<QPushButton>("consigner_i1")->click();
     fiche = ficheOuverte();
