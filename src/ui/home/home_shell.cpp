@@ -13,6 +13,7 @@
 #include "sync/sync_coordinator.h"
 #include "ui/common/connection_banner.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/dialogue_confirmation.h"
 #include "ui/common/navigateur.h"
 #include "ui/home/bouton_onglet.h"
 #include "ui/home/ecrans_onglets.h"
@@ -25,7 +26,7 @@
 #include <QHBoxLayout>
 #include <climits>
 #include <QLabel>
-#include <QMessageBox>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -549,20 +550,18 @@ void HomeShell::retirerRaccourci(const QString &cle)
     const OngletApp *onglet = ongletParCle(cle);
     if (!u || !onglet)
         return;
-    QMessageBox question(QMessageBox::NoIcon,
-                         QStringLiteral("Retirer « ") + ongletDansLaMaison(*onglet, u->tenantId()).libelle +
-                             QStringLiteral(" » de la barre ?"),
-                         QStringLiteral("L'écran reste accessible depuis les Réglages."), QMessageBox::NoButton, this);
-    question.setWindowTitle(question.text());
-    question.setText(QStringLiteral("<b>") + question.windowTitle().toHtmlEscaped() + QStringLiteral("</b><br>") +
-                     QStringLiteral("L'écran reste accessible depuis les Réglages."));
-    QPushButton *garder = question.addButton(QStringLiteral("Garder"), QMessageBox::RejectRole);
-    QPushButton *retirer = question.addButton(QStringLiteral("Retirer"), QMessageBox::AcceptRole);
-    question.setDefaultButton(garder);
-    QPointer<HomeShell> self(this);
-    question.exec();
-    if (self && question.clickedButton() == retirer)
-        retirerSansDemander(cle);
+    QPointer<HomeShell> moi(this);
+    QDialog *question = ouvrirConfirmation(this,
+                                           QStringLiteral("Retirer « ") + ongletDansLaMaison(*onglet, u->tenantId()).libelle +
+                                               QStringLiteral(" » de la barre ?"),
+                                           QStringLiteral("L'écran reste accessible depuis les Réglages."),
+                                           QStringLiteral("Retirer"), false, QStringLiteral("Garder"));
+    if (!question)
+        return;
+    connect(question, &QDialog::accepted, this, [moi, cle] {
+        if (moi)
+            moi->retirerSansDemander(cle);
+    });
 }
 
 void HomeShell::showEvent(QShowEvent *event)

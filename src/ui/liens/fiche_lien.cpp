@@ -70,14 +70,6 @@ FicheLien::FicheLien(LiensInternesRepository depot, std::optional<LienInterne> l
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
 
-    auto *entete = new QLabel(lien_ ? QStringLiteral("Modifier le lien") : QStringLiteral("Nouveau lien"));
-    entete->setObjectName(QStringLiteral("ficheLienTitre"));
-    QFont fe = entete->font();
-    fe.setPointSizeF(fe.pointSizeF() * 1.25);
-    fe.setBold(true);
-    entete->setFont(fe);
-    layout->addWidget(entete);
-
     layout->addWidget(legende(QStringLiteral("Titre")));
     titre_ = new QLineEdit(lien_ ? lien_->titre : QString());
     titre_->setObjectName(QStringLiteral("champTitre"));

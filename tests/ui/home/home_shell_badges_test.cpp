@@ -11,7 +11,11 @@
 #include "ui/home/feuille_plus.h"
 #include "ui/home/shell_fixture.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QListView>
+#include <QPointer>
+#include <QPushButton>
 
 using namespace kovra;
 using namespace kovra::test;
@@ -104,6 +108,35 @@ TEST_F(ShellBadgesTest, APendingConversationOpensOnTheChatTab)
     NotificationService::instance().setConversationEnAttente(QStringLiteral("243810000001"));
     EXPECT_EQ(s.onglet(), 0);
     EXPECT_FALSE(NotificationService::instance().conversationEnAttente().has_value());
+}
+
+TEST_F(ShellBadgesTest, RemovingAShortcutAsksFirstAndKeepsItOnGarder)
+{
+    connecter(kAdminEmail, adminUid_);
+    serverSet(QStringLiteral("tenants/") + tenantId_ + QStringLiteral("/raccourcisBarre/") + adminUid_,
+              {{QStringLiteral("cles"), backend::Value(backend::Array{backend::Value("stock")})}});
+    HomeShell &s = shell(1280);
+    ASSERT_TRUE(waitUntil([&] { return s.raccourcis().size() == 1; }));
+    auto question = [&] {
+        QDialog *d = nullptr;
+        waitUntil([&] { return (d = fenetre_->findChild<QDialog *>(QStringLiteral("dialogueConfirmation"))) != nullptr; });
+        return QPointer<QDialog>(d);
+    };
+    s.retirerRaccourci(QStringLiteral("stock"));
+    QPointer<QDialog> d = question();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("titreConfirmation"))->text(),
+              QStringLiteral("Retirer « Stock » de la barre ?"));
+    d->findChild<QPushButton *>(QStringLiteral("boutonAnnuler"))->click();
+    ASSERT_TRUE(waitUntil([&] { return d.isNull(); }));
+    EXPECT_EQ(s.raccourcis(), QStringList{QStringLiteral("stock")});
+
+    s.retirerRaccourci(QStringLiteral("stock"));
+    d = question();
+    ASSERT_TRUE(d);
+    d->findChild<QPushButton *>(QStringLiteral("boutonAction"))->click();
+    EXPECT_TRUE(s.raccourcis().isEmpty());
+    EXPECT_FALSE(destination(s, QStringLiteral("stock")));
 }
 
 struct CasElement
