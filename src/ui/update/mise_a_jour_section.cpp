@@ -1,11 +1,12 @@
 #include "ui/update/mise_a_jour_section.h"
 
+#include "ui/common/kovra_sheet.h"
+
 #include "theme/kovra_theme.h"
 #include "ui/update/maj_icones.h"
 #include "ui/update/maj_widgets.h"
 #include "utils/async.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -335,17 +336,25 @@ QWidget *MiseAJourSection::vueHistorique(const QList<VersionDistante> &versions,
 void MiseAJourSection::montrerHistorique(const QList<VersionDistante> &versions)
 {
     const int installe = paquet_ ? AppUpdateService::buildDe(*paquet_) : 0;
-    auto *feuille = new QDialog(window());
-    feuille->setAttribute(Qt::WA_DeleteOnClose);
-    feuille->setWindowTitle(QStringLiteral("Historique des versions"));
-    auto *colonne = new QVBoxLayout(feuille);
-    QLabel *titre = etiquette(feuille, 1.15, true);
-    titre->setText(QStringLiteral("Historique des versions"));
-    titre->setContentsMargins(20, 12, 20, 8);
-    colonne->addWidget(titre);
-    colonne->addWidget(vueHistorique(versions, installe, feuille));
-    feuille->open();
-    Q_EMIT historiqueOuvert(feuille);
+    SheetOptions options;
+    options.showDragHandle = true;
+    KovraSheet *feuille = KovraSheet::ouvrir(
+        this,
+        [versions, installe](KovraSheet &) -> QWidget * {
+            auto *contenu = new QWidget;
+            contenu->setObjectName(QStringLiteral("historiqueVersions"));
+            auto *colonne = new QVBoxLayout(contenu);
+            colonne->setContentsMargins(0, 0, 0, 12);
+            QLabel *titre = etiquette(contenu, 1.15, true);
+            titre->setText(QStringLiteral("Historique des versions"));
+            titre->setContentsMargins(20, 4, 20, 8);
+            colonne->addWidget(titre);
+            colonne->addWidget(vueHistorique(versions, installe, contenu), 1);
+            return contenu;
+        },
+        options);
+    if (feuille)
+        Q_EMIT historiqueOuvert(feuille);
 }
 
 void MiseAJourSection::paintEvent(QPaintEvent *)
