@@ -149,7 +149,6 @@ TEST_F(UpdateChecksTest, FailuresOfBothSourcesAreLoggedAndTheQueryGivesNone)
 
 TEST_F(UpdateChecksTest, WithoutAConfiguredSiteNothingIsAskedAndTheCheckIsCalm)
 {
-    qunsetenv("KOVRA_UPDATE_URL");
     const struct
     {
         QString site;
