@@ -316,6 +316,13 @@ QWidget *HelpSheetContent::construireEquipe()
     return new NotreEquipeVue(house::id(), KovraLogo::couleur(), this);
 }
 
+QSize HelpSheetContent::sizeHint() const
+{
+    const QWidget *fenetre = window();
+    const int hauteur = fenetre && fenetre != this ? int(fenetre->height() * kPartHauteur) : 520;
+    return {360, std::max(hauteur, 320)};
+}
+
 QList<LigneAction *> HelpSheetContent::actions() const
 {
     return findChildren<LigneAction *>();
@@ -350,6 +357,14 @@ QList<QAbstractButton *> HelpSheetContent::segments() const
 void HelpSheetContent::suivreTheme()
 {
     const ThemeColors &c = KovraTheme::current();
+    // Flat tabs under the handle, the chosen one underlined in the accent.
+    onglets_->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; border: none;"
+                                           " border-bottom: 2px solid %1; color: %2; padding: 10px 12px;"
+                                           " font-weight: 500; }"
+                                           " QTabBar::tab:selected { border-bottom: 3px solid %3; color: %3;"
+                                           " font-weight: 600; }")
+                                .arg(KovraTheme::css(c.divider), KovraTheme::css(c.onSurfaceVariant),
+                                     KovraTheme::css(c.primary)));
     if (theme_) {
         if (QAbstractButton *b = apparence_->button(int(theme_->mode())))
             b->setChecked(true);
@@ -409,6 +424,9 @@ QCoro::Task<void> HelpSheet::show(QWidget *context, ThemeController *theme)
 {
     SheetOptions feuille;
     feuille.isScrollControlled = true; // taller than 9/16 of the window when its content asks
+    feuille.closeButton = false;       // the drag handle and Escape close it
+    feuille.showDragHandle = true;
+    feuille.shape = 22;
     co_await showKovraSheet(context, [theme](KovraSheet &) -> QWidget * { return new HelpSheetContent(theme); },
                             feuille);
 }
