@@ -337,6 +337,13 @@ public:
     }
 };
 
+QSize SelecteurRaccourcis::sizeHint() const
+{
+    const QWidget *fenetre = window();
+    const int hauteur = fenetre && fenetre != this ? int(fenetre->height() * kPartHauteur) : 560;
+    return {420, std::max(hauteur, 360)};
+}
+
 SelecteurRaccourcis::SelecteurRaccourcis(QList<Candidat> candidats, QStringList selection, int maximum, QWidget *parent)
     : QWidget(parent), candidats_(std::move(candidats)), selection_(std::move(selection)), maximum_(maximum)
 {

@@ -99,6 +99,11 @@ public:
 
     SelecteurRaccourcis(QList<Candidat> candidats, QStringList selection, int maximum, QWidget *parent = nullptr);
 
+    // A long list: the sheet takes 80 % of its window's height.
+    static constexpr double kPartHauteur = 0.8;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
     const QStringList &selection() const { return selection_; }
     QString sousTitre() const;
     QLineEdit *recherche() const { return recherche_; }
