@@ -195,7 +195,7 @@ void MiseAJourSection::actualiser()
             etatTexte_->setText(QStringLiteral("La mise à jour automatique n'est pas disponible sur cette plateforme."));
             break;
         case EtatMaj::disponible: {
-            iconeEtat_->setPixmap(Icones::pixmap(QStringLiteral("new_releases"), 20, c.primary, ratio));
+            iconeEtat_->setPixmap(Icones::pixmap(QStringLiteral("star_border"), 20, c.primary, ratio));
             QString ligne = QStringLiteral("Nouvelle version");
             if (distante_) {
                 ligne += QLatin1Char(' ') + distante_->version + QStringLiteral(" (build ")
@@ -301,7 +301,7 @@ QWidget *MiseAJourSection::vueHistorique(const QList<VersionDistante> &versions,
         rangee->setSpacing(14);
         auto *icone = new QLabel(ligne);
         const QString forme = v.build == buildInstalle ? QStringLiteral("check_circle_outline")
-                               : v.build > buildInstalle ? QStringLiteral("new_releases")
+                               : v.build > buildInstalle ? QStringLiteral("star_border")
                                                          : QStringLiteral("history");
         icone->setPixmap(Icones::pixmap(forme, 22, v.build == buildInstalle ? kVert : c.onSurfaceVariant,
                                         vue->devicePixelRatioF()));
