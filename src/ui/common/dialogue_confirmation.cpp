@@ -2,6 +2,7 @@
 
 #include "theme/kovra_theme.h"
 #include "ui/common/attente_fermeture.h"
+#include "ui/common/cadre_dialogue.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -14,18 +15,12 @@ namespace kovra {
 QDialog *ouvrirConfirmation(QWidget *parent, const QString &titre, const QString &texte, const QString &libelleAction,
                             bool destructive, const QString &libelleAnnuler)
 {
-    if (!parent)
+    const CadreDialogue cadre = cadreDialogue(parent, QStringLiteral("dialogueConfirmation"), titre, 340, 520);
+    if (!cadre.dialogue)
         return nullptr;
     const ThemeColors &theme = KovraTheme::current();
-    auto *dialogue = new QDialog(parent->window());
-    dialogue->setObjectName(QStringLiteral("dialogueConfirmation"));
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->setWindowModality(Qt::ApplicationModal);
-    dialogue->setWindowTitle(titre);
-    dialogue->setMinimumWidth(340);
-    dialogue->setMaximumWidth(520);
-    auto *colonne = new QVBoxLayout(dialogue);
-    colonne->setContentsMargins(24, 22, 24, 16);
+    QDialog *dialogue = cadre.dialogue;
+    QVBoxLayout *colonne = cadre.colonne;
     colonne->setSpacing(12);
 
     auto *titreLabel = new QLabel(titre, dialogue);
@@ -51,25 +46,18 @@ QDialog *ouvrirConfirmation(QWidget *parent, const QString &titre, const QString
     auto *annuler = new QPushButton(libelleAnnuler, dialogue);
     annuler->setObjectName(QStringLiteral("boutonAnnuler"));
     annuler->setProperty("kovraRole", QStringLiteral("text"));
-    auto *action = new QPushButton(libelleAction, dialogue);
-    action->setObjectName(QStringLiteral("boutonAction"));
     const QColor fond = destructive ? theme.error : theme.primary;
     const QColor encre = destructive ? QColor(Qt::white) : theme.onPrimary;
-    action->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                                         " border-radius: 18px; min-height: 36px; padding: 0px 22px;"
-                                         " font-weight: 600; }")
-                              .arg(KovraTheme::css(fond), KovraTheme::css(encre)));
+    QPushButton *action = boutonPlein(dialogue, libelleAction, fond, encre);
+    action->setObjectName(QStringLiteral("boutonAction"));
     QObject::connect(annuler, &QPushButton::clicked, dialogue, &QDialog::reject);
     QObject::connect(action, &QPushButton::clicked, dialogue, &QDialog::accept);
     ligne->addWidget(annuler);
     ligne->addWidget(action);
     colonne->addLayout(ligne);
 
-    dialogue->open();
-    dialogue->raise();
-    dialogue->activateWindow();
     // A destructive action is never the key that Enter presses by accident.
-    (destructive ? annuler : action)->setFocus();
+    montrerDialogue(dialogue, destructive ? annuler : action);
     return dialogue;
 }
 
