@@ -37,6 +37,7 @@ class InAppBrowser : public QWidget
     Q_OBJECT
 public:
     static inline const QString kTitreHtml = QStringLiteral("Version web");
+    static inline const QString kTitreAutorisation = QStringLiteral("Autorisation demandée");
     static inline const QString kTitreSansAdresse = QStringLiteral("Page web");
     static inline const QString kLienCopie = QStringLiteral("Lien de la page copié.");
     static inline const QString kNavigateurMuet =
@@ -64,7 +65,8 @@ public:
     // "« exemple.cd » demande l'accès à la caméra."
     static QString texteAutorisation(const QUrl &origin, WebPermission kind);
 
-    // Answers a permission request; the default asks the user in a dialog.
+    // Answers a permission request; the default asks the user with the shared
+    // confirmation ("Refuser", "Autoriser").
     using Consentement = std::function<QCoro::Task<bool>(QWidget *page, const QString &texte)>;
     static void setConsentement(Consentement consentement);
 

@@ -301,6 +301,30 @@ const CasAcces kAcces[] = {
 INSTANTIATE_TEST_SUITE_P(Navigateur, AccesDemande, testing::ValuesIn(kAcces),
                          [](const auto &info) { return std::string(info.param.nom); });
 
+TEST_F(Navigateur, WithoutAnInstalledAnswerTheSharedConfirmationAsks)
+{
+    QWidget fenetre;
+    fenetre.resize(800, 600);
+    auto *page = new InAppBrowser(QStringLiteral("https://exemple.cd/"), std::nullopt, QString(), &fenetre);
+    fenetre.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page->pret(); }));
+    const WebPermissionRequest demande{QUrl(QStringLiteral("https://meet.exemple.cd/salle")), WebPermission::Camera,
+                                       false};
+    for (const bool autoriser : {true, false}) {
+        auto reponse = journal->vue->demander(demande);
+        QDialog *d = nullptr;
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (d = fenetre.findChild<QDialog *>(QStringLiteral("dialogueConfirmation"))) != nullptr; }));
+        EXPECT_EQ(d->windowTitle(), InAppBrowser::kTitreAutorisation);
+        EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("texteConfirmation"))->text(),
+                  QStringLiteral("« meet.exemple.cd » demande l'accès à la caméra."));
+        EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("boutonAnnuler"))->text(), QStringLiteral("Refuser"));
+        d->findChild<QPushButton *>(autoriser ? "boutonAction" : "boutonAnnuler")->click();
+        EXPECT_EQ(test::await(std::move(reponse)), autoriser);
+        test::pumpEvents(10);
+    }
+}
+
 TEST_F(Navigateur, AClosedPageReleasesItsView)
 {
     auto page = std::make_unique<InAppBrowser>(QStringLiteral("https://exemple.cd/"), std::nullopt, QString());
