@@ -285,7 +285,8 @@ QWidget *DonneesScreen::ongletDemandes(const RegistresDonnees &r)
     auto *v = new QVBoxLayout(contenu);
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(10);
-    auto *nouvelle = new QPushButton(QStringLiteral("+  Enregistrer une demande"));
+    auto *nouvelle = new QPushButton(Icones::icone(QStringLiteral("add"), KovraTheme::current().onPrimary),
+                                     QStringLiteral("Enregistrer une demande"));
     nouvelle->setObjectName(QStringLiteral("enregistrerDemande"));
     nouvelle->setProperty("kovraRole", QStringLiteral("raised"));
     nouvelle->setMinimumHeight(40);
@@ -293,8 +294,9 @@ QWidget *DonneesScreen::ongletDemandes(const RegistresDonnees &r)
     v->addWidget(nouvelle);
     if (r.direction) {
         auto *referent = new QPushButton(
-            (r.referentUid.isEmpty() ? QStringLiteral("👤  Désigner") : QStringLiteral("👤  Changer"))
-            + QStringLiteral(" le référent des données"));
+            Icones::icone(QStringLiteral("manage_accounts"), KovraTheme::current().primary),
+            (r.referentUid.isEmpty() ? QStringLiteral("Désigner") : QStringLiteral("Changer"))
+                + QStringLiteral(" le référent des données"));
         referent->setObjectName(QStringLiteral("designerReferent"));
         referent->setProperty("kovraRole", QStringLiteral("text"));
         connect(referent, &QPushButton::clicked, this, [this] { designerReferent(); });
@@ -348,12 +350,11 @@ QWidget *DonneesScreen::carteDemande(const DemandeDonnees &d)
     auto *v = new QVBoxLayout(carte);
     v->setContentsMargins(12, 10, 12, 10);
     auto *tete = new QHBoxLayout;
-    auto *icone = new QLabel(QStringLiteral("🔒"));
+    auto *icone = new QLabel;
     icone->setObjectName(QStringLiteral("iconeDemande"));
     icone->setProperty("urgente", d.urgente());
-    if (d.urgente())
-        icone->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px;")
-                                 .arg(kRouge.name(), QColor(kRouge.red(), kRouge.green(), kRouge.blue(), 40).name(QColor::HexArgb)));
+    icone->setPixmap(Icones::pixmap(QStringLiteral("lock_person"), 22,
+                                    d.urgente() ? kRouge : KovraTheme::current().onSurface, devicePixelRatioF()));
     tete->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
     auto *titre = new QLabel(d.client + QStringLiteral(" · ") + d.natureLibelle);
@@ -384,7 +385,8 @@ QWidget *DonneesScreen::ongletIncidents(const RegistresDonnees &r)
     auto *v = new QVBoxLayout(contenu);
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(10);
-    auto *signalement = new QPushButton(QStringLiteral("⚠  Signaler un incident"));
+    auto *signalement = new QPushButton(Icones::icone(QStringLiteral("warning_amber"), Qt::white),
+                                        QStringLiteral("Signaler un incident"));
     signalement->setObjectName(QStringLiteral("signalerIncident"));
     signalement->setMinimumHeight(40);
     signalement->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 20px;"
@@ -408,8 +410,11 @@ QWidget *DonneesScreen::carteIncident(const IncidentDonnees &i, bool direction)
     QFrame *carte = cadre(QStringLiteral("incident_") + i.id);
     auto *h = new QHBoxLayout(carte);
     h->setContentsMargins(12, 10, 12, 10);
-    auto *icone = new QLabel(i.clos() ? QStringLiteral("🛡") : QStringLiteral("⚠"));
+    auto *icone = new QLabel;
     icone->setObjectName(QStringLiteral("iconeIncident"));
+    icone->setProperty("clos", i.clos());
+    icone->setPixmap(Icones::pixmap(i.clos() ? QStringLiteral("verified") : QStringLiteral("warning_amber"), 22,
+                                    i.clos() ? KovraTheme::current().onSurfaceVariant : kRouge, devicePixelRatioF()));
     h->addWidget(icone, 0, Qt::AlignTop);
     auto *v = new QVBoxLayout;
     auto *titre = new QLabel(i.natureLibelle + QStringLiteral(" · ") + i.parNom);

@@ -25,6 +25,7 @@ FicheRegistre::FicheRegistre(const QString &titre, QList<ChampRegistre> champs, 
 
     auto *defilement = new QScrollArea;
     defilement->setWidgetResizable(true);
+    defilement->viewport()->setAutoFillBackground(false);
     defilement->setFrameShape(QFrame::NoFrame);
     auto *contenu = new QWidget;
     auto *colonne = new QVBoxLayout(contenu);
@@ -56,6 +57,7 @@ FicheRegistre::FicheRegistre(const QString &titre, QList<ChampRegistre> champs, 
     }
     colonne->addStretch(1);
     defilement->setWidget(contenu);
+    contenu->setAutoFillBackground(false); // the sheet's surface shows through
     layout->addWidget(defilement, 1);
 
     auto *boutons = new QHBoxLayout;

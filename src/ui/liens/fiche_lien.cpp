@@ -2,6 +2,7 @@
 
 #include "services/texte_erreur.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/icones.h"
 #include "utils/async.h"
 
 #include <QButtonGroup>
@@ -69,6 +70,8 @@ FicheLien::FicheLien(LiensInternesRepository depot, std::optional<LienInterne> l
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
+    // In line with the sheet header's title.
+    layout->setContentsMargins(20, 4, 20, 16);
 
     layout->addWidget(legende(QStringLiteral("Titre")));
     titre_ = new QLineEdit(lien_ ? lien_->titre : QString());
@@ -161,7 +164,8 @@ FicheLien::FicheLien(LiensInternesRepository depot, std::optional<LienInterne> l
     erreur_->hide();
     layout->addWidget(erreur_);
 
-    enregistrer_ = new QPushButton(QStringLiteral("✓  Enregistrer"));
+    enregistrer_ = new QPushButton(Icones::icone(QStringLiteral("check"), KovraTheme::current().onPrimary),
+                                   QStringLiteral("Enregistrer"));
     enregistrer_->setObjectName(QStringLiteral("enregistrerLien"));
     enregistrer_->setProperty("kovraRole", QStringLiteral("raised"));
     enregistrer_->setMinimumHeight(44);
@@ -284,7 +288,7 @@ void FicheLien::enregistrerMaintenant()
                                         return;
                                     fiche->enCours_ = false;
                                     fiche->enregistrer_->setEnabled(true);
-                                    fiche->enregistrer_->setText(QStringLiteral("✓  Enregistrer"));
+                                    fiche->enregistrer_->setText(QStringLiteral("Enregistrer"));
                                     if (erreur)
                                         fiche->montrerErreur(QStringLiteral("Enregistrement impossible : ") + *erreur);
                                     else

@@ -162,11 +162,10 @@ LiensInternesScreen::LiensInternesScreen(Options options, QWidget *parent)
 
     vide_ = new QWidget;
     auto *videLayout = new QVBoxLayout(vide_);
-    auto *icone = new QLabel(QStringLiteral("⛓"));
+    auto *icone = new QLabel;
     icone->setAlignment(Qt::AlignCenter);
-    QFont fi = icone->font();
-    fi.setPointSizeF(fi.pointSizeF() * 3);
-    icone->setFont(fi);
+    icone->setPixmap(Icones::pixmap(QStringLiteral("link_off"), 48, KovraTheme::current().onSurfaceVariant,
+                                    devicePixelRatioF()));
     auto *videTexte = texteGris(options_.admin ? QStringLiteral("Aucun lien pour le moment.") : QStringLiteral("Aucun lien."));
     videTexte->setObjectName(QStringLiteral("liensVides"));
     videTexte->setAlignment(Qt::AlignCenter);
@@ -300,13 +299,13 @@ QWidget *LiensInternesScreen::construireCarte(const LienInterne &lien)
     if (options_.admin) {
         auto *modifier = new QToolButton;
         modifier->setObjectName(QStringLiteral("modifierLien"));
-        modifier->setText(QStringLiteral("✎"));
+        modifier->setIcon(Icones::icone(QStringLiteral("edit")));
         modifier->setToolTip(QStringLiteral("Modifier"));
         modifier->setAutoRaise(true);
         connect(modifier, &QToolButton::clicked, this, [this, lien] { fiche(lien); });
         auto *corbeille = new QToolButton;
         corbeille->setObjectName(QStringLiteral("supprimerLien"));
-        corbeille->setText(QStringLiteral("🗑"));
+        corbeille->setIcon(Icones::icone(QStringLiteral("delete_outline")));
         corbeille->setToolTip(QStringLiteral("Supprimer"));
         corbeille->setAutoRaise(true);
         connect(corbeille, &QToolButton::clicked, this, [this, lien] { supprimer(lien); });
@@ -321,9 +320,16 @@ QWidget *LiensInternesScreen::construireCarte(const LienInterne &lien)
         v->addWidget(d);
     }
     if (options_.admin) {
-        auto *acces = texteGris(QStringLiteral("👥  ") + ligneAcces(lien));
+        auto *ligne = new QHBoxLayout;
+        ligne->setSpacing(6);
+        auto *icone = new QLabel;
+        icone->setPixmap(Icones::pixmap(QStringLiteral("group"), 16, KovraTheme::current().onSurfaceVariant,
+                                        devicePixelRatioF()));
+        ligne->addWidget(icone, 0, Qt::AlignTop);
+        auto *acces = texteGris(ligneAcces(lien));
         acces->setObjectName(QStringLiteral("accesLien"));
-        v->addWidget(acces);
+        ligne->addWidget(acces, 1);
+        v->addLayout(ligne);
     }
 
     auto *boutons = new QHBoxLayout;
@@ -337,7 +343,7 @@ QWidget *LiensInternesScreen::construireCarte(const LienInterne &lien)
     connect(navigateur, &QPushButton::clicked, this, [this, lien] { this->navigateur(lien); });
     auto *copier = new QToolButton;
     copier->setObjectName(QStringLiteral("copierLien"));
-    copier->setText(QStringLiteral("⧉"));
+    copier->setIcon(Icones::icone(QStringLiteral("content_copy")));
     copier->setToolTip(QStringLiteral("Copier le lien"));
     copier->setAutoRaise(true);
     connect(copier, &QToolButton::clicked, this, [this, lien] { this->copier(lien); });
@@ -417,11 +423,14 @@ void LiensInternesScreen::fiche(const std::optional<LienInterne> &lien)
                                                                         : QStringLiteral("Nouveau lien")));
                                 auto *zone = new QScrollArea;
                                 colonne->addWidget(zone, 1);
+                                // The sheet's own surface shows through.
+                                zone->viewport()->setAutoFillBackground(false);
                                 zone->setWidgetResizable(true);
                                 zone->setFrameShape(QFrame::NoFrame);
                                 zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                                 auto *formulaire = new FicheLien(moi->depot_, lien, comptes, moi->options_.nom);
                                 zone->setWidget(formulaire);
+                                formulaire->setAutoFillBackground(false);
                                 QObject::connect(formulaire, &FicheLien::enregistre, formulaire,
                                                  [formulaire] { KovraSheet::fermerDepuis(formulaire); });
                                 return feuille;

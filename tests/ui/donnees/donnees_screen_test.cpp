@@ -115,7 +115,7 @@ TEST_F(DonneesScreenTest, RequestsOfferTheirButtonsAndUrgentOnesShowRed)
     ASSERT_EQ(ecran_->onglets()->count(), 2);
     EXPECT_EQ(ecran_->onglets()->tabText(0), QStringLiteral("Demandes"));
     EXPECT_EQ(ecran_->onglets()->tabText(1), QStringLiteral("Incidents"));
-    EXPECT_EQ(trouver<QPushButton>("designerReferent")->text(), QStringLiteral("👤  Désigner le référent des données"));
+    EXPECT_EQ(trouver<QPushButton>("designerReferent")->text(), QStringLiteral("Désigner le référent des données"));
     EXPECT_EQ(trouver<QLabel>("noteReferent"), nullptr) << "the referent needs no reminder";
 
     auto boutons = [&](const QString &id) {
