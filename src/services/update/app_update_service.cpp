@@ -515,6 +515,7 @@ void AppUpdateService::reinitialiser()
     timings_ = {};
     config_.reset();
     configDonnee_ = {};
+    configFixee_ = false;
     lecteurPaquet_ = {};
     infos_.reset();
     dialogues_ = nullptr;
