@@ -43,7 +43,6 @@ BackendConfig BackendConfig::load()
     pick(c.functionsBaseUrl, "KOVRA_FUNCTIONS_URL", ini, QStringLiteral("functionsUrl"));
     pick(c.houseTenantId, "KOVRA_HOUSE_TENANT_ID", ini, QStringLiteral("houseTenantId"));
     pick(c.databaseEndpoint, "KOVRA_DATABASE_URL", ini, QStringLiteral("databaseEndpoint"));
-    pick(c.updateSiteUrl, "KOVRA_UPDATE_URL", ini, QStringLiteral("updateSite"));
     pick(c.updateInstallerCommand, "KOVRA_UPDATE_INSTALLER", ini, QStringLiteral("updateInstaller"));
     ini.endGroup();
 

@@ -14,8 +14,10 @@
 //   KOVRA_FUNCTIONS_URL      functionsUrl      "" (derived, see functionsUrl())
 //   KOVRA_HOUSE_TENANT_ID    houseTenantId     "" (no house workspace)
 //   KOVRA_DATABASE_URL       databaseEndpoint  "" (see databaseEndpoint)
-//   KOVRA_UPDATE_URL         updateSite        "" (no update checks)
 //   KOVRA_UPDATE_INSTALLER   updateInstaller   "" (see updateInstallerCommand)
+//
+// The operator's web site (help pages, published builds) is not here: it is
+// SiteOperateur (utils/site_operateur.h), the one setting both read.
 #include <QString>
 
 namespace kovra {
@@ -40,10 +42,6 @@ struct BackendConfig
     // watch asks whether the servers answer. Empty: the functions' address
     // stands in for it.
     QString databaseEndpoint;
-    // The operator's web site that publishes the application's builds
-    // ("https://host"); the update checks ask it and nothing else. Empty: no
-    // site, every check ends as "unreachable" without a request.
-    QString updateSiteUrl;
     // Where the downloaded installer cannot run by itself (everywhere but
     // Windows): the command that installs it, given the package's path and
     // the installer's switches after its own arguments. Empty there: the

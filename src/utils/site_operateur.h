@@ -1,7 +1,8 @@
 #pragma once
 // Where the product's publisher is reached: its web site (user guide, terms
-// of use, privacy policy), its support address and its name for the legal
-// line. Configuration, never built into the code's logic: environment first,
+// of use, privacy policy, and the published builds that the update service
+// checks), its support address and its name for the legal line. The one
+// setting of the operator's site: nothing else holds its address. Configuration, never built into the code's logic: environment first,
 // then <AppDataLocation>/backend.ini (section [operateur]), then defaults.
 //
 //   variable                  ini key    default

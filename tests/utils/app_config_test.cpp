@@ -1,4 +1,5 @@
 #include "utils/app_config.h"
+#include "utils/site_operateur.h"
 #include "utils/app_folders.h"
 #include "utils/log.h"
 
@@ -9,11 +10,12 @@
 namespace {
 
 using kovra::BackendConfig;
+using kovra::SiteOperateur;
 
 const char *const variables[] = {"KOVRA_BACKEND_MODE",    "KOVRA_PROJECT_ID",       "KOVRA_API_KEY",
                                  "KOVRA_APP_ID",          "KOVRA_STORAGE_BUCKET",   "KOVRA_FUNCTIONS_REGION",
                                  "KOVRA_FUNCTIONS_URL",   "KOVRA_HOUSE_TENANT_ID",  "KOVRA_DATABASE_URL",
-                                 "KOVRA_UPDATE_URL",      "KOVRA_UPDATE_INSTALLER"};
+                                 "KOVRA_SITE_OPERATEUR",  "KOVRA_UPDATE_INSTALLER"};
 
 class BackendConfigTest : public ::testing::Test
 {
@@ -127,21 +129,26 @@ TEST_F(BackendConfigTest, DatabaseEndpointComesFromTheEnvironmentOrTheFileAndIsE
     EXPECT_EQ(BackendConfig::load().databaseEndpoint, QStringLiteral("https://base-env.example/"));
 }
 
-TEST_F(BackendConfigTest, UpdateSiteAndInstallerComeFromTheEnvironmentOrTheFileAndAreEmptyByDefault)
+TEST_F(BackendConfigTest, TheInstallerCommandComesFromTheEnvironmentOrTheFileAndIsEmptyByDefault)
 {
-    const BackendConfig defaut = BackendConfig::load();
-    EXPECT_TRUE(defaut.updateSiteUrl.isEmpty());
-    EXPECT_TRUE(defaut.updateInstallerCommand.isEmpty());
-
-    writeIni({{QStringLiteral("updateSite"), QStringLiteral(" https://site-fichier.example ")},
-              {QStringLiteral("updateInstaller"), QStringLiteral("/opt/kovra/installer --quiet")}});
-    EXPECT_EQ(BackendConfig::load().updateSiteUrl, QStringLiteral("https://site-fichier.example"));
+    EXPECT_TRUE(BackendConfig::load().updateInstallerCommand.isEmpty());
+    writeIni({{QStringLiteral("updateInstaller"), QStringLiteral("/opt/kovra/installer --quiet")}});
     EXPECT_EQ(BackendConfig::load().updateInstallerCommand, QStringLiteral("/opt/kovra/installer --quiet"));
-
-    qputenv("KOVRA_UPDATE_URL", "https://site-env.example");
     qputenv("KOVRA_UPDATE_INSTALLER", "/usr/bin/env sh installer.sh");
-    EXPECT_EQ(BackendConfig::load().updateSiteUrl, QStringLiteral("https://site-env.example"));
     EXPECT_EQ(BackendConfig::load().updateInstallerCommand, QStringLiteral("/usr/bin/env sh installer.sh"));
+}
+
+TEST_F(BackendConfigTest, TheOperatorsSiteIsOneSettingForTheHelpPagesAndTheUpdates)
+{
+    EXPECT_EQ(SiteOperateur::load().site, QStringLiteral("https://www.kovra.cd"));
+    {
+        QSettings ini(BackendConfig::iniPath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("operateur/site"), QStringLiteral(" https://site-fichier.example/ "));
+    }
+    EXPECT_EQ(SiteOperateur::load().site, QStringLiteral("https://site-fichier.example"));
+    qputenv("KOVRA_SITE_OPERATEUR", "https://site-env.example");
+    EXPECT_EQ(SiteOperateur::load().page(QStringLiteral("/kovra/guide-kovra.html")),
+              QUrl(QStringLiteral("https://site-env.example/kovra/guide-kovra.html")));
 }
 
 TEST_F(BackendConfigTest, UnknownModeFallsBackToEmbeddedAndCaseIsIgnored)

@@ -5,6 +5,7 @@
 #include "services/update/identifiant_appareil.h"
 #include "services/update/telechargement.h"
 #include "utils/app_config.h"
+#include "utils/site_operateur.h"
 #include "utils/async.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
@@ -187,6 +188,7 @@ int AppUpdateService::buildDe(const InfosPaquetMaj &infos)
 void AppUpdateService::setConfig(ConfigMaj config)
 {
     configDonnee_ = std::move(config);
+    configFixee_ = true;
     config_.reset();
 }
 
@@ -194,13 +196,12 @@ const ConfigMaj &AppUpdateService::config()
 {
     if (!config_) {
         ConfigMaj config = configDonnee_;
-        if (config.site.isEmpty() || config.commandeInstallateur.isEmpty()) {
-            const BackendConfig lue = BackendConfig::load();
-            if (config.site.isEmpty())
-                config.site = lue.updateSiteUrl;
-            if (config.commandeInstallateur.isEmpty())
-                config.commandeInstallateur = lue.updateInstallerCommand;
-        }
+        // A configuration given as a whole (tests, the demonstration) stands
+        // as it is, an empty site included; otherwise the operator's site.
+        if (!configFixee_)
+            config.site = SiteOperateur::load().site;
+        if (config.commandeInstallateur.isEmpty())
+            config.commandeInstallateur = BackendConfig::load().updateInstallerCommand;
         while (config.site.endsWith(QLatin1Char('/')))
             config.site.chop(1);
         config_ = config;
@@ -514,6 +515,7 @@ void AppUpdateService::reinitialiser()
     timings_ = {};
     config_.reset();
     configDonnee_ = {};
+    configFixee_ = false;
     lecteurPaquet_ = {};
     infos_.reset();
     dialogues_ = nullptr;

@@ -54,7 +54,8 @@ struct InfosPaquetMaj
 // Where the update site is and how a downloaded installer is started.
 struct ConfigMaj
 {
-    // "https://host" of the operator's site; empty: no site configured.
+    // "https://host" of the operator's site (SiteOperateur); empty: no site,
+    // every check ends "unreachable" without a request.
     QString site;
     // Outside Windows: the command given the package and the switches.
     QString commandeInstallateur;
@@ -188,7 +189,8 @@ public:
     MajDialogues *dialogues() const { return dialogues_; }
     void setTimings(MajTimings timings) { timings_ = std::move(timings); }
     const MajTimings &timings() const { return timings_; }
-    // Empty fields: read from the application's configuration at first need.
+    // The site as given (even empty); an empty installer command is read from
+    // the application's configuration. Without it, the operator's site.
     void setConfig(ConfigMaj config);
     const ConfigMaj &config();
     using LecteurPaquet = std::function<InfosPaquetMaj()>;
@@ -243,6 +245,7 @@ private:
     MajTimings timings_;
     std::optional<ConfigMaj> config_;
     ConfigMaj configDonnee_;
+    bool configFixee_ = false;
     LecteurPaquet lecteurPaquet_;
     std::optional<InfosPaquetMaj> infos_;
     MajDialogues *dialogues_ = nullptr;

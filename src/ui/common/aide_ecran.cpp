@@ -112,6 +112,8 @@ public:
         setAccessibleName(QStringLiteral("Plus"));
         setAutoRaise(true);
         setPopupMode(QToolButton::InstantPopup);
+        // The icon says it is a menu; no arrow under it.
+        setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
         setIconSize(QSize(24, 24));
         auto *menu = new QMenu(this);
         QAction *entree = entreeAide(menu);

@@ -5,6 +5,7 @@
 #include "theme/kovra_theme.h"
 #include "ui/common/navigateur.h"
 #include "ui/common/attente_fermeture.h"
+#include "ui/common/cadre_dialogue.h"
 #include "ui/common/icones.h"
 
 #include <QDialog>
@@ -74,19 +75,12 @@ QString messageErreur(const std::exception &erreur)
 
 QDialog *ouvrirDialogueErreur(QWidget *parent, const QString &texte, const QString &titre)
 {
-    if (!parent)
+    const CadreDialogue cadre = cadreDialogue(parent, QStringLiteral("dialogueErreur"), titre, 320, 560);
+    if (!cadre.dialogue)
         return nullptr;
     const ThemeColors &theme = KovraTheme::current();
-    auto *dialogue = new QDialog(parent->window());
-    dialogue->setObjectName(QStringLiteral("dialogueErreur"));
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->setWindowModality(Qt::ApplicationModal);
-    dialogue->setWindowTitle(titre);
-    dialogue->setMinimumWidth(320);
-    dialogue->setMaximumWidth(560);
-
-    auto *colonne = new QVBoxLayout(dialogue);
-    colonne->setContentsMargins(24, 22, 24, 16);
+    QDialog *dialogue = cadre.dialogue;
+    QVBoxLayout *colonne = cadre.colonne;
     colonne->setSpacing(14);
 
     auto *icone = new QLabel(dialogue);
@@ -123,21 +117,14 @@ QDialog *ouvrirDialogueErreur(QWidget *parent, const QString &texte, const QStri
 
     auto *ligne = new QHBoxLayout;
     ligne->addStretch(1);
-    auto *compris = new QPushButton(QStringLiteral("Compris"), dialogue);
+    QPushButton *compris = boutonPlein(dialogue, QStringLiteral("Compris"), theme.primary, theme.onPrimary);
     compris->setObjectName(QStringLiteral("boutonCompris"));
-    compris->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                                          " border-radius: 18px; min-height: 36px; padding: 0px 22px;"
-                                          " font-weight: 600; }")
-                               .arg(KovraTheme::css(theme.primary), KovraTheme::css(theme.onPrimary)));
     compris->setDefault(true);
     QObject::connect(compris, &QPushButton::clicked, dialogue, &QDialog::accept);
     ligne->addWidget(compris);
     colonne->addLayout(ligne);
 
-    dialogue->open();
-    dialogue->raise();
-    dialogue->activateWindow();
-    compris->setFocus();
+    montrerDialogue(dialogue, compris);
     return dialogue;
 }
 

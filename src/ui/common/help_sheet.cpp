@@ -2,6 +2,7 @@
 
 #include "platform/plugins/external_links.h"
 #include "services/app_info.h"
+#include "models/house_workspace.h"
 #include "services/marque_app.h"
 #include "state/theme_controller.h"
 #include "theme/kovra_logo.h"
@@ -10,6 +11,7 @@
 #include "ui/common/in_app_browser.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/kovra_sheet.h"
+#include "ui/common/notre_equipe_vue.h"
 #include "ui/printers/printer_services_screen.h"
 #include "ui/responsive.h"
 #include "ui/common/forms/fermeture.h"
@@ -310,11 +312,15 @@ QWidget *HelpSheetContent::construireEquipe()
 {
     if (fabriqueEquipe())
         return fabriqueEquipe()(this);
-    auto *l = etiquette(QStringLiteral("L'équipe sera bientôt présentée ici."),
-                        QStringLiteral("color: %1;").arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)),
-                        this);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
+    // The operator's own team, read when the tab is first shown.
+    return new NotreEquipeVue(house::id(), KovraLogo::couleur(), this);
+}
+
+QSize HelpSheetContent::sizeHint() const
+{
+    const QWidget *fenetre = window();
+    const int hauteur = fenetre && fenetre != this ? int(fenetre->height() * kPartHauteur) : 520;
+    return {360, std::max(hauteur, 320)};
 }
 
 QList<LigneAction *> HelpSheetContent::actions() const
@@ -351,6 +357,14 @@ QList<QAbstractButton *> HelpSheetContent::segments() const
 void HelpSheetContent::suivreTheme()
 {
     const ThemeColors &c = KovraTheme::current();
+    // Flat tabs under the handle, the chosen one underlined in the accent.
+    onglets_->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; border: none;"
+                                           " border-bottom: 2px solid %1; color: %2; padding: 10px 12px;"
+                                           " font-weight: 500; }"
+                                           " QTabBar::tab:selected { border-bottom: 3px solid %3; color: %3;"
+                                           " font-weight: 600; }")
+                                .arg(KovraTheme::css(c.divider), KovraTheme::css(c.onSurfaceVariant),
+                                     KovraTheme::css(c.primary)));
     if (theme_) {
         if (QAbstractButton *b = apparence_->button(int(theme_->mode())))
             b->setChecked(true);
@@ -410,6 +424,9 @@ QCoro::Task<void> HelpSheet::show(QWidget *context, ThemeController *theme)
 {
     SheetOptions feuille;
     feuille.isScrollControlled = true; // taller than 9/16 of the window when its content asks
+    feuille.closeButton = false;       // the drag handle and Escape close it
+    feuille.showDragHandle = true;
+    feuille.shape = 22;
     co_await showKovraSheet(context, [theme](KovraSheet &) -> QWidget * { return new HelpSheetContent(theme); },
                             feuille);
 }

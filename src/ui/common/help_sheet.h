@@ -72,8 +72,13 @@ public:
     // The appearance segment buttons: system, light, dark.
     QList<QAbstractButton *> segments() const;
 
-    // Makes the "Notre équipe" tab's view for the house workspace; without
-    // one, the tab says the presentation is coming.
+    // The sheet opens at 62 % of its window's height.
+    static constexpr double kPartHauteur = 0.62;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
+    // Makes the "Notre équipe" tab's view (tests); by default the team of
+    // the house workspace (NotreEquipeVue), read when the tab is shown.
     using FabriqueEquipe = std::function<QWidget *(QWidget *parent)>;
     static void setFabriqueEquipe(FabriqueEquipe fabrique);
 

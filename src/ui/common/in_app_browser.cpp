@@ -3,15 +3,15 @@
 #include "platform/plugins/external_links.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/kovra_app_bar.h"
+#include "ui/common/dialogue_confirmation.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/forms/fermeture.h"
 #include "ui/common/forms/form_icons.h"
+#include "ui/common/messager_au_premier_plan.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
 #include <QClipboard>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -177,32 +177,9 @@ QCoro::Task<bool> InAppBrowser::autoriser(WebPermissionRequest demande)
     if (consentement())
         co_return co_await consentement()(this, texte);
 
-    QPointer<QDialog> dialogue = new QDialog(this);
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->setWindowTitle(QStringLiteral("Autorisation demandée"));
-    auto *colonne = new QVBoxLayout(dialogue);
-    colonne->setContentsMargins(24, 20, 24, 12);
-    colonne->setSpacing(14);
-    auto *titre = new QLabel(QStringLiteral("Autorisation demandée"), dialogue);
-    titre->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-    auto *corps = new QLabel(texte, dialogue);
-    corps->setWordWrap(true);
-    colonne->addWidget(titre);
-    colonne->addWidget(corps);
-    auto *boutons = new QHBoxLayout();
-    boutons->addStretch();
-    auto *refuser = new QPushButton(QStringLiteral("Refuser"), dialogue);
-    refuser->setProperty("kovraRole", QStringLiteral("text"));
-    auto *autoriser = new QPushButton(QStringLiteral("Autoriser"), dialogue);
-    autoriser->setProperty("kovraRole", QStringLiteral("raised"));
-    boutons->addWidget(refuser);
-    boutons->addWidget(autoriser);
-    colonne->addLayout(boutons);
-    connect(refuser, &QPushButton::clicked, dialogue, &QDialog::reject);
-    connect(autoriser, &QPushButton::clicked, dialogue, &QDialog::accept);
-    dialogue->setMinimumWidth(360);
-    dialogue->open();
-    co_return co_await attendreFermeture(dialogue) == QDialog::Accepted;
+    // Asked every time: nothing of the answer is kept.
+    co_return co_await confirmer(QPointer<QWidget>(this), kTitreAutorisation, texte, QStringLiteral("Autoriser"), false,
+                                 QStringLiteral("Refuser"));
 }
 
 QString InAppBrowser::adresseAUtiliser() const
@@ -222,7 +199,7 @@ void InAppBrowser::copierLeLien()
     if (adresse.isEmpty())
         return;
     copier(adresse);
-    Q_EMIT message(kLienCopie, kDureeMessageMs);
+    MessagerAuPremierPlan::afficher(this, BarreMessage::info(kLienCopie, kDureeMessageMs));
 }
 
 void InAppBrowser::ouvrirDansLeNavigateur()
@@ -234,7 +211,7 @@ void InAppBrowser::ouvrirDansLeNavigateur()
     if (url.isValid() && ExternalLinks::open(url))
         return;
     copier(adresse);
-    Q_EMIT message(kNavigateurMuet, kDureeMessageMs);
+    MessagerAuPremierPlan::afficher(this, BarreMessage::info(kNavigateurMuet, kDureeMessageMs));
 }
 
 bool InAppBrowser::bandeauVisible() const

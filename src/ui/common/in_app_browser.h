@@ -37,6 +37,7 @@ class InAppBrowser : public QWidget
     Q_OBJECT
 public:
     static inline const QString kTitreHtml = QStringLiteral("Version web");
+    static inline const QString kTitreAutorisation = QStringLiteral("Autorisation demandée");
     static inline const QString kTitreSansAdresse = QStringLiteral("Page web");
     static inline const QString kLienCopie = QStringLiteral("Lien de la page copié.");
     static inline const QString kNavigateurMuet =
@@ -64,7 +65,8 @@ public:
     // "« exemple.cd » demande l'accès à la caméra."
     static QString texteAutorisation(const QUrl &origin, WebPermission kind);
 
-    // Answers a permission request; the default asks the user in a dialog.
+    // Answers a permission request; the default asks the user with the shared
+    // confirmation ("Refuser", "Autoriser").
     using Consentement = std::function<QCoro::Task<bool>(QWidget *page, const QString &texte)>;
     static void setConsentement(Consentement consentement);
 
@@ -92,14 +94,11 @@ public:
     QPushButton *boutonRouvrir() const { return rouvrir_; }
     WebViewController *controleur() const { return controleur_.get(); }
 
-    // The menu's actions.
+    // The menu's actions; their short messages ("Lien de la page copié.")
+    // go through the application's messenger.
     void pageSuivante();
     void copierLeLien();
     void ouvrirDansLeNavigateur();
-
-Q_SIGNALS:
-    // Short messages for the user ("Lien de la page copié.").
-    void message(const QString &texte, int dureeMs);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -2,17 +2,19 @@
 
 #include "services/texte_erreur.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/aide_ecran.h"
+#include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
 #include "ui/common/kovra_app_bar.h"
+#include "ui/common/kovra_sheet.h"
+#include "ui/common/sheet_header.h"
 #include "ui/donnees/fiche_registre.h"
 #include "utils/async.h"
 
-#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
@@ -22,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kovra {
@@ -30,6 +33,43 @@ namespace {
 
 const QString kTag = QStringLiteral("DONNEES");
 const QColor kRouge = QColor(0xD3, 0x2F, 0x2F);
+
+const AideEcran kAideDonnees{
+    .titre = QStringLiteral("Données personnelles et incidents"),
+    .introduction = QStringLiteral(
+        "Deux registres que la loi et le Manuel des procédures imposent : les demandes des clients sur leurs données "
+        "(accès, effacement, suppression du compte…), à traiter sous trente jours, et les incidents de sécurité "
+        "(appareil perdu, mot de passe divulgué…), à signaler le jour même."),
+    .etapes = {{QStringLiteral("Enregistrer une demande"),
+                QStringLiteral("Onglet « Demandes » › « Enregistrer une demande » : le nom, le téléphone, la nature et ce "
+                               "que la personne demande. Faites-le le jour même ; n'y répondez pas vous-même. Le "
+                               "référent désigné est prévenu.")},
+               {QStringLiteral("Instruire (référent)"),
+                QStringLiteral("« Identité vérifiée » (dites comment : numéro rappelé, élément connu de la personne "
+                               "seule), puis « Exécutée » avec la décision, ou « Refusée » avec le motif. « Prolonger » "
+                               "repousse l'échéance de trente jours une fois, motif à communiquer au demandeur.")},
+               {QStringLiteral("Signaler un incident"),
+                QStringLiteral("Onglet « Incidents » › « Signaler un incident » : la nature, quand vous l'avez constaté, "
+                               "ce qui s'est passé. Le Responsable des Opérations et la Direction sont prévenus "
+                               "aussitôt.")},
+               {QStringLiteral("Consigner (Direction)"),
+                QStringLiteral("« Consigner » sur l'incident : données et personnes concernées, cause probable, mesures "
+                               "prises et leur effet, autorité ou personnes informées.")}},
+    .casTitre = QStringLiteral("Une cliente veut supprimer son compte"),
+    .cas = {QStringLiteral("Lundi, une gérante écrit sur WhatsApp qu'elle veut supprimer son compte. L'agent enregistre "
+                           "la demande « Suppression du compte » : échéance dans 30 jours."),
+            QStringLiteral("Mardi, le référent la rappelle au numéro du dossier et vérifie la date de son dernier "
+                           "abonnement : « Identité vérifiée »."),
+            QStringLiteral("Jeudi, le compte est supprimé : « Exécutée », décision « compte supprimé, données hébergées "
+                           "effacées dans 90 jours, pièces comptables conservées ».")},
+    .bonASavoir = {QStringLiteral("Une demande dont l'auteur n'est pas identifié n'est jamais exécutée."),
+                   QStringLiteral("Le référent reçoit chaque matin les demandes à cinq jours ou moins de leur échéance. "
+                                  "L'administration le désigne avec « Désigner le référent des données »."),
+                   QStringLiteral("Le registre des incidents n'est lu que par la Direction ; chacun voit ses propres "
+                                  "signalements."),
+                   QStringLiteral("Aucun incident ne se communique à un client ni sur un réseau social : cela relève "
+                                  "de la Direction.")},
+};
 
 // The error's text for the user: a server function's own message, else the
 // failure's text form.
@@ -179,6 +219,7 @@ QWidget *DonneesScreen::construireBarre()
     onglets_->addTab(QStringLiteral("Incidents"));
     onglets_->setVisible(false);
     barre->setBottom(onglets_);
+    barre->setActions({static_cast<QWidget *>(menuAide(kAideDonnees))});
     return barre;
 }
 
@@ -244,7 +285,8 @@ QWidget *DonneesScreen::ongletDemandes(const RegistresDonnees &r)
     auto *v = new QVBoxLayout(contenu);
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(10);
-    auto *nouvelle = new QPushButton(QStringLiteral("+  Enregistrer une demande"));
+    auto *nouvelle = new QPushButton(Icones::icone(QStringLiteral("add"), KovraTheme::current().onPrimary),
+                                     QStringLiteral("Enregistrer une demande"));
     nouvelle->setObjectName(QStringLiteral("enregistrerDemande"));
     nouvelle->setProperty("kovraRole", QStringLiteral("raised"));
     nouvelle->setMinimumHeight(40);
@@ -252,8 +294,9 @@ QWidget *DonneesScreen::ongletDemandes(const RegistresDonnees &r)
     v->addWidget(nouvelle);
     if (r.direction) {
         auto *referent = new QPushButton(
-            (r.referentUid.isEmpty() ? QStringLiteral("👤  Désigner") : QStringLiteral("👤  Changer"))
-            + QStringLiteral(" le référent des données"));
+            Icones::icone(QStringLiteral("manage_accounts"), KovraTheme::current().primary),
+            (r.referentUid.isEmpty() ? QStringLiteral("Désigner") : QStringLiteral("Changer"))
+                + QStringLiteral(" le référent des données"));
         referent->setObjectName(QStringLiteral("designerReferent"));
         referent->setProperty("kovraRole", QStringLiteral("text"));
         connect(referent, &QPushButton::clicked, this, [this] { designerReferent(); });
@@ -307,12 +350,11 @@ QWidget *DonneesScreen::carteDemande(const DemandeDonnees &d)
     auto *v = new QVBoxLayout(carte);
     v->setContentsMargins(12, 10, 12, 10);
     auto *tete = new QHBoxLayout;
-    auto *icone = new QLabel(QStringLiteral("🔒"));
+    auto *icone = new QLabel;
     icone->setObjectName(QStringLiteral("iconeDemande"));
     icone->setProperty("urgente", d.urgente());
-    if (d.urgente())
-        icone->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px;")
-                                 .arg(kRouge.name(), QColor(kRouge.red(), kRouge.green(), kRouge.blue(), 40).name(QColor::HexArgb)));
+    icone->setPixmap(Icones::pixmap(QStringLiteral("lock_person"), 22,
+                                    d.urgente() ? kRouge : KovraTheme::current().onSurface, devicePixelRatioF()));
     tete->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
     auto *titre = new QLabel(d.client + QStringLiteral(" · ") + d.natureLibelle);
@@ -343,7 +385,8 @@ QWidget *DonneesScreen::ongletIncidents(const RegistresDonnees &r)
     auto *v = new QVBoxLayout(contenu);
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(10);
-    auto *signalement = new QPushButton(QStringLiteral("⚠  Signaler un incident"));
+    auto *signalement = new QPushButton(Icones::icone(QStringLiteral("warning_amber"), Qt::white),
+                                        QStringLiteral("Signaler un incident"));
     signalement->setObjectName(QStringLiteral("signalerIncident"));
     signalement->setMinimumHeight(40);
     signalement->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 20px;"
@@ -367,8 +410,11 @@ QWidget *DonneesScreen::carteIncident(const IncidentDonnees &i, bool direction)
     QFrame *carte = cadre(QStringLiteral("incident_") + i.id);
     auto *h = new QHBoxLayout(carte);
     h->setContentsMargins(12, 10, 12, 10);
-    auto *icone = new QLabel(i.clos() ? QStringLiteral("🛡") : QStringLiteral("⚠"));
+    auto *icone = new QLabel;
     icone->setObjectName(QStringLiteral("iconeIncident"));
+    icone->setProperty("clos", i.clos());
+    icone->setPixmap(Icones::pixmap(i.clos() ? QStringLiteral("verified") : QStringLiteral("warning_amber"), 22,
+                                    i.clos() ? KovraTheme::current().onSurfaceVariant : kRouge, devicePixelRatioF()));
     h->addWidget(icone, 0, Qt::AlignTop);
     auto *v = new QVBoxLayout;
     auto *titre = new QLabel(i.natureLibelle + QStringLiteral(" · ") + i.parNom);
@@ -460,31 +506,37 @@ void DonneesScreen::designerReferent()
                   [moi](QList<CandidatReferent> liste) {
                       if (!moi)
                           return;
-                      auto *dialogue = new QDialog(moi);
-                      dialogue->setObjectName(QStringLiteral("choixReferent"));
-                      dialogue->setWindowTitle(QStringLiteral("Référent des données"));
-                      dialogue->setAttribute(Qt::WA_DeleteOnClose);
-                      auto *v = new QVBoxLayout(dialogue);
-                      auto *titre = new QLabel(QStringLiteral("Référent des données"));
-                      QFont f = titre->font();
-                      f.setBold(true);
-                      f.setPointSizeF(f.pointSizeF() * 1.2);
-                      titre->setFont(f);
-                      v->addWidget(titre);
-                      auto *noms = new QListWidget;
-                      noms->setObjectName(QStringLiteral("listeReferents"));
-                      for (const CandidatReferent &c : liste) {
-                          auto *item = new QListWidgetItem(c.nom, noms);
-                          item->setData(Qt::UserRole, c.uid);
-                      }
-                      v->addWidget(noms);
-                      QObject::connect(noms, &QListWidget::itemClicked, dialogue, [moi, dialogue](QListWidgetItem *item) {
-                          const QString uid = item->data(Qt::UserRole).toString();
-                          dialogue->accept();
-                          if (moi)
-                              moi->appel(DonneesRepository::referent(uid));
-                      });
-                      dialogue->open();
+                      KovraSheet *feuille = KovraSheet::ouvrir(moi, [liste](KovraSheet &sheet) -> QWidget * {
+                          auto *contenu = new QWidget;
+                          contenu->setObjectName(QStringLiteral("choixReferent"));
+                          auto *v = new QVBoxLayout(contenu);
+                          v->setContentsMargins(0, 0, 0, 12);
+                          v->addWidget(new SheetHeader(QStringLiteral("Référent des données")));
+                          auto *noms = new QListWidget;
+                          noms->setObjectName(QStringLiteral("listeReferents"));
+                          noms->setFrameShape(QFrame::NoFrame);
+                          for (const CandidatReferent &c : liste) {
+                              auto *item = new QListWidgetItem(c.nom, noms);
+                              item->setData(Qt::UserRole, c.uid);
+                              item->setSizeHint(QSize(0, 44));
+                          }
+                          v->addWidget(noms, 1);
+                          QObject::connect(noms, &QListWidget::itemClicked, &sheet, [&sheet](QListWidgetItem *item) {
+                              sheet.fermer(item->data(Qt::UserRole));
+                          });
+                          return contenu;
+                      }, [] {
+                          SheetOptions o;
+                          o.closeButton = false; // the header has its own
+                          return o;
+                      }());
+                      if (!feuille)
+                          return;
+                      QObject::connect(feuille, &KovraSheet::fermee, moi,
+                                       [moi](const QVariant &uid, bool choisi) {
+                                           if (moi && choisi)
+                                               moi->appel(DonneesRepository::referent(uid.toString()));
+                                       });
                   }),
         kTag);
 }
@@ -507,11 +559,7 @@ void DonneesScreen::appel(EntreeRegistre entree)
 
 void DonneesScreen::montrerErreur(const QString &titre, const QString &texte)
 {
-    auto *boite = new QMessageBox(QMessageBox::Warning, titre, texte, QMessageBox::NoButton, this);
-    boite->setObjectName(QStringLiteral("erreurRegistre"));
-    boite->addButton(QStringLiteral("Compris"), QMessageBox::AcceptRole);
-    boite->setAttribute(Qt::WA_DeleteOnClose);
-    boite->open();
+    async::fireAndForget(afficherErreur(QPointer<QWidget>(this), texte, titre), kTag);
 }
 
 } // namespace kovra

@@ -1,7 +1,10 @@
 #include "ui/donnees/fiche_registre.h"
 
+#include "ui/common/kovra_sheet.h"
+#include "ui/common/sheet_header.h"
+
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,25 +16,20 @@ namespace kovra {
 
 FicheRegistre::FicheRegistre(const QString &titre, QList<ChampRegistre> champs, ChoixRegistre choix,
                              const QString &libelleChoix, const QVariantMap &prerempli, QWidget *parent)
-    : QDialog(parent), champs_(std::move(champs)), choix_(std::move(choix))
+    : QWidget(parent), titre_(titre), champs_(std::move(champs)), choix_(std::move(choix))
 {
     setObjectName(QStringLiteral("ficheRegistre"));
-    setWindowTitle(titre);
-    setMinimumWidth(420);
     auto *layout = new QVBoxLayout(this);
-    auto *entete = new QLabel(titre);
-    QFont f = entete->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    entete->setFont(f);
-    layout->addWidget(entete);
+    layout->setContentsMargins(0, 0, 0, 16);
+    layout->addWidget(new SheetHeader(titre));
 
     auto *defilement = new QScrollArea;
     defilement->setWidgetResizable(true);
+    defilement->viewport()->setAutoFillBackground(false);
     defilement->setFrameShape(QFrame::NoFrame);
     auto *contenu = new QWidget;
     auto *colonne = new QVBoxLayout(contenu);
-    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setContentsMargins(20, 4, 20, 4);
     if (!choix_.isEmpty()) {
         colonne->addWidget(new QLabel(libelleChoix));
         liste_ = new QComboBox;
@@ -59,18 +57,34 @@ FicheRegistre::FicheRegistre(const QString &titre, QList<ChampRegistre> champs, 
     }
     colonne->addStretch(1);
     defilement->setWidget(contenu);
+    contenu->setAutoFillBackground(false); // the sheet's surface shows through
     layout->addWidget(defilement, 1);
 
-    auto *boutons = new QDialogButtonBox;
-    auto *annuler = boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    auto *boutons = new QHBoxLayout;
+    boutons->setContentsMargins(20, 0, 20, 0);
+    boutons->addStretch(1);
+    auto *annuler = new QPushButton(QStringLiteral("Annuler"));
+    annuler->setObjectName(QStringLiteral("annulerRegistre"));
     annuler->setProperty("kovraRole", QStringLiteral("text"));
-    auto *valider = boutons->addButton(QStringLiteral("Valider"), QDialogButtonBox::AcceptRole);
+    auto *valider = new QPushButton(QStringLiteral("Valider"));
     valider->setObjectName(QStringLiteral("validerRegistre"));
     valider->setProperty("kovraRole", QStringLiteral("raised"));
     valider->setDefault(true);
-    connect(boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(boutons);
+    connect(annuler, &QPushButton::clicked, this, &FicheRegistre::annuler);
+    connect(valider, &QPushButton::clicked, this, &FicheRegistre::valider);
+    boutons->addWidget(annuler);
+    boutons->addWidget(valider);
+    layout->addLayout(boutons);
+}
+
+void FicheRegistre::valider()
+{
+    Q_EMIT termine(valeurs());
+}
+
+void FicheRegistre::annuler()
+{
+    Q_EMIT termine(std::nullopt);
 }
 
 QString FicheRegistre::texte(const QString &cle) const
@@ -116,12 +130,26 @@ FicheRegistre *FicheRegistre::ouvrir(QWidget *parent, const QString &titre, QLis
                                      ChoixRegistre choix, const QString &libelleChoix, const QVariantMap &prerempli,
                                      std::function<void(std::optional<QVariantMap>)> fin)
 {
-    auto *fiche = new FicheRegistre(titre, std::move(champs), std::move(choix), libelleChoix, prerempli, parent);
-    fiche->setAttribute(Qt::WA_DeleteOnClose);
-    connect(fiche, &QDialog::finished, fiche, [fiche, fin = std::move(fin)](int resultat) {
-        fin(resultat == QDialog::Accepted ? std::optional<QVariantMap>(fiche->valeurs()) : std::nullopt);
+    auto *fiche = new FicheRegistre(titre, std::move(champs), std::move(choix), libelleChoix, prerempli);
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.closeButton = false; // the header has its own
+    KovraSheet *feuille = KovraSheet::ouvrir(
+        parent,
+        [fiche](KovraSheet &sheet) -> QWidget * {
+            connect(fiche, &FicheRegistre::termine, &sheet, [&sheet](const std::optional<QVariantMap> &v) {
+                sheet.fermer(v ? std::optional<QVariant>(QVariant(*v)) : std::nullopt);
+            });
+            return fiche;
+        },
+        options);
+    if (!feuille) {
+        delete fiche;
+        return nullptr;
+    }
+    connect(feuille, &KovraSheet::fermee, feuille, [fin = std::move(fin)](const QVariant &valeur, bool avecValeur) {
+        fin(avecValeur ? std::optional<QVariantMap>(valeur.toMap()) : std::nullopt);
     });
-    fiche->open();
     return fiche;
 }
 

@@ -156,4 +156,38 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
     return new EcranAVenir(prevu.titre, prevu.module, false);
 }
 
+QWidget *pageElementEnAttente(const QString &element, const AppUser *)
+{
+    struct Prefixe
+    {
+        const char *prefixe;
+        const char *titre;
+        const char *module;
+    };
+    static constexpr Prefixe kPrefixes[] = {
+        {"document:", "Document", "Documents, lettres et registre du courrier"},
+        {"commande:", "Commandes en ligne", "Sites publics et boutique en ligne"},
+        {"modeleE:", "Mon contrat partenaire", "Rémunération des agents commerciaux et contrat partenaire"},
+        {"depenses:", "Dépenses en attente", "Caisse : tiroirs, entrées, change et dépenses"},
+        {"registre:", "Registre du courrier", "Documents, lettres et registre du courrier"},
+    };
+    QString titre = QStringLiteral("Messagerie interne");
+    QString module = QStringLiteral("Messagerie unifiée");
+    QString cible = element;
+    for (const Prefixe &p : kPrefixes) {
+        const QLatin1String prefixe(p.prefixe);
+        if (element.startsWith(prefixe)) {
+            titre = QString::fromUtf8(p.titre);
+            module = QString::fromUtf8(p.module);
+            // The partner contract is the agent's own: its remainder names nothing.
+            cible = prefixe == QLatin1String("modeleE:") ? QString() : element.mid(prefixe.size());
+            break;
+        }
+    }
+    auto *page = new EcranAVenir(titre, module, true);
+    page->setObjectName(QStringLiteral("pageEnAttente"));
+    page->setProperty("cible", cible);
+    return page;
+}
+
 } // namespace kovra

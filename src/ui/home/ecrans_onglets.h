@@ -29,4 +29,10 @@ EcranPrevu ecranPrevu(int index, const AppUser *user);
 // may be null (a non-administrator of no workspace).
 QWidget *ecranPourOnglet(int index, const AppUser *user);
 
+// The page a notice's pending item opens, pushed with its back arrow:
+// "document:<id>", "commande:<id>", "modeleE:", "depenses:<branch>",
+// "registre:<id>", else the internal mail item whose identifier is the whole
+// text. The page carries what it opens on in its "cible" property.
+QWidget *pageElementEnAttente(const QString &element, const AppUser *user);
+
 } // namespace kovra

@@ -56,6 +56,8 @@ public:
             return t.libelle;
         if (role == Qt::UserRole)
             return t.index;
+        if (role == FeuillePlus::kRoleBadge)
+            return t.badge;
         return {};
     }
     void remplacer(QList<FeuillePlus::Tuile> l)
@@ -334,6 +336,13 @@ public:
             Q_EMIT dataChanged(index(0), index(int(lignes.size()) - 1));
     }
 };
+
+QSize SelecteurRaccourcis::sizeHint() const
+{
+    const QWidget *fenetre = window();
+    const int hauteur = fenetre && fenetre != this ? int(fenetre->height() * kPartHauteur) : 560;
+    return {420, std::max(hauteur, 360)};
+}
 
 SelecteurRaccourcis::SelecteurRaccourcis(QList<Candidat> candidats, QStringList selection, int maximum, QWidget *parent)
     : QWidget(parent), candidats_(std::move(candidats)), selection_(std::move(selection)), maximum_(maximum)

@@ -48,6 +48,9 @@ public:
         bool courant = false;
     };
 
+    // The grid's roles: Qt::UserRole the tab, kRoleBadge its count.
+    static constexpr int kRoleBadge = Qt::UserRole + 1;
+
     explicit FeuillePlus(QList<Tuile> tuiles, QWidget *parent = nullptr);
 
     QLineEdit *recherche() const { return recherche_; }
@@ -95,6 +98,11 @@ public:
     };
 
     SelecteurRaccourcis(QList<Candidat> candidats, QStringList selection, int maximum, QWidget *parent = nullptr);
+
+    // A long list: the sheet takes 80 % of its window's height.
+    static constexpr double kPartHauteur = 0.8;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
     const QStringList &selection() const { return selection_; }
     QString sousTitre() const;

@@ -1,16 +1,20 @@
 #include "ui/home/home_shell.h"
 
+#include "state/compteurs_onglets.h"
 #include "state/demarrage_connecte.h"
 #include "ui/common/kovra_sheet.h"
 
 #include "models/app_tab.h"
 #include "services/firestore_health.h"
 #include "services/network_service.h"
+#include "services/notification_service.h"
 #include "state/barre_utilisateur.h"
 #include "state/chat_controller.h"
 #include "sync/sync_coordinator.h"
 #include "ui/common/connection_banner.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/dialogue_confirmation.h"
+#include "ui/common/navigateur.h"
 #include "ui/home/bouton_onglet.h"
 #include "ui/home/ecrans_onglets.h"
 #include "ui/home/feuille_plus.h"
@@ -20,8 +24,9 @@
 #include "utils/log.h"
 
 #include <QHBoxLayout>
+#include <climits>
 #include <QLabel>
-#include <QMessageBox>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -59,6 +64,8 @@ HomeShell::HomeShell(AuthController &auth, TenantController &tenant, QWidget *pa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(banner_);
 
+    compteurs_ = new CompteursOnglets(this);
+    connect(compteurs_, &CompteursOnglets::changed, this, &HomeShell::majBadges);
     connect(&auth, &AuthController::changed, this, &HomeShell::construire);
     connect(&tenant, &TenantController::changed, this, &HomeShell::construire);
     connect(&ContexteSession::instance(), &ContexteSession::changed, this, &HomeShell::suivreChat);
@@ -77,8 +84,9 @@ HomeShell::HomeShell(AuthController &auth, TenantController &tenant, QWidget *pa
         if (barreFiable())
             caler();
     };
-    // A notice's conversation or item stays pending until the screens that
-    // open them are wired to it.
+    crochets.ouvrirConversation = [this] { ouvrirConversationEnAttente(); };
+    crochets.ouvrirElement = [this] { ouvrirElementEnAttente(); };
+    crochets.couperCompteurs = [this] { compteurs_->arreter(); };
     demarrage_ = new DemarrageConnecte(
         [session]() -> std::optional<AppUser> {
             if (!session || session->status() != AuthStatus::signedIn)
@@ -91,6 +99,8 @@ HomeShell::HomeShell(AuthController &auth, TenantController &tenant, QWidget *pa
 
 HomeShell::~HomeShell()
 {
+    // Before the children go: the sequence's hooks reach the counters.
+    demarrage_->arreter();
     raccourcisSub_.cancel();
 }
 
@@ -156,6 +166,7 @@ void HomeShell::construire()
     if (ChatController *c = chat(); c && u)
         c->setReceivesAllConversations(u->recoitDiscussions());
     banner_->setSessionNonConfirmee(u && auth_ && !auth_->sessionConfirmee());
+    compteurs_->brancher(u ? std::optional<AppUser>(*u) : std::nullopt, tenant_ && tenant_->hasEmail());
 
     const QString cleUtilisateur = u ? u->tenantId() + QLatin1Char('|') + u->uid() : QString();
     if (cleUtilisateur != derniereCleUtilisateur_) {
@@ -250,12 +261,14 @@ void HomeShell::suivreChat()
     chat_ = c;
     if (c) {
         suiviChat_ = connect(c, &ChatController::changed, this, [this] {
+            majBadges();
             if (onglet_ == 0)
                 afficher();
         });
         if (const AppUser *u = user())
             c->setReceivesAllConversations(u->recoitDiscussions());
     }
+    majBadges();
     if (modeChoisi_)
         afficher();
 }
@@ -334,6 +347,47 @@ void HomeShell::setBadge(const QString &cle, int compte)
         return;
     badges_.insert(index, compte);
     afficher();
+}
+
+void HomeShell::majBadges()
+{
+    static const QStringList kComptees = {QStringLiteral("chat"), QStringLiteral("rappels"), QStringLiteral("emails"),
+                                          QStringLiteral("messagerie")};
+    ChatController *c = chat();
+    const int nonLues = c ? int(std::min<qint64>(c->countUnread(), INT_MAX)) : 0;
+    const int enAttente = c ? int(std::min<qint64>(c->countPending(), INT_MAX)) : 0;
+    bool change = false;
+    for (const QString &cle : kComptees) {
+        const int index = indexDeCle(cle);
+        const int compte = compteurs_->badgeFor(cle, nonLues, enAttente);
+        if (badges_.value(index, 0) != compte) {
+            badges_.insert(index, compte);
+            change = true;
+        }
+    }
+    if (change && modeChoisi_)
+        afficher();
+}
+
+void HomeShell::ouvrirConversationEnAttente()
+{
+    NotificationService &notices = NotificationService::instance();
+    const std::optional<QString> id = notices.conversationEnAttente();
+    if (!id || id->isEmpty())
+        return;
+    notices.effacerConversationEnAttente();
+    openConversation(*id);
+}
+
+void HomeShell::ouvrirElementEnAttente()
+{
+    NotificationService &notices = NotificationService::instance();
+    const std::optional<QString> element = notices.elementEnAttente();
+    if (!element || element->isEmpty())
+        return;
+    notices.effacerElementEnAttente();
+    if (Navigateur *nav = Navigateur::de(this))
+        nav->pousser(pageElementEnAttente(*element, user()));
 }
 
 QList<int> HomeShell::debordement() const
@@ -496,20 +550,18 @@ void HomeShell::retirerRaccourci(const QString &cle)
     const OngletApp *onglet = ongletParCle(cle);
     if (!u || !onglet)
         return;
-    QMessageBox question(QMessageBox::NoIcon,
-                         QStringLiteral("Retirer « ") + ongletDansLaMaison(*onglet, u->tenantId()).libelle +
-                             QStringLiteral(" » de la barre ?"),
-                         QStringLiteral("L'écran reste accessible depuis les Réglages."), QMessageBox::NoButton, this);
-    question.setWindowTitle(question.text());
-    question.setText(QStringLiteral("<b>") + question.windowTitle().toHtmlEscaped() + QStringLiteral("</b><br>") +
-                     QStringLiteral("L'écran reste accessible depuis les Réglages."));
-    QPushButton *garder = question.addButton(QStringLiteral("Garder"), QMessageBox::RejectRole);
-    QPushButton *retirer = question.addButton(QStringLiteral("Retirer"), QMessageBox::AcceptRole);
-    question.setDefaultButton(garder);
-    QPointer<HomeShell> self(this);
-    question.exec();
-    if (self && question.clickedButton() == retirer)
-        retirerSansDemander(cle);
+    QPointer<HomeShell> moi(this);
+    QDialog *question = ouvrirConfirmation(this,
+                                           QStringLiteral("Retirer « ") + ongletDansLaMaison(*onglet, u->tenantId()).libelle +
+                                               QStringLiteral(" » de la barre ?"),
+                                           QStringLiteral("L'écran reste accessible depuis les Réglages."),
+                                           QStringLiteral("Retirer"), false, QStringLiteral("Garder"));
+    if (!question)
+        return;
+    connect(question, &QDialog::accepted, this, [moi, cle] {
+        if (moi)
+            moi->retirerSansDemander(cle);
+    });
 }
 
 void HomeShell::showEvent(QShowEvent *event)

@@ -14,8 +14,10 @@
 // selected tab's screen exists; on a narrow one the bar tabs, the shown tab
 // and the tabs opened before are built and keep their state while hidden.
 //
-// Seams for the signed-in start-up: premiereImage() after the first frame,
-// and the badge counts, set per tab key with setBadge() (0 until then).
+// After its first frame the shell runs the signed-in start-up
+// (DemarrageConnecte): it opens what a notice left pending (a conversation on
+// the chat tab, an item as a pushed page) and keeps the tab badges from
+// CompteursOnglets and the inbox's counters (setBadge() sets one by hand).
 //
 // ConseillerShell is the adviser's own shell in its least form; CongeGate
 // holds back a user on leave (no leave record is read yet).
@@ -40,6 +42,7 @@ namespace kovra {
 
 class BoutonOnglet;
 class ChatController;
+class CompteursOnglets;
 class FeuillePlus;
 class SelecteurRaccourcis;
 class ConnectionBanner;
@@ -93,6 +96,13 @@ public:
     // The count shown on a tab (0 until the badge watches set it).
     int badgeFor(int index) const { return badges_.value(index, 0); }
     void setBadge(const QString &cle, int compte);
+    CompteursOnglets *compteurs() const { return compteurs_; }
+
+    // What a notice left pending in NotificationService: the conversation is
+    // selected on the chat tab, the item opens as a pushed page. Each pending
+    // value is cleared once acted on.
+    void ouvrirConversationEnAttente();
+    void ouvrirElementEnAttente();
 
     // The shortcuts: the "Plus" sheet (narrow bar, the overflow tabs), the
     // picker and the removal of one shortcut.
@@ -150,6 +160,7 @@ private:
     void appliquerMode();
     void afficher();
     void demarrageDiffere();
+    void majBadges();
 
     QPointer<AuthController> auth_;
     QPointer<TenantController> tenant_;
@@ -171,6 +182,7 @@ private:
     bool modeChoisi_ = false;
     bool demarre_ = false;
     QHash<int, int> badges_;
+    CompteursOnglets *compteurs_ = nullptr;
     Subscription raccourcisSub_;
 };
 

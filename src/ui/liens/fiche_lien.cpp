@@ -2,6 +2,7 @@
 
 #include "services/texte_erreur.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/icones.h"
 #include "utils/async.h"
 
 #include <QButtonGroup>
@@ -69,14 +70,8 @@ FicheLien::FicheLien(LiensInternesRepository depot, std::optional<LienInterne> l
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
-
-    auto *entete = new QLabel(lien_ ? QStringLiteral("Modifier le lien") : QStringLiteral("Nouveau lien"));
-    entete->setObjectName(QStringLiteral("ficheLienTitre"));
-    QFont fe = entete->font();
-    fe.setPointSizeF(fe.pointSizeF() * 1.25);
-    fe.setBold(true);
-    entete->setFont(fe);
-    layout->addWidget(entete);
+    // In line with the sheet header's title.
+    layout->setContentsMargins(20, 4, 20, 16);
 
     layout->addWidget(legende(QStringLiteral("Titre")));
     titre_ = new QLineEdit(lien_ ? lien_->titre : QString());
@@ -169,7 +164,8 @@ FicheLien::FicheLien(LiensInternesRepository depot, std::optional<LienInterne> l
     erreur_->hide();
     layout->addWidget(erreur_);
 
-    enregistrer_ = new QPushButton(QStringLiteral("✓  Enregistrer"));
+    enregistrer_ = new QPushButton(Icones::icone(QStringLiteral("check"), KovraTheme::current().onPrimary),
+                                   QStringLiteral("Enregistrer"));
     enregistrer_->setObjectName(QStringLiteral("enregistrerLien"));
     enregistrer_->setProperty("kovraRole", QStringLiteral("raised"));
     enregistrer_->setMinimumHeight(44);
@@ -292,7 +288,7 @@ void FicheLien::enregistrerMaintenant()
                                         return;
                                     fiche->enCours_ = false;
                                     fiche->enregistrer_->setEnabled(true);
-                                    fiche->enregistrer_->setText(QStringLiteral("✓  Enregistrer"));
+                                    fiche->enregistrer_->setText(QStringLiteral("Enregistrer"));
                                     if (erreur)
                                         fiche->montrerErreur(QStringLiteral("Enregistrement impossible : ") + *erreur);
                                     else

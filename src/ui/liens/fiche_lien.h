@@ -3,7 +3,8 @@
 // links screen: title, description, address, how it opens, and which agents
 // may use it (administrators always may). Saving checks the title and the
 // address, writes through the repository and emits enregistre(); a failure
-// stays on the form with its reason.
+// stays on the form with its reason. Its heading ("Nouveau lien", "Modifier
+// le lien") is the sheet's header.
 #include "data/liens_internes_repository.h"
 
 #include <QPointer>

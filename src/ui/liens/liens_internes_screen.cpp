@@ -3,9 +3,15 @@
 #include "services/texte_erreur.h"
 #include "theme/kovra_theme.h"
 #include "platform/plugins/external_links.h"
+#include "ui/common/aide_ecran.h"
+#include "ui/common/dialogue_confirmation.h"
+#include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
 #include "ui/common/in_app_browser.h"
 #include "ui/common/kovra_app_bar.h"
+#include "ui/common/kovra_sheet.h"
+#include "ui/common/messager_au_premier_plan.h"
+#include "ui/common/sheet_header.h"
 #include "ui/liens/fiche_lien.h"
 #include "utils/async.h"
 
@@ -13,15 +19,12 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +33,44 @@ namespace kovra {
 namespace {
 
 const QString kTag = QStringLiteral("LIENS");
+
+const AideEcran kAideLiens{
+    .titre = QStringLiteral("Liens de l'entreprise"),
+    .introduction = QStringLiteral("Les adresses des consoles web et des pages internes de l'entreprise, réunies en un "
+                                   "seul endroit : l'administrateur les tient à jour et choisit qui peut ouvrir chacune."),
+    .etapes = {{QStringLiteral("Ajouter un lien (administrateur)"),
+                QStringLiteral("« Nouveau lien » : « Titre », « Description », « Lien » (le https:// est ajouté s'il "
+                               "manque). Sous « Qui y a accès », cochez les comptes concernés, puis « Enregistrer ». "
+                               "Ajoutez-en autant qu'il faut.")},
+               {QStringLiteral("Modifier ou retirer"),
+                QStringLiteral("Le crayon d'une carte rouvre la fiche : on y change le texte, le lien ou les personnes "
+                               "cochées. La corbeille retire le lien pour tout le monde, après confirmation.")},
+               {QStringLiteral("Ouvrir"),
+                QStringLiteral("« Ouvrir ici » affiche la page dans l'application : on peut y envoyer et télécharger des "
+                               "fichiers, et la connexion au site reste retenue d'une fois sur l'autre. « Navigateur » "
+                               "l'ouvre dans le navigateur de l'appareil. Le réglage « Ouverture » de la fiche choisit, "
+                               "lien par lien, « Dans l'application » (bouton « Ouvrir ici ») ou « Navigateur du "
+                               "système » (bouton « Ouvrir ») : Chrome sur Android, Safari sur iPhone, ouverts dans "
+                               "l'application avec toutes leurs fonctions (voix, mots de passe, connexion Google) ; sur "
+                               "ordinateur, le navigateur de l'appareil.")},
+               {QStringLiteral("Côté agent"),
+                QStringLiteral("Un agent ne voit que les liens qui le nomment, dans le menu ⋮ de ses Activités "
+                               "(« Liens de l'entreprise »). Un agent peut avoir plusieurs liens.")}},
+    .casTitre = QStringLiteral("Exemple : la console de publication"),
+    .cas = {QStringLiteral("1. L'administrateur ajoute un lien vers la console de publication des applications, avec "
+                           "une description."),
+            QStringLiteral("2. Il coche deux agents et enregistre."),
+            QStringLiteral("3. L'une d'elles ouvre la carte depuis le menu ⋮ de ses Activités : « Ouvrir ici » affiche "
+                           "la console, où elle envoie la nouvelle version."),
+            QStringLiteral("4. Quand l'autre change de poste, l'administrateur la décoche : le lien disparaît aussitôt "
+                           "de son appareil.")},
+    .bonASavoir = {QStringLiteral("Seul l'administrateur crée, modifie et retire un lien ; un agent ne peut qu'ouvrir "
+                                  "ceux qui le nomment."),
+                   QStringLiteral("Le partage est tenu par le serveur : un agent non coché ne peut pas lire le lien, "
+                                  "même en cherchant."),
+                   QStringLiteral("Un lien donne accès à une page, pas à son mot de passe : le site demande toujours sa "
+                                  "propre connexion.")},
+};
 
 QCoro::Task<void> chargerNoms(QPointer<LiensInternesScreen> ecran, LiensInternesRepository depot,
                               std::function<void(QList<CompteEspace>)> fin)
@@ -56,14 +97,24 @@ QCoro::Task<void> ouvrirFiche(QPointer<LiensInternesScreen> ecran, LiensInternes
         fin(std::move(comptes));
 }
 
-QCoro::Task<void> effacer(QPointer<LiensInternesScreen> ecran, LiensInternesRepository depot, QString id,
-                          std::function<void(QString)> echec)
+// Asks, then deletes; a failure shows on the root window (the screen may be
+// gone by then).
+QCoro::Task<void> effacer(QPointer<LiensInternesScreen> ecran, LiensInternesRepository depot, LienInterne lien)
 {
+    const bool oui = co_await confirmer(QPointer<QWidget>(ecran.data()), QStringLiteral("Supprimer ce lien ?"),
+                                        QStringLiteral("« ") + lien.titre +
+                                            QStringLiteral(" » disparaîtra pour toutes les personnes qui y ont accès."),
+                                        QStringLiteral("Supprimer"), true);
+    if (!oui)
+        co_return;
+    std::exception_ptr echec;
     try {
-        co_await depot.supprimer(std::move(id));
+        co_await depot.supprimer(lien.id);
     } catch (...) {
-        echec(texteErreur(std::current_exception()));
+        echec = std::current_exception();
     }
+    if (echec)
+        co_await afficherErreurRacine(echec, QStringLiteral("Suppression impossible"));
 }
 
 QLabel *texteGris(const QString &t)
@@ -111,11 +162,10 @@ LiensInternesScreen::LiensInternesScreen(Options options, QWidget *parent)
 
     vide_ = new QWidget;
     auto *videLayout = new QVBoxLayout(vide_);
-    auto *icone = new QLabel(QStringLiteral("⛓"));
+    auto *icone = new QLabel;
     icone->setAlignment(Qt::AlignCenter);
-    QFont fi = icone->font();
-    fi.setPointSizeF(fi.pointSizeF() * 3);
-    icone->setFont(fi);
+    icone->setPixmap(Icones::pixmap(QStringLiteral("link_off"), 48, KovraTheme::current().onSurfaceVariant,
+                                    devicePixelRatioF()));
     auto *videTexte = texteGris(options_.admin ? QStringLiteral("Aucun lien pour le moment.") : QStringLiteral("Aucun lien."));
     videTexte->setObjectName(QStringLiteral("liensVides"));
     videTexte->setAlignment(Qt::AlignCenter);
@@ -249,13 +299,13 @@ QWidget *LiensInternesScreen::construireCarte(const LienInterne &lien)
     if (options_.admin) {
         auto *modifier = new QToolButton;
         modifier->setObjectName(QStringLiteral("modifierLien"));
-        modifier->setText(QStringLiteral("✎"));
+        modifier->setIcon(Icones::icone(QStringLiteral("edit")));
         modifier->setToolTip(QStringLiteral("Modifier"));
         modifier->setAutoRaise(true);
         connect(modifier, &QToolButton::clicked, this, [this, lien] { fiche(lien); });
         auto *corbeille = new QToolButton;
         corbeille->setObjectName(QStringLiteral("supprimerLien"));
-        corbeille->setText(QStringLiteral("🗑"));
+        corbeille->setIcon(Icones::icone(QStringLiteral("delete_outline")));
         corbeille->setToolTip(QStringLiteral("Supprimer"));
         corbeille->setAutoRaise(true);
         connect(corbeille, &QToolButton::clicked, this, [this, lien] { supprimer(lien); });
@@ -270,9 +320,16 @@ QWidget *LiensInternesScreen::construireCarte(const LienInterne &lien)
         v->addWidget(d);
     }
     if (options_.admin) {
-        auto *acces = texteGris(QStringLiteral("👥  ") + ligneAcces(lien));
+        auto *ligne = new QHBoxLayout;
+        ligne->setSpacing(6);
+        auto *icone = new QLabel;
+        icone->setPixmap(Icones::pixmap(QStringLiteral("group"), 16, KovraTheme::current().onSurfaceVariant,
+                                        devicePixelRatioF()));
+        ligne->addWidget(icone, 0, Qt::AlignTop);
+        auto *acces = texteGris(ligneAcces(lien));
         acces->setObjectName(QStringLiteral("accesLien"));
-        v->addWidget(acces);
+        ligne->addWidget(acces, 1);
+        v->addLayout(ligne);
     }
 
     auto *boutons = new QHBoxLayout;
@@ -286,7 +343,7 @@ QWidget *LiensInternesScreen::construireCarte(const LienInterne &lien)
     connect(navigateur, &QPushButton::clicked, this, [this, lien] { this->navigateur(lien); });
     auto *copier = new QToolButton;
     copier->setObjectName(QStringLiteral("copierLien"));
-    copier->setText(QStringLiteral("⧉"));
+    copier->setIcon(Icones::icone(QStringLiteral("content_copy")));
     copier->setToolTip(QStringLiteral("Copier le lien"));
     copier->setAutoRaise(true);
     connect(copier, &QToolButton::clicked, this, [this, lien] { this->copier(lien); });
@@ -342,24 +399,7 @@ void LiensInternesScreen::copier(const LienInterne &lien)
 
 void LiensInternesScreen::supprimer(const LienInterne &lien)
 {
-    QMessageBox confirmation(QMessageBox::NoIcon, QStringLiteral("Supprimer ce lien ?"),
-                             QStringLiteral("« ") + lien.titre
-                                 + QStringLiteral(" » disparaîtra pour toutes les personnes qui y ont accès."),
-                             QMessageBox::NoButton, this);
-    confirmation.setObjectName(QStringLiteral("confirmationSuppression"));
-    confirmation.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    QPushButton *oui = confirmation.addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
-    oui->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(KovraTheme::current().error)));
-    confirmation.exec();
-    if (confirmation.clickedButton() != oui)
-        return;
-    QPointer<LiensInternesScreen> moi(this);
-    async::fireAndForget(effacer(moi, depot_, lien.id,
-                                 [moi](const QString &erreur) {
-                                     QMessageBox::warning(moi ? moi.data() : nullptr, QStringLiteral("Suppression impossible"),
-                                                          erreur);
-                                 }),
-                         kTag);
+    async::fireAndForget(effacer(QPointer<LiensInternesScreen>(this), depot_, lien), kTag);
 }
 
 void LiensInternesScreen::fiche(const std::optional<LienInterne> &lien)
@@ -368,40 +408,48 @@ void LiensInternesScreen::fiche(const std::optional<LienInterne> &lien)
     async::fireAndForget(
         ouvrirFiche(moi, depot_,
                     [moi, lien](QList<CompteEspace> comptes) {
-                        auto *fenetre = new QDialog(moi);
-                        fenetre->setObjectName(QStringLiteral("feuilleLien"));
-                        fenetre->setWindowTitle(lien ? QStringLiteral("Modifier le lien") : QStringLiteral("Nouveau lien"));
-                        fenetre->setAttribute(Qt::WA_DeleteOnClose);
-                        fenetre->resize(520, 640);
-                        auto *zone = new QScrollArea;
-                        zone->setWidgetResizable(true);
-                        zone->setFrameShape(QFrame::NoFrame);
-                        auto *formulaire = new FicheLien(moi->depot_, lien, std::move(comptes), moi->options_.nom);
-                        zone->setWidget(formulaire);
-                        auto *v = new QVBoxLayout(fenetre);
-                        v->addWidget(zone);
-                        QObject::connect(formulaire, &FicheLien::enregistre, fenetre, &QDialog::accept);
-                        fenetre->open();
+                        SheetOptions options;
+                        options.isScrollControlled = true;
+                        options.useSafeArea = true;
+                        options.closeButton = false; // the header has its own
+                        KovraSheet::ouvrir(
+                            moi,
+                            [moi, lien, comptes](KovraSheet &) -> QWidget * {
+                                auto *feuille = new QWidget;
+                                feuille->setObjectName(QStringLiteral("feuilleLien"));
+                                auto *colonne = new QVBoxLayout(feuille);
+                                colonne->setContentsMargins(0, 0, 0, 0);
+                                colonne->addWidget(new SheetHeader(lien ? QStringLiteral("Modifier le lien")
+                                                                        : QStringLiteral("Nouveau lien")));
+                                auto *zone = new QScrollArea;
+                                colonne->addWidget(zone, 1);
+                                // The sheet's own surface shows through.
+                                zone->viewport()->setAutoFillBackground(false);
+                                zone->setWidgetResizable(true);
+                                zone->setFrameShape(QFrame::NoFrame);
+                                zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                                auto *formulaire = new FicheLien(moi->depot_, lien, comptes, moi->options_.nom);
+                                zone->setWidget(formulaire);
+                                formulaire->setAutoFillBackground(false);
+                                QObject::connect(formulaire, &FicheLien::enregistre, formulaire,
+                                                 [formulaire] { KovraSheet::fermerDepuis(formulaire); });
+                                return feuille;
+                            },
+                            options);
                     }),
         kTag);
 }
 
 void LiensInternesScreen::message(const QString &texte, int ms)
 {
-    auto *bandeau = new QLabel(texte, this);
-    bandeau->setObjectName(QStringLiteral("messageLiens"));
-    bandeau->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 10px 16px; border-radius: 6px;"));
-    bandeau->adjustSize();
-    bandeau->move((width() - bandeau->width()) / 2, height() - bandeau->height() - 24);
-    bandeau->show();
-    bandeau->raise();
-    QTimer::singleShot(ms, bandeau, &QObject::deleteLater);
+    MessagerAuPremierPlan::afficher(this, BarreMessage::info(texte, ms));
 }
 
 QWidget *LiensInternesScreen::construireBarre()
 {
     auto *barre = new KovraAppBar(QStringLiteral("Liens de l'entreprise"));
     barre->setRetour(options_.retour);
+    barre->setActions({static_cast<QWidget *>(menuAide(kAideLiens))});
     return barre;
 }
 

@@ -4,7 +4,7 @@
 
 #include "services/update/app_update_service.h"
 #include "theme/kovra_theme.h"
-#include "ui/update/maj_icones.h"
+#include "ui/common/icones.h"
 #include "ui/update/maj_widgets.h"
 #include "utils/async.h"
 
@@ -165,7 +165,7 @@ void CarteMaj::afficher(const MajBandeau &bandeau)
     if (enCours)
         anneau_->setValeur(bandeau.progression);
     const ThemeColors &c = KovraTheme::current();
-    icone_->setPixmap(majIconePixmap(info ? MajIcone::Info : MajIcone::MiseAJour, kIcone, c.primary,
+    icone_->setPixmap(Icones::pixmap(info ? QStringLiteral("info_outline") : QStringLiteral("sync"), kIcone, c.primary,
                                      devicePixelRatioF()));
 
     if (proposition) {
@@ -184,7 +184,7 @@ void CarteMaj::afficher(const MajBandeau &bandeau)
 
     fermer_->setVisible(telechargement || info);
     fermer_->setToolTip(telechargement ? QStringLiteral("Annuler") : QStringLiteral("Fermer"));
-    fermer_->setIcon(majIcone(MajIcone::Fermer, 18, c.onSurfaceVariant));
+    fermer_->setIcon(Icones::icone(QStringLiteral("close"), c.onSurfaceVariant));
 
     const QString notes = bandeau.version ? bandeau.version->notes.trimmed() : QString();
     notes_->setTexte(notes);
@@ -209,8 +209,8 @@ void CarteMaj::afficher(const MajBandeau &bandeau)
     mettreAJour_->setVisible(!bandeau.magasin);
     mettreAJour_->setEnabled(bandeau.version.has_value());
     horsMagasin_->setEnabled(bandeau.version.has_value());
-    mettreAJour_->setIcon(majIcone(MajIcone::Telecharger, 18, c.onPrimary));
-    magasin_->setIcon(majIcone(MajIcone::Magasin, 18, c.primary));
+    mettreAJour_->setIcon(Icones::icone(QStringLiteral("file_download"), c.onPrimary));
+    magasin_->setIcon(Icones::icone(QStringLiteral("shopping_bag"), c.primary));
     if (QLayout *l = layout())
         l->activate();
     adjustSize();

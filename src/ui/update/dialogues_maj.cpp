@@ -2,7 +2,7 @@
 
 #include "theme/kovra_theme.h"
 #include "ui/update/bandeau_maj.h"
-#include "ui/update/maj_icones.h"
+#include "ui/common/icones.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -25,7 +25,7 @@ struct Squelette
     QHBoxLayout *actions = nullptr;
 };
 
-Squelette squelette(QWidget *parent, const QString &titre, std::optional<MajIcone> icone = std::nullopt,
+Squelette squelette(QWidget *parent, const QString &titre, std::optional<QString> icone = std::nullopt,
                     QColor couleurIcone = {})
 {
     Squelette s;
@@ -40,7 +40,7 @@ Squelette squelette(QWidget *parent, const QString &titre, std::optional<MajIcon
     tete->setSpacing(10);
     if (icone) {
         auto *image = new QLabel(s.dialogue);
-        image->setPixmap(majIconePixmap(*icone, 24, couleurIcone, s.dialogue->devicePixelRatioF()));
+        image->setPixmap(Icones::pixmap(*icone, 24, couleurIcone, s.dialogue->devicePixelRatioF()));
         tete->addWidget(image, 0, Qt::AlignTop);
     }
     auto *entete = new QLabel(titre, s.dialogue);
@@ -89,14 +89,14 @@ QLabel *texte(Squelette &s, const QString &contenu, qreal facteur = 1.0, bool gr
     return l;
 }
 
-QWidget *ligneIcone(Squelette &s, MajIcone icone, const QColor &couleur, const QString &contenu)
+QWidget *ligneIcone(Squelette &s, const QString &icone, const QColor &couleur, const QString &contenu)
 {
     auto *ligne = new QWidget(s.dialogue);
     auto *rangee = new QHBoxLayout(ligne);
     rangee->setContentsMargins(0, 0, 0, 0);
     rangee->setSpacing(10);
     auto *image = new QLabel(ligne);
-    image->setPixmap(majIconePixmap(icone, 20, couleur, s.dialogue->devicePixelRatioF()));
+    image->setPixmap(Icones::pixmap(icone, 20, couleur, s.dialogue->devicePixelRatioF()));
     rangee->addWidget(image, 0, Qt::AlignTop);
     auto *l = new QLabel(contenu, ligne);
     l->setTextFormat(Qt::PlainText);
@@ -106,14 +106,14 @@ QWidget *ligneIcone(Squelette &s, MajIcone icone, const QColor &couleur, const Q
     return ligne;
 }
 
-QPushButton *action(Squelette &s, const QString &libelle, const char *role, std::optional<MajIcone> icone = {})
+QPushButton *action(Squelette &s, const QString &libelle, const char *role, std::optional<QString> icone = {})
 {
     auto *b = new QPushButton(libelle, s.dialogue);
     b->setProperty("kovraRole", role);
     b->setAutoDefault(false);
     if (icone) {
         const ThemeColors &c = KovraTheme::current();
-        b->setIcon(majIcone(*icone, 18, QByteArray(role) == "raised" ? c.onPrimary : c.primary));
+        b->setIcon(Icones::icone(*icone, QByteArray(role) == "raised" ? c.onPrimary : c.primary));
     }
     s.actions->addWidget(b);
     return b;
@@ -133,7 +133,7 @@ QString versionEtTaille(const VersionDistante &v)
 // store opens once the dialog is gone.
 void boutonMagasin(Squelette &s, std::function<void()> magasin)
 {
-    QPushButton *b = action(s, QStringLiteral("Play Store"), "text", MajIcone::Magasin);
+    QPushButton *b = action(s, QStringLiteral("Play Store"), "text", QStringLiteral("shopping_bag"));
     QDialog *d = s.dialogue;
     QObject::connect(b, &QPushButton::clicked, d, [d, magasin = std::move(magasin)] {
         d->reject();
@@ -151,14 +151,14 @@ QDialog *dialogueInstallation(QWidget *parent, const VersionDistante &version)
     texte(s, versionEtTaille(version), 0.92);
     texte(s, QStringLiteral("Le téléchargement se fait en arrière-plan : vous pouvez continuer à travailler pendant ce "
                             "temps."));
-    ligneIcone(s, MajIcone::Alerte, c.error,
+    ligneIcone(s, QStringLiteral("warning_amber"), c.error,
                QStringLiteral("À la fin, Kovra se fermera quelques secondes pour installer la nouvelle version, puis "
                               "se rouvrira. Terminez le message que vous êtes en train d'écrire."));
-    ligneIcone(s, MajIcone::Bouclier, kVert,
+    ligneIcone(s, QStringLiteral("verified_user"), kVert,
                QStringLiteral("Vos données restent en place : discussions, contacts, caisse et réglages ne sont pas "
                               "touchés."));
     QPushButton *plusTard = action(s, QStringLiteral("Plus tard"), "text");
-    QPushButton *installer = action(s, QStringLiteral("Télécharger et installer"), "raised", MajIcone::Telecharger);
+    QPushButton *installer = action(s, QStringLiteral("Télécharger et installer"), "raised", QStringLiteral("file_download"));
     QObject::connect(plusTard, &QPushButton::clicked, s.dialogue, &QDialog::reject);
     QObject::connect(installer, &QPushButton::clicked, s.dialogue, &QDialog::accept);
     return s.dialogue;
@@ -166,7 +166,7 @@ QDialog *dialogueInstallation(QWidget *parent, const VersionDistante &version)
 
 QDialog *dialogueApresMaj(QWidget *parent, const QString &version, const QString &build)
 {
-    Squelette s = squelette(parent, QStringLiteral("Mise à jour installée"), MajIcone::Coche, kVert);
+    Squelette s = squelette(parent, QStringLiteral("Mise à jour installée"), QStringLiteral("check_circle_outline"), kVert);
     texte(s, AppUpdateService::kNomProduit + QStringLiteral(" est maintenant en version ") + version
                  + QStringLiteral(" (build ") + build + QStringLiteral(").\n\nVos discussions, contacts et réglages "
                                                                       "ont été conservés."));
@@ -181,17 +181,17 @@ QDialog *dialogueVersionDirecte(QWidget *parent, const VersionDistante &version,
     Squelette s = squelette(parent, QStringLiteral("Installer la version hors Play Store ?"));
     texte(s, QStringLiteral("Votre application a été installée depuis le Play Store. La mise à jour recommandée passe "
                             "par le Play Store."));
-    ligneIcone(s, MajIcone::Bouclier, kVert,
+    ligneIcone(s, QStringLiteral("verified_user"), kVert,
                QStringLiteral("Vos discussions, contacts et réglages sont CONSERVÉS : la version hors Play Store est "
                               "signée avec la même clé et s'installe par-dessus."));
-    ligneIcone(s, MajIcone::Info, c.primary,
+    ligneIcone(s, QStringLiteral("info_outline"), c.primary,
                QStringLiteral("Ensuite, les mises à jour viendront de l'application elle-même (bandeau « Mettre à "
                               "jour »)."));
     texte(s, versionEtTaille(version), 0.92);
     QPushButton *annuler = action(s, QStringLiteral("Annuler"), "text");
     QObject::connect(annuler, &QPushButton::clicked, s.dialogue, &QDialog::reject);
     boutonMagasin(s, std::move(magasin));
-    QPushButton *directe = action(s, QStringLiteral("Version directe"), "raised", MajIcone::Telecharger);
+    QPushButton *directe = action(s, QStringLiteral("Version directe"), "raised", QStringLiteral("file_download"));
     QObject::connect(directe, &QPushButton::clicked, s.dialogue, &QDialog::accept);
     return s.dialogue;
 }
@@ -210,20 +210,20 @@ QDialog *dialoguePassageHorsPlay(QWidget *parent, const VersionDistante &version
     avertissement->setMargin(10);
     avertissement->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 8px;")
                                      .arg(KovraTheme::css(c.errorContainer), KovraTheme::css(c.onErrorContainer)));
-    ligneIcone(s, MajIcone::Nuage, kVert,
+    ligneIcone(s, QStringLiteral("cloud_done"), kVert,
                QStringLiteral("Conservé : discussions, contacts, ventes, stock et caisse DÉJÀ ENVOYÉS au serveur — ils "
                               "reviennent à la reconnexion."));
-    ligneIcone(s, MajIcone::Alerte, c.error,
+    ligneIcone(s, QStringLiteral("warning_amber"), c.error,
                QStringLiteral("Perdu : les opérations saisies hors ligne et pas encore envoyées, les réglages propres à "
                               "ce téléphone (imprimante, sons), et la session — il faudra se reconnecter."));
     if (enAttente == 0)
-        ligneIcone(s, MajIcone::Coche, kVert, QStringLiteral("Rien n'attend d'être envoyé depuis ce téléphone."));
+        ligneIcone(s, QStringLiteral("check_circle_outline"), kVert, QStringLiteral("Rien n'attend d'être envoyé depuis ce téléphone."));
     else if (enAttente < 0)
-        ligneIcone(s, MajIcone::Attente, c.error,
+        ligneIcone(s, QStringLiteral("hourglass_empty"), c.error,
                    QStringLiteral("Impossible de lire la file d'attente : vérifiez dans l'application que tout est "
                                   "envoyé."));
     else
-        ligneIcone(s, MajIcone::Attente, c.error,
+        ligneIcone(s, QStringLiteral("hourglass_empty"), c.error,
                    QString::number(enAttente)
                        + QStringLiteral(" élément(s) attendent encore d'être envoyés. Connectez-vous à internet et "
                                         "attendez que la file soit vide AVANT de continuer."));
@@ -239,7 +239,7 @@ QDialog *dialoguePassageHorsPlay(QWidget *parent, const VersionDistante &version
     QPushButton *annuler = action(s, QStringLiteral("Annuler"), "text");
     QObject::connect(annuler, &QPushButton::clicked, s.dialogue, &QDialog::reject);
     boutonMagasin(s, std::move(magasin));
-    QPushButton *telecharger = action(s, QStringLiteral("Télécharger"), "raised", MajIcone::Telecharger);
+    QPushButton *telecharger = action(s, QStringLiteral("Télécharger"), "raised", QStringLiteral("file_download"));
     telecharger->setEnabled(false);
     QObject::connect(case_, &QCheckBox::toggled, telecharger, &QPushButton::setEnabled);
     QObject::connect(telecharger, &QPushButton::clicked, s.dialogue, &QDialog::accept);

@@ -1,11 +1,12 @@
 #include "ui/update/mise_a_jour_section.h"
 
+#include "ui/common/kovra_sheet.h"
+
 #include "theme/kovra_theme.h"
-#include "ui/update/maj_icones.h"
+#include "ui/common/icones.h"
 #include "ui/update/maj_widgets.h"
 #include "utils/async.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -154,7 +155,7 @@ void MiseAJourSection::actualiser()
 {
     const ThemeColors &c = KovraTheme::current();
     const qreal ratio = devicePixelRatioF();
-    icone_->setPixmap(majIconePixmap(MajIcone::MiseAJour, 24, c.primary, ratio));
+    icone_->setPixmap(Icones::pixmap(QStringLiteral("sync"), 24, c.primary, ratio));
 
     version_->setText(paquet_ ? QStringLiteral("Version installée : ") + paquet_->version + QStringLiteral(" (build ")
                                     + paquet_->buildNumber + QLatin1Char(')')
@@ -182,19 +183,19 @@ void MiseAJourSection::actualiser()
     } else {
         switch (*etat_) {
         case EtatMaj::aJour:
-            iconeEtat_->setPixmap(majIconePixmap(MajIcone::Coche, 20, kVert, ratio));
+            iconeEtat_->setPixmap(Icones::pixmap(QStringLiteral("check_circle_outline"), 20, kVert, ratio));
             etatTexte_->setText(QStringLiteral("Votre application est à jour."));
             f.setBold(true);
             break;
         case EtatMaj::injoignable:
-            iconeEtat_->setPixmap(majIconePixmap(MajIcone::NuageBarre, 20, c.error, ratio));
+            iconeEtat_->setPixmap(Icones::pixmap(QStringLiteral("cloud_off"), 20, c.error, ratio));
             etatTexte_->setText(QStringLiteral("Serveur injoignable. Vérifiez la connexion internet et réessayez."));
             break;
         case EtatMaj::nonSupporte:
             etatTexte_->setText(QStringLiteral("La mise à jour automatique n'est pas disponible sur cette plateforme."));
             break;
         case EtatMaj::disponible: {
-            iconeEtat_->setPixmap(majIconePixmap(MajIcone::Nouveaute, 20, c.primary, ratio));
+            iconeEtat_->setPixmap(Icones::pixmap(QStringLiteral("star_border"), 20, c.primary, ratio));
             QString ligne = QStringLiteral("Nouvelle version");
             if (distante_) {
                 ligne += QLatin1Char(' ') + distante_->version + QStringLiteral(" (build ")
@@ -216,12 +217,12 @@ void MiseAJourSection::actualiser()
     }
     etatTexte_->setFont(f);
 
-    historique_->setIcon(majIcone(MajIcone::Historique, 18, c.primary));
-    verifier_->setIcon(majIcone(MajIcone::Actualiser, 18, c.primary));
+    historique_->setIcon(Icones::icone(QStringLiteral("history"), c.primary));
+    verifier_->setIcon(Icones::icone(QStringLiteral("refresh"), c.primary));
     verifier_->setEnabled(!occupe_);
-    magasin_->setIcon(majIcone(MajIcone::Magasin, 18, c.primary));
+    magasin_->setIcon(Icones::icone(QStringLiteral("shopping_bag"), c.primary));
     magasin_->setVisible(estBuildPlay_);
-    mettreAJour_->setIcon(majIcone(MajIcone::Telecharger, 18, c.onPrimary));
+    mettreAJour_->setIcon(Icones::icone(QStringLiteral("file_download"), c.onPrimary));
     mettreAJour_->setText(!estBuildPlay_       ? QStringLiteral("Mettre à jour")
                           : directePossible_ ? QStringLiteral("Mettre à jour…")
                                              : QStringLiteral("Hors Play Store…"));
@@ -299,10 +300,10 @@ QWidget *MiseAJourSection::vueHistorique(const QList<VersionDistante> &versions,
         rangee->setContentsMargins(0, 10, 0, 10);
         rangee->setSpacing(14);
         auto *icone = new QLabel(ligne);
-        const MajIcone forme = v.build == buildInstalle ? MajIcone::Coche
-                               : v.build > buildInstalle ? MajIcone::Nouveaute
-                                                         : MajIcone::Historique;
-        icone->setPixmap(majIconePixmap(forme, 22, v.build == buildInstalle ? kVert : c.onSurfaceVariant,
+        const QString forme = v.build == buildInstalle ? QStringLiteral("check_circle_outline")
+                               : v.build > buildInstalle ? QStringLiteral("star_border")
+                                                         : QStringLiteral("history");
+        icone->setPixmap(Icones::pixmap(forme, 22, v.build == buildInstalle ? kVert : c.onSurfaceVariant,
                                         vue->devicePixelRatioF()));
         rangee->addWidget(icone, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout;
@@ -335,17 +336,25 @@ QWidget *MiseAJourSection::vueHistorique(const QList<VersionDistante> &versions,
 void MiseAJourSection::montrerHistorique(const QList<VersionDistante> &versions)
 {
     const int installe = paquet_ ? AppUpdateService::buildDe(*paquet_) : 0;
-    auto *feuille = new QDialog(window());
-    feuille->setAttribute(Qt::WA_DeleteOnClose);
-    feuille->setWindowTitle(QStringLiteral("Historique des versions"));
-    auto *colonne = new QVBoxLayout(feuille);
-    QLabel *titre = etiquette(feuille, 1.15, true);
-    titre->setText(QStringLiteral("Historique des versions"));
-    titre->setContentsMargins(20, 12, 20, 8);
-    colonne->addWidget(titre);
-    colonne->addWidget(vueHistorique(versions, installe, feuille));
-    feuille->open();
-    Q_EMIT historiqueOuvert(feuille);
+    SheetOptions options;
+    options.showDragHandle = true;
+    KovraSheet *feuille = KovraSheet::ouvrir(
+        this,
+        [versions, installe](KovraSheet &) -> QWidget * {
+            auto *contenu = new QWidget;
+            contenu->setObjectName(QStringLiteral("historiqueVersions"));
+            auto *colonne = new QVBoxLayout(contenu);
+            colonne->setContentsMargins(0, 0, 0, 12);
+            QLabel *titre = etiquette(contenu, 1.15, true);
+            titre->setText(QStringLiteral("Historique des versions"));
+            titre->setContentsMargins(20, 4, 20, 8);
+            colonne->addWidget(titre);
+            colonne->addWidget(vueHistorique(versions, installe, contenu), 1);
+            return contenu;
+        },
+        options);
+    if (feuille)
+        Q_EMIT historiqueOuvert(feuille);
 }
 
 void MiseAJourSection::paintEvent(QPaintEvent *)

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace kovra {
@@ -45,7 +46,76 @@ TEST(ChampsCote, SideBySideFromTheThresholdStackedBelow)
         } else {
             EXPECT_EQ(g->width(), c.largeur);
             EXPECT_EQ(d->width(), c.largeur);
-            EXPECT_EQ(d->y() - g->geometry().bottom() - 1, 16);
+            EXPECT_EQ(d->y() - g->geometry().bottom() - 1, ChampsCote::kEcartDessous);
+        }
+    }
+}
+
+// A pair inside a section, in a column that gives the section the height it
+// asks for, as a form page does: each field gets its whole height, stacked
+// on a narrow card and side by side on a wide one, and the card holds both.
+TEST(ChampsCote, InASectionTheFieldsGetTheirWholeHeight)
+{
+    for (const int largeur : {420, 900}) {
+        QWidget page;
+        auto *colonne = new QVBoxLayout(&page);
+        DecorationChamp ville(QStringLiteral("Ville"));
+        ville.aide = QStringLiteral("La ville de la succursale, telle qu'elle figure sur les factures et les reçus");
+        ChampDecore *g = decorationChamp(champ(QStringLiteral("ville")), ville);
+        DecorationChamp code(QStringLiteral("Code postal"));
+        code.aide = QStringLiteral("Facultatif");
+        ChampDecore *d = decorationChamp(champ(QStringLiteral("code")), code);
+        auto *paire = new ChampsCote(g, d, 2);
+        auto *section = new SectionFormulaire(QStringLiteral("Adresse"), QString(), {paire});
+        colonne->addWidget(section);
+        colonne->addStretch(1);
+        page.resize(largeur, 900);
+        page.show();
+        QApplication::processEvents();
+        SCOPED_TRACE(largeur);
+        EXPECT_EQ(paire->cote(), largeur == 900);
+        for (ChampDecore *c : {g, d}) {
+            EXPECT_GE(c->height(), c->heightForWidth(c->width()));
+            EXPECT_GE(c->height(), c->minimumSizeHint().height());
+            // Inside the pair, and the pair inside the card.
+            EXPECT_TRUE(paire->rect().contains(c->geometry())) << c->objectName().toStdString();
+        }
+        EXPECT_TRUE(section->carte()->contentsRect().contains(paire->geometry()));
+        if (!paire->cote()) {
+            EXPECT_EQ(d->y() - g->geometry().bottom() - 1, ChampsCote::kEcartDessous);
+        }
+
+        // A help line that appears later makes room for itself.
+        d->aide()->setVisible(false);
+        QApplication::processEvents();
+        const int avant = paire->height();
+        d->aide()->setVisible(true);
+        QApplication::processEvents();
+        EXPECT_GE(d->height(), d->heightForWidth(d->width()));
+        EXPECT_GE(paire->height(), avant);
+    }
+}
+
+// The same in a form page, plain line edits, the window going from wide to
+// every narrower width: the pair is never given less than its fields need.
+TEST(ChampsCote, InAFormPageThePairKeepsItsHeightAtEveryWidth)
+{
+    FormulaireCentre f;
+    QWidget *g = champ(QStringLiteral("g"));
+    QWidget *d = champ(QStringLiteral("d"));
+    auto *paire = new ChampsCote(g, d, 2);
+    f.ajouter(new SectionFormulaire(QStringLiteral("Adresse"), QString(), {paire}));
+    f.resize(1000, 800);
+    f.show();
+    QApplication::processEvents();
+    for (int largeur = 1000; largeur >= 380; largeur -= 40) {
+        f.resize(largeur, 800);
+        QApplication::processEvents();
+        SCOPED_TRACE(largeur);
+        EXPECT_EQ(paire->height(), paire->heightForWidth(paire->width()));
+        for (QWidget *c : {g, d}) {
+            EXPECT_GE(c->height(), c->sizeHint().height());
+            EXPECT_TRUE(paire->rect().contains(c->geometry()));
         }
     }
 }

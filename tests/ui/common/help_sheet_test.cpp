@@ -3,6 +3,8 @@
 #include "platform/plugins/external_links.h"
 #include "services/app_info.h"
 #include "state/theme_controller.h"
+#include "support/test_support.h"
+#include "ui/common/notre_equipe_vue.h"
 #include "utils/preferences.h"
 
 #include <QAbstractButton>
@@ -55,8 +57,14 @@ TEST_F(Aide, ShowsItsTabsAndActionsWithoutAnyUser)
     EXPECT_EQ(titres, attendus);
     EXPECT_TRUE(aide.action(QStringLiteral("Consulter le guide d'utilisation"))->primaire());
     EXPECT_FALSE(aide.action(QStringLiteral("Conditions d'utilisation"))->primaire());
+    // "Notre équipe" is the team view, read only once its tab shows.
+    auto *equipe = qobject_cast<NotreEquipeVue *>(aide.pages()->widget(2));
+    ASSERT_TRUE(equipe);
+    aide.show();
+    EXPECT_EQ(equipe->etat(), NotreEquipeVue::Etat::Attente);
     aide.onglets()->setCurrentIndex(2);
     EXPECT_EQ(aide.pages()->currentIndex(), 2);
+    EXPECT_TRUE(test::waitUntil([&] { return equipe->etat() != NotreEquipeVue::Etat::Attente; }));
 }
 
 TEST_F(Aide, VersionLine)

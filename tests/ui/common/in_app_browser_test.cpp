@@ -2,9 +2,12 @@
 
 #include "platform/plugins/external_links.h"
 #include "support/test_support.h"
+#include "ui/common/messager_au_premier_plan.h"
+#include "ui/common/navigateur.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -176,31 +179,46 @@ TEST_F(Navigateur, WithoutAnyWebViewInstalledTheFallbackShows)
     EXPECT_TRUE(ouvertures.isEmpty());
 }
 
-TEST_F(Navigateur, TheMenuCopiesAndOpensTheCurrentAddress)
+TEST_F(Navigateur, TheMenuCopiesAndOpensTheCurrentAddressAndSaysSoThroughTheMessenger)
 {
-    InAppBrowser page(QStringLiteral("https://exemple.cd/a"), std::nullopt, QString());
-    ASSERT_TRUE(test::waitUntil([&] { return page.pret(); }));
-    QSignalSpy messages(&page, &InAppBrowser::message);
+    // The page inside a shown root wrapped in the application's messenger.
+    QWidget racine;
+    racine.resize(800, 600);
+    auto *page = new InAppBrowser(QStringLiteral("https://exemple.cd/a"), std::nullopt, QString());
+    auto *navigateur = new kovra::Navigateur(page);
+    auto *messager = new MessagerAuPremierPlan(navigateur, &racine);
+    racine.show();
+    kovra::Navigateur::setRacine(navigateur);
+    QStringList messages;
+    QObject::connect(messager, &MessagerAuPremierPlan::fenetreOuverteChanged, messager, [&](QDialog *f) {
+        if (f)
+            messages.append(f->findChild<QLabel *>(QStringLiteral("texteMessage"))->text());
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return page->pret(); }));
 
     // Before the view reports an address, the page's own.
-    page.copierLeLien();
+    page->copierLeLien();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://exemple.cd/a"));
+    ASSERT_TRUE(test::waitUntil([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages.last(), InAppBrowser::kLienCopie);
     Q_EMIT journal->vue->urlChanged(QStringLiteral("https://exemple.cd/b"));
-    page.copierLeLien();
+    page->copierLeLien();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://exemple.cd/b"));
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages.last().at(0).toString(), InAppBrowser::kLienCopie);
-    EXPECT_EQ(messages.last().at(1).toInt(), 4000);
+    ASSERT_TRUE(test::waitUntil([&] { return messages.size() == 2; }));
 
-    page.ouvrirDansLeNavigateur();
+    // The system browser takes it: nothing to say.
+    page->ouvrirDansLeNavigateur();
     EXPECT_EQ(ouvertures, QStringList{QStringLiteral("https://exemple.cd/b")});
+    test::pumpEvents(5);
     EXPECT_EQ(messages.size(), 2);
 
     systemeRepond = false;
     QGuiApplication::clipboard()->clear();
-    page.ouvrirDansLeNavigateur();
+    page->ouvrirDansLeNavigateur();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://exemple.cd/b"));
-    EXPECT_EQ(messages.last().at(0).toString(), InAppBrowser::kNavigateurMuet);
+    ASSERT_TRUE(test::waitUntil([&] { return messages.size() == 3; }));
+    EXPECT_EQ(messages.last(), InAppBrowser::kNavigateurMuet);
+    kovra::Navigateur::setRacine(nullptr);
 }
 
 TEST_F(Navigateur, OpeningAPagePutsItsAddressOnTheClipboard)
@@ -282,6 +300,30 @@ const CasAcces kAcces[] = {
 
 INSTANTIATE_TEST_SUITE_P(Navigateur, AccesDemande, testing::ValuesIn(kAcces),
                          [](const auto &info) { return std::string(info.param.nom); });
+
+TEST_F(Navigateur, WithoutAnInstalledAnswerTheSharedConfirmationAsks)
+{
+    QWidget fenetre;
+    fenetre.resize(800, 600);
+    auto *page = new InAppBrowser(QStringLiteral("https://exemple.cd/"), std::nullopt, QString(), &fenetre);
+    fenetre.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page->pret(); }));
+    const WebPermissionRequest demande{QUrl(QStringLiteral("https://meet.exemple.cd/salle")), WebPermission::Camera,
+                                       false};
+    for (const bool autoriser : {true, false}) {
+        auto reponse = journal->vue->demander(demande);
+        QDialog *d = nullptr;
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (d = fenetre.findChild<QDialog *>(QStringLiteral("dialogueConfirmation"))) != nullptr; }));
+        EXPECT_EQ(d->windowTitle(), InAppBrowser::kTitreAutorisation);
+        EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("texteConfirmation"))->text(),
+                  QStringLiteral("« meet.exemple.cd » demande l'accès à la caméra."));
+        EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("boutonAnnuler"))->text(), QStringLiteral("Refuser"));
+        d->findChild<QPushButton *>(autoriser ? "boutonAction" : "boutonAnnuler")->click();
+        EXPECT_EQ(test::await(std::move(reponse)), autoriser);
+        test::pumpEvents(10);
+    }
+}
 
 TEST_F(Navigateur, AClosedPageReleasesItsView)
 {

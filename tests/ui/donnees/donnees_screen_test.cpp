@@ -5,6 +5,8 @@
 #include "ui/donnees/fiche_registre.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QToolButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -18,6 +20,11 @@ namespace kovra {
 namespace {
 
 using test::waitUntil;
+
+QCoro::Task<QJsonValue> repondre(QJsonValue reponse)
+{
+    co_return reponse;
+}
 
 class DonneesScreenTest : public test::EmbeddedDataTest
 {
@@ -41,10 +48,13 @@ protected:
                                     {"constatLe", 1767225600000.0}, {"mesures", "Mot de passe changé"}}}},
             {"instruit", true},
             {"direction", true}};
+        // Not a coroutine body: g++ 12 destroys the temporary of a
+        // "co_return member;" twice, which took a reference from the shared
+        // answer at each call until it read empty.
         backend_->functions().registerFunction(
             "donneesLister", [this](const backend::CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
                 ++listes_;
-                co_return reponse_;
+                return repondre(reponse_);
             });
         for (const char *nom : {"donneesDemandeCreer", "donneesDemandeStatut", "incidentSignaler", "incidentConsigner",
                                 "donneesReferent"}) {
@@ -75,10 +85,14 @@ protected:
     }
     FicheRegistre *ficheOuverte()
     {
+        // A closed sheet may linger hidden until it is deleted.
         FicheRegistre *f = nullptr;
         waitUntil([&] {
-            f = ecran_->findChild<FicheRegistre *>();
-            return f && f->isVisible();
+            f = nullptr;
+            for (FicheRegistre *candidate : ecran_->findChildren<FicheRegistre *>())
+                if (candidate->isVisible())
+                    f = candidate;
+            return f != nullptr;
         });
         return f;
     }
@@ -101,7 +115,7 @@ TEST_F(DonneesScreenTest, RequestsOfferTheirButtonsAndUrgentOnesShowRed)
     ASSERT_EQ(ecran_->onglets()->count(), 2);
     EXPECT_EQ(ecran_->onglets()->tabText(0), QStringLiteral("Demandes"));
     EXPECT_EQ(ecran_->onglets()->tabText(1), QStringLiteral("Incidents"));
-    EXPECT_EQ(trouver<QPushButton>("designerReferent")->text(), QStringLiteral("👤  Désigner le référent des données"));
+    EXPECT_EQ(trouver<QPushButton>("designerReferent")->text(), QStringLiteral("Désigner le référent des données"));
     EXPECT_EQ(trouver<QLabel>("noteReferent"), nullptr) << "the referent needs no reminder";
 
     auto boutons = [&](const QString &id) {
@@ -148,7 +162,7 @@ TEST_F(DonneesScreenTest, OpenedFromAConversationTheRequestFormOpensPrefilled)
     fiche->choisir(QStringLiteral("suppression_compte"));
     fiche->setTexte(QStringLiteral("canal"), QStringLiteral(" WhatsApp "));
     fiche->setTexte(QStringLiteral("details"), QStringLiteral("Supprimer le compte"));
-    fiche->accept();
+    fiche->valider();
     ASSERT_TRUE(waitUntil([&] { return appels_.size() == 1 && listes_ == 2; }));
     EXPECT_EQ(appels_[0].first, QStringLiteral("donneesDemandeCreer"));
     EXPECT_EQ(appels_[0].second,
@@ -164,36 +178,60 @@ TEST_F(DonneesScreenTest, FromTheSettingsNoFormOpensAndItsFieldsStartEmpty)
     FicheRegistre *fiche = ecran_->nouvelleDemande();
     EXPECT_EQ(fiche->texte("client"), QString());
     EXPECT_EQ(fiche->valeurs().value("_choix"), QStringLiteral("acces"));
-    fiche->reject();
+    fiche->annuler();
     test::pumpEvents(100);
     EXPECT_TRUE(appels_.isEmpty()) << "Annuler sends nothing";
 }
 
-TEST_F(DonneesScreenTest, DISABLED_AStatusAndAnIncidentRecordGoToTheServer)
+TEST_F(DonneesScreenTest, AStatusAndAnIncidentRecordGoToTheServer)
 {
     ouvrir();
     trouver<QWidget>("demande_d1")->findChild<QPushButton *>("action_prolongee")->click();
     FicheRegistre *fiche = ficheOuverte();
     ASSERT_NE(fiche, nullptr);
-    EXPECT_EQ(fiche->windowTitle(), QStringLiteral("Prolonger le délai"));
+    EXPECT_EQ(fiche->titre(), QStringLiteral("Prolonger le délai"));
     fiche->setTexte(QStringLiteral("motif"), QStringLiteral("Pièces manquantes"));
-    fiche->accept();
+    fiche->valider();
     ASSERT_TRUE(waitUntil([&] { return appels_.size() == 1 && listes_ == 2; }));
+    EXPECT_FALSE(fiche->isVisible()) << "the sheet closes with its form";
     EXPECT_EQ(appels_[0].second, (QVariantMap{{"id", "d1"}, {"statut", "prolongee"}, {"motif", "Pièces manquantes"}}));
-    test::pumpEvents(100);
-
+    // The reloaded registers are the server's whole answer again.
+    ASSERT_TRUE(ecran_->registres().has_value());
+    EXPECT_EQ(ecran_->registres()->demandes.size(), 3);
     ASSERT_TRUE(waitUntil([&] { return trouver<QPushButton>("consigner_i1") != nullptr; }));
     trouver<QPushButton>("consigner_i1")->click();
     fiche = ficheOuverte();
     ASSERT_NE(fiche, nullptr);
     fiche->choisir(QStringLiteral("autorite"));
     fiche->setTexte(QStringLiteral("mesures"), QStringLiteral("Compte bloqué"));
-    fiche->accept();
+    fiche->valider();
     ASSERT_TRUE(waitUntil([&] { return appels_.size() == 2; }));
     EXPECT_EQ(appels_[1].first, QStringLiteral("incidentConsigner"));
     EXPECT_EQ(appels_[1].second.value("autoriteInformee"), true);
     EXPECT_EQ(appels_[1].second.value("personnesInformees"), false);
     EXPECT_EQ(appels_[1].second.value("mesures"), QStringLiteral("Compte bloqué"));
+}
+
+TEST_F(DonneesScreenTest, ARefusedEntryShowsTheSharedErrorDialogAndReloadsNothing)
+{
+    ouvrir();
+    // The screen's help is the app bar's one action.
+    EXPECT_NE(ecran_->findChild<QToolButton *>(QStringLiteral("menuAide")), nullptr);
+    refuser_ = true;
+    FicheRegistre *fiche = ecran_->signaler();
+    ASSERT_NE(fiche, nullptr);
+    fiche->choisir(QStringLiteral("mot_de_passe"));
+    fiche->setTexte(QStringLiteral("description"), QStringLiteral("  Code affiché en réunion  "));
+    fiche->valider();
+    QDialog *dialogue = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialogue = ecran_->findChild<QDialog *>(QStringLiteral("dialogueErreur"))) != nullptr; }));
+    EXPECT_EQ(dialogue->findChild<QLabel *>(QStringLiteral("titreErreur"))->text(), QStringLiteral("Incident non signalé"));
+    EXPECT_EQ(dialogue->findChild<QLabel *>(QStringLiteral("texteErreur"))->text(), QStringLiteral("Référent absent."));
+    ASSERT_EQ(appels_.size(), 1);
+    EXPECT_EQ(appels_[0].second, (QVariantMap{{"nature", "mot_de_passe"}, {"description", "Code affiché en réunion"}}));
+    test::pumpEvents(50);
+    EXPECT_EQ(listes_, 1) << "a refused entry reloads nothing";
+    dialogue->accept();
 }
 
 TEST_F(DonneesScreenTest, TheReferentIsChosenAmongEnabledUsers)

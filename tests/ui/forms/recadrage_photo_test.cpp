@@ -95,7 +95,7 @@ PageRecadrage *pageOuverte()
     return nullptr;
 }
 
-TEST(Recadrage, DISABLED_ValidatingUntouchedCropsTheCentredSquare)
+TEST(Recadrage, ValidatingUntouchedCropsTheCentredSquare)
 {
     QWidget parent;
     parent.resize(500, 700);

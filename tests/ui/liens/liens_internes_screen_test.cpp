@@ -7,7 +7,16 @@
 #include "ui/liens/fiche_lien.h"
 #include "ui/liens/liens_internes_screen.h"
 
+#include "ui/common/kovra_sheet.h"
+#include "ui/common/messager_au_premier_plan.h"
+#include "ui/common/navigateur.h"
+#include "ui/common/sheet_header.h"
+#include "ui/common/texte_limite.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
@@ -86,6 +95,71 @@ TEST_F(LiensScreenTest, AnAdministratorSeesEveryLinkWithItsAccessLine)
     EXPECT_EQ(ecran_->ligneAcces(ecran_->liens()[0]), QStringLiteral("Administrateurs seulement"));
     EXPECT_NE(ecran_->findChild<QPushButton *>("nouveauLien"), nullptr);
     EXPECT_NE(ecran_->carte("un")->findChild<QWidget *>("modifierLien"), nullptr);
+}
+
+TEST_F(LiensScreenTest, DeletingAsksFirstAndTheFormOpensInASheet)
+{
+    lien(QStringLiteral("l1"), QStringLiteral("Console"), {});
+    ouvrir(true);
+    ASSERT_TRUE(waitUntil([&] { return ecran_->liens().size() == 1; }));
+    EXPECT_NE(ecran_->findChild<QToolButton *>(QStringLiteral("menuAide")), nullptr) << "the screen's help";
+
+    auto confirmation = [&] {
+        QDialog *d = nullptr;
+        waitUntil([&] { return (d = ecran_->findChild<QDialog *>(QStringLiteral("dialogueConfirmation"))) != nullptr; });
+        return d;
+    };
+    ecran_->supprimer(ecran_->liens().first());
+    QPointer<QDialog> d = confirmation();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("texteConfirmation"))->text(),
+              QStringLiteral("« Console » disparaîtra pour toutes les personnes qui y ont accès."));
+    d->findChild<QPushButton *>(QStringLiteral("boutonAnnuler"))->click();
+    ASSERT_TRUE(waitUntil([&] { return d.isNull(); }));
+    test::pumpEvents(50);
+    EXPECT_EQ(ecran_->liens().size(), 1) << "Annuler keeps the link";
+
+    ecran_->supprimer(ecran_->liens().first());
+    d = confirmation();
+    ASSERT_TRUE(d);
+    d->findChild<QPushButton *>(QStringLiteral("boutonAction"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ecran_->liens().isEmpty(); }));
+
+    // The form: in the shared sheet, under its header.
+    ecran_->fiche(std::nullopt);
+    FicheLien *fiche = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (fiche = ecran_->findChild<FicheLien *>()) != nullptr; }));
+    KovraSheet *feuille = KovraSheet::de(fiche);
+    ASSERT_TRUE(feuille);
+    EXPECT_EQ(feuille->findChild<SheetHeader *>()->titre()->texte(), QStringLiteral("Nouveau lien"));
+}
+
+TEST_F(LiensScreenTest, MessagesGoThroughTheApplicationsMessenger)
+{
+    lien(QStringLiteral("l1"), QStringLiteral("Console"), {});
+    QWidget racine;
+    racine.resize(700, 800);
+    auto *ecran = new LiensInternesScreen(
+        LiensInternesScreen::Options{QStringLiteral("t1"), uid_, QStringLiteral("Awa"), true, true});
+    auto *navigateur = new Navigateur(ecran);
+    auto *messager = new MessagerAuPremierPlan(navigateur, &racine);
+    racine.show();
+    Navigateur::setRacine(navigateur);
+    QStringList messages;
+    QObject::connect(messager, &MessagerAuPremierPlan::fenetreOuverteChanged, messager, [&](QDialog *f) {
+        if (f)
+            messages.append(f->findChild<QLabel *>(QStringLiteral("texteMessage"))->text());
+    });
+    ASSERT_TRUE(waitUntil([&] { return ecran->liens().size() == 1; }));
+    ecran->copier(ecran->liens().first());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("https://l1.exemple.com"));
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages.first(), QStringLiteral("Lien copié."));
+    ExternalLinks::setHandler([](const QUrl &) { return false; });
+    ecran->navigateur(ecran->liens().first());
+    ASSERT_TRUE(waitUntil([&] { return messages.size() == 2; }));
+    EXPECT_EQ(messages.last(), QStringLiteral("Le navigateur n'a pas répondu. Le lien est copié."));
+    Navigateur::setRacine(nullptr);
 }
 
 class LiensAgentScreenTest : public LiensScreenTest

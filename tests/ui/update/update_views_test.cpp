@@ -4,6 +4,7 @@
 #include "ui/common/texte_limite.h"
 #include "ui/update/bandeau_maj.h"
 #include "ui/update/dialogues_maj.h"
+#include "ui/common/kovra_sheet.h"
 #include "ui/update/mise_a_jour_section.h"
 
 #include <QApplication>
@@ -353,6 +354,7 @@ TEST_F(UpdateViewsTest, HistoryButtonOpensTheSheetAfterLoading)
     QObject::connect(&section, &MiseAJourSection::historiqueOuvert, &section, [&](QWidget *f) { feuille = f; });
     section.boutonHistorique()->click();
     ASSERT_TRUE(waitUntil([&] { return feuille != nullptr; }));
+    EXPECT_TRUE(qobject_cast<KovraSheet *>(feuille)) << "the shared sheet";
     EXPECT_TRUE(textes(feuille).contains(QStringLiteral("Historique des versions")));
     EXPECT_TRUE(textes(feuille).contains(QStringLiteral("Aucune version publiée (ou serveur injoignable).")));
     EXPECT_EQ(site.api.first().queryItem(QStringLiteral("action")), QStringLiteral("historique"));

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <memory>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -239,9 +240,13 @@ QCoro::Task<std::optional<QString>> lireUnCodeBarres(QWidget *parent, const QStr
         page->setGeometry(parent->window()->geometry());
     else
         page->resize(720, 640);
+    // The window deletes itself on closing, possibly before this coroutine
+    // resumes: its value is taken as it closes.
+    auto valeur = std::make_shared<std::optional<QString>>();
+    QObject::connect(page, &QDialog::finished, page, [valeur, d = page.data()] { *valeur = d->lu(); });
     page->open();
     co_await attendreFermeture(page);
-    co_return page ? page->lu() : std::nullopt;
+    co_return *valeur;
 }
 
 } // namespace kovra

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <memory>
 #include <QPushButton>
 #include <QTabletEvent>
 #include <QVBoxLayout>
@@ -180,9 +181,13 @@ QCoro::Task<std::optional<QByteArray>> dessinerUneSignature(QWidget *parent)
 {
     QPointer<PaveSignatureDialog> dialogue = new PaveSignatureDialog(parent);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    // The window deletes itself on closing, possibly before this coroutine
+    // resumes: its value is taken as it closes.
+    auto valeur = std::make_shared<std::optional<QByteArray>>();
+    QObject::connect(dialogue, &QDialog::finished, dialogue, [valeur, d = dialogue.data()] { *valeur = d->signature(); });
     dialogue->open();
     co_await attendreFermeture(dialogue);
-    co_return dialogue ? dialogue->signature() : std::nullopt;
+    co_return *valeur;
 }
 
 } // namespace kovra

@@ -4,6 +4,7 @@
 #include "utils/async.h"
 
 #include <QBuffer>
+#include <memory>
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -277,9 +278,13 @@ QCoro::Task<std::optional<QByteArray>> recadrerPhoto(QWidget *parent, QByteArray
         page->setGeometry(parent->window()->geometry());
     else
         page->resize(720, 720);
+    // The page deletes itself on closing, often before this coroutine
+    // resumes: its result is taken as it closes.
+    auto resultat = std::make_shared<std::optional<QByteArray>>();
+    QObject::connect(page, &QDialog::finished, page, [resultat, p = page.data()] { *resultat = p->resultat(); });
     page->open();
     co_await attendreFermeture(page);
-    co_return page ? page->resultat() : std::nullopt;
+    co_return *resultat;
 }
 
 } // namespace kovra

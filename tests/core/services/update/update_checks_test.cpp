@@ -147,9 +147,17 @@ TEST_F(UpdateChecksTest, FailuresOfBothSourcesAreLoggedAndTheQueryGivesNone)
     EXPECT_FALSE(svc().derniereVersion());
 }
 
+TEST_F(UpdateChecksTest, WithoutAGivenConfigurationTheSiteIsTheOperatorsOne)
+{
+    // The one setting of the operator's site, which the help pages read too.
+    qputenv("KOVRA_SITE_OPERATEUR", site.base().toUtf8());
+    svc().reinitialiser();
+    EXPECT_EQ(svc().config().site, site.base());
+    qunsetenv("KOVRA_SITE_OPERATEUR");
+}
+
 TEST_F(UpdateChecksTest, WithoutAConfiguredSiteNothingIsAskedAndTheCheckIsCalm)
 {
-    qunsetenv("KOVRA_UPDATE_URL");
     const struct
     {
         QString site;
