@@ -50,8 +50,10 @@ void remplacerChoixEmplacement(ChoixEmplacement choix)
 
 QCoro::Task<ResultatRangement> rangerFichier(QWidget *contexte, QByteArray octets, QString nomSuggere)
 {
-    const std::optional<QString> chemin = choixRemplace() ? co_await choixRemplace()(contexte, nomSuggere)
-                                                          : co_await demanderEmplacement(contexte, nomSuggere);
+    // One awaited task, chosen first: g++ 12 mishandles co_await inside a conditional expression.
+    QCoro::Task<std::optional<QString>> choix =
+        choixRemplace() ? choixRemplace()(contexte, nomSuggere) : demanderEmplacement(contexte, nomSuggere);
+    const std::optional<QString> chemin = co_await std::move(choix);
     if (!chemin || chemin->isEmpty())
         co_return ResultatRangement{};
     QSaveFile fichier(*chemin);
@@ -68,21 +70,25 @@ QString nomDeFichierDepuisUrl(const QString &adresse, const QString &repli)
     return nom;
 }
 
-void annoncerRangement(QWidget *contexte, const ResultatRangement &resultat, const QString &quoi)
+std::optional<BarreMessage> barreRangement(const ResultatRangement &resultat, const QString &quoi)
 {
     if (!resultat.ok)
-        return;
+        return std::nullopt;
     const QString dossier = resultat.chemin ? QFileInfo(*resultat.chemin).absolutePath() : QString();
-    if (dossier.isEmpty() || !QFileInfo(dossier).isDir()) {
-        MessagerAuPremierPlan::afficher(contexte, BarreMessage::succes(quoi + QStringLiteral(" enregistré ✅"), 3000));
-        return;
-    }
+    if (dossier.isEmpty() || !QFileInfo(dossier).isDir())
+        return BarreMessage::succes(quoi + QStringLiteral(" enregistré ✅"), 3000);
     BarreMessage barre = BarreMessage::succes(quoi + QStringLiteral(" enregistré dans ") +
                                                   QDir::toNativeSeparators(dossier),
                                               5000);
     barre.action = BarreMessage::Action{QStringLiteral("Ouvrir"),
                                         [dossier] { ExternalLinks::open(QUrl::fromLocalFile(dossier)); }};
-    MessagerAuPremierPlan::afficher(contexte, barre);
+    return barre;
+}
+
+void annoncerRangement(QWidget *contexte, const ResultatRangement &resultat, const QString &quoi)
+{
+    if (const std::optional<BarreMessage> barre = barreRangement(resultat, quoi))
+        MessagerAuPremierPlan::afficher(contexte, *barre);
 }
 
 } // namespace kovra

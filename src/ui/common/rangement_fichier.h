@@ -16,6 +16,8 @@ class QWidget;
 
 namespace kovra {
 
+struct BarreMessage;
+
 struct ResultatRangement
 {
     std::optional<QString> chemin;
@@ -43,6 +45,9 @@ QString nomDeFichierDepuisUrl(const QString &adresse, const QString &repli);
 // "<quoi> enregistré dans <dossier>" for 5 s with "Ouvrir", or "<quoi>
 // enregistré ✅" for 3 s when no folder can be read from the path; nothing
 // when nothing was written.
+std::optional<BarreMessage> barreRangement(const ResultatRangement &resultat,
+                                           const QString &quoi = QStringLiteral("Fichier"));
+// Shows barreRangement through the messenger of `contexte`.
 void annoncerRangement(QWidget *contexte, const ResultatRangement &resultat,
                        const QString &quoi = QStringLiteral("Fichier"));
 
