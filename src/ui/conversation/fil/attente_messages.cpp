@@ -169,6 +169,8 @@ void AttenteMessages::actualiser()
                                                              "QLabel { color: %2; }")
                                                   .arg(KovraTheme::css(fond), KovraTheme::css(encre)));
         bulle_->setText(apercu());
+        // A wrapped label measures its height at its width: give it the width of its text.
+        bulle_->setMinimumWidth(std::min(296, bulle_->fontMetrics().horizontalAdvance(apercu()) + 4));
         const bool heure = etat_.lastMessageTime.isValid() && etat_.lastMessageTime.toMSecsSinceEpoch() > 0;
         heure_->setVisible(heure);
         heure_->setText(heure ? TimeFormat::hm(etat_.lastMessageTime) : QString());

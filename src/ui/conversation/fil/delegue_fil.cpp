@@ -98,8 +98,11 @@ DelegueFil::Geometrie DelegueFil::calculer(int largeurLigne, const ModeleFil &mo
                                                     Qt::TextWordWrap, texte);
     const bool citation = modele.citation(m).has_value();
     int largeur = std::max(texteMesure.width(), 64);
-    if (avecMedia(m))
-        largeur = std::max(largeur, std::min(kLargeurMedia, largeurMax));
+    if (avecMedia(m)) {
+        // A document's name reads better on a wider tile than a photo needs.
+        const int voulue = m.type == MessageType::document ? 320 : kLargeurMedia;
+        largeur = std::max(largeur, std::min(voulue, largeurMax));
+    }
     if (citation)
         largeur = std::max(largeur, std::min(220, largeurMax));
     int y = kPadV;
