@@ -279,6 +279,20 @@ TEST(SourceFil, ALongHistoryIsReadAPageAtATime)
     test::await(petite.chargerPlusAnciens());
     EXPECT_EQ(court.messages().size(), 100);
     EXPECT_FALSE(court.hasMore());
+
+    // Past the store's end, the server is asked and the history stays open.
+    ModeleFil serveur;
+    SourceFil auServeur(&serveur, lecteur, nullptr, 50);
+    int demandesServeur = 0;
+    auServeur.plusAuServeur = [&] { ++demandesServeur; };
+    auServeur.setRecents(magasin.mid(20), false);
+    test::await(auServeur.chargerPlusAnciens());
+    EXPECT_EQ(demandesServeur, 1);
+    EXPECT_TRUE(serveur.hasMore());
+    // The wider window from the server holds the whole conversation.
+    auServeur.setRecents(magasin, true);
+    EXPECT_EQ(serveur.messages().size(), 100);
+    EXPECT_FALSE(serveur.hasMore());
 }
 
 TEST(AttenteMessages, WhatShowsWhileTheThreadIsEmpty)

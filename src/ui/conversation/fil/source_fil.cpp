@@ -84,8 +84,12 @@ QCoro::Task<void> SourceFil::chargerPlusAnciens()
         publier();
         co_return;
     }
-    if (page.size() < demande)
-        finAtteinte_ = true;
+    if (page.size() < demande) {
+        if (plusAuServeur)
+            plusAuServeur();
+        else
+            finAtteinte_ = true;
+    }
     QList<Message> nouveaux;
     nouveaux.reserve(page.size() + anciens_.size());
     for (const Message &m : std::as_const(page)) {

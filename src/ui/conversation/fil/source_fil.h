@@ -4,8 +4,10 @@
 // local store on demand, so that a long conversation opens at its newest
 // page and scrolls up a page at a time without reading the whole history.
 // A page is read by timestamp from the oldest message shown (those of
-// that same instant already shown are dropped); a short page means the
-// history is all there.
+// that same instant already shown are dropped). A short page means the
+// store holds no more: then the older messages are asked of the server
+// (`plusAuServeur`, the controller widening its window, whose answer comes
+// back as a longer window), or, without it, the history is all there.
 #include "models/message.h"
 
 #include <QCoroTask>
@@ -29,6 +31,8 @@ public:
     using Lecteur = std::function<QCoro::Task<QList<Message>>(QDateTime jusquA, int limit)>;
 
     SourceFil(ModeleFil *modele, Lecteur lecteur, QObject *parent = nullptr, int page = kPage);
+
+    std::function<void()> plusAuServeur;
     // Pages read from the workspace's local store for this conversation.
     static Lecteur depuisLeMagasin(std::shared_ptr<DriftChatRepository> depot, QString conversationId);
 
