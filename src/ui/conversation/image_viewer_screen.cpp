@@ -16,6 +16,7 @@ ImageViewerScreen::ImageViewerScreen(const QString &adresse, QWidget *parent)
     , adresse_(adresse)
 {
     setWindowTitle(QStringLiteral("Photo"));
+    setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(8, 8, 8, 8);
     auto *ligne = new QHBoxLayout();

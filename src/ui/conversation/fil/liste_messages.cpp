@@ -194,10 +194,10 @@ void ListeMessages::placerBouton()
 {
     saut_->setVisible(afficherSaut_);
     saut_->setText(nouveaux_ > 0 ? QString::number(nouveaux_) : QString());
+    saut_->setToolButtonStyle(nouveaux_ > 0 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     saut_->adjustSize();
     const int marge = 16;
-    saut_->move(width() - saut_->width() - marge - vue_->verticalScrollBar()->width() * 0,
-                height() - saut_->height() - marge);
+    saut_->move(width() - saut_->width() - marge, height() - saut_->height() - marge);
     saut_->raise();
 }
 

@@ -46,7 +46,8 @@ VideoPlayerScreen::VideoPlayerScreen(const QString &adresse, QWidget *parent, Fi
     , cache_(cache ? *cache : FileCache::instance())
 {
     setWindowTitle(QStringLiteral("Vidéo"));
-    setStyleSheet(QStringLiteral("VideoPlayerScreen { background: black; } QLabel { color: white; }"));
+    setStyleSheet(QStringLiteral("QLabel { color: white; } QToolButton { color: white; background: transparent; "
+                                 "border: none; }"));
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(8, 8, 8, 8);
 
@@ -212,6 +213,12 @@ VideoPlayerScreen *VideoPlayerScreen::open(QWidget *context, const QString &adre
     return page;
 }
 
+void VideoPlayerScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+}
+
 void VideoPlayerScreen::lire(const QUrl &source)
 {
     anneau_->setFraction(std::nullopt);
@@ -235,7 +242,7 @@ void VideoPlayerScreen::surErreur(const QString &texte)
     erreur_ = QStringLiteral("Cette vidéo ne peut pas être lue ici.");
     texteErreur_->setText(*erreur_);
     pile_->setCurrentWidget(pageErreur_);
-    commandes_->setEnabled(false);
+    commandes_->hide();
 }
 
 void VideoPlayerScreen::ouvrirAvecLeLecteur()

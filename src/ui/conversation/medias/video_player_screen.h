@@ -56,6 +56,9 @@ public:
     QCoro::Task<void> enregistrer();
     void ouvrirAvecLeLecteur();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void lire(const QUrl &source);
     void surPret();
