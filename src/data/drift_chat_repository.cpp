@@ -371,6 +371,13 @@ Subscription DriftChatRepository::watchMessages(QString conversationId, int limi
                                                  std::move(onError));
 }
 
+QCoro::Task<QList<Message>> DriftChatRepository::messagesJusquA(QString conversationId, QDateTime jusquA, int limit)
+{
+    QCoro::Task<QList<db::MessageRow>> lecture =
+        db_.messageDao().pageJusquA(tenantId_, std::move(conversationId), jusquA.toMSecsSinceEpoch(), limit);
+    co_return oldestFirst(co_await std::move(lecture));
+}
+
 Subscription DriftChatRepository::watchBlocked(ConversationsHandler onValue, db::ErrorHandler onError)
 {
     auto deliver = [onValue = std::move(onValue)](QList<db::ConversationRow> rows) {

@@ -89,6 +89,9 @@ public:
                                db::ErrorHandler onError = {}) override;
     Subscription watchConversation(QString conversationId, ConversationHandler onValue,
                                    db::ErrorHandler onError = {}) override;
+    // A page of the conversation's stored history: at most `limit` messages
+    // stamped at or before `jusquA`, oldest first.
+    QCoro::Task<QList<Message>> messagesJusquA(QString conversationId, QDateTime jusquA, int limit);
     // Also asks the synchronisation to follow that many messages.
     Subscription watchMessages(QString conversationId, int limit, MessagesHandler onValue,
                                db::ErrorHandler onError = {}) override;

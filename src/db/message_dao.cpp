@@ -51,6 +51,17 @@ Subscription MessageDao::watchForConversation(QString tenantId, QString conversa
         std::move(onRows), std::move(onError));
 }
 
+QCoro::Task<QList<MessageRow>> MessageDao::pageJusquA(QString tenantId, QString conversationId, qint64 jusquAMs,
+                                                      int limit)
+{
+    return db_.read([tenantId, conversationId, jusquAMs, limit](Connection &c) {
+        auto s = c.prepare("SELECT * FROM messages WHERE tenant_id = ? AND conversation_id = ? AND timestamp <= ? "
+                           "ORDER BY timestamp DESC LIMIT ?");
+        s.bindAll(tenantId, conversationId, jusquAMs, limit);
+        return readRows<MessageRow>(s);
+    });
+}
+
 QCoro::Task<int> MessageDao::deleteForConversation(QString tenantId, QString conversationId)
 {
     return db_.write(kMessages, [tenantId, conversationId](Connection &c) {

@@ -37,6 +37,11 @@ public:
     Subscription watchForConversation(QString tenantId, QString conversationId, int limit,
                                       std::function<void(QList<MessageRow>)> onRows, ErrorHandler onError = {});
 
+    // At most `limit` messages of the conversation stamped at or before
+    // `jusquAMs`, newest first: the page of history above the oldest one
+    // shown (the caller drops those of that instant it already holds).
+    QCoro::Task<QList<MessageRow>> pageJusquA(QString tenantId, QString conversationId, qint64 jusquAMs, int limit);
+
     QCoro::Task<int> deleteForConversation(QString tenantId, QString conversationId);
 
     // Deletes one message of a conversation; answers the rows deleted (0

@@ -1,10 +1,15 @@
 #pragma once
-// One message of a conversation thread.
+// One message of a conversation thread: an immutable value built by the
+// local store's and the remote repository's readers and read by the thread,
+// the message actions and the composer's reply. The extras of a message
+// (a shared position, shared contact cards, a forwarding mark) travel as
+// the JSON text of `extrasJson` and are read back by their getters.
 #include "platform/backend/value.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <optional>
 
 namespace kovra {
@@ -12,6 +17,17 @@ namespace kovra {
 enum class MessageDirection { incoming, outgoing };
 enum class MessageStatus { queued, pending, sent, delivered, read, failed };
 enum class MessageType { text, image, audio, video, document, template_, interactive, system };
+
+// A position shared in a message.
+struct PositionPartagee
+{
+    double lat = 0;
+    double lng = 0;
+    QString name;
+    QString address;
+
+    bool operator==(const PositionPartagee &) const = default;
+};
 
 struct Message
 {
@@ -39,6 +55,14 @@ struct Message
     std::optional<QString> localPath;
     std::optional<QString> transcript;
     std::optional<QString> extrasJson;
+
+    bool isOutgoing() const { return direction == MessageDirection::outgoing; }
+    // The shared position of the extras; none when absent or unreadable.
+    std::optional<PositionPartagee> position() const;
+    // The shared contact cards of the extras, as stored; empty when none.
+    QVariantList contactsPartages() const;
+    // The forwarding mark of the extras; none when absent.
+    std::optional<QString> transfere() const;
 
     bool operator==(const Message &) const = default;
 };

@@ -1,14 +1,11 @@
 #include "ui/conversation/image_viewer_screen.h"
 
-#include "platform/plugins/file_cache.h"
 #include "ui/common/forms/form_icons.h"
-#include "utils/async.h"
+#include "ui/conversation/medias/image_zoomable.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +16,7 @@ ImageViewerScreen::ImageViewerScreen(const QString &adresse, QWidget *parent)
     , adresse_(adresse)
 {
     setWindowTitle(QStringLiteral("Photo"));
+    setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(8, 8, 8, 8);
     auto *ligne = new QHBoxLayout();
@@ -30,13 +28,20 @@ ImageViewerScreen::ImageViewerScreen(const QString &adresse, QWidget *parent)
     ligne->addWidget(retour);
     ligne->addStretch();
     colonne->addLayout(ligne);
+    image_ = new ImageZoomable(adresse_, this);
+    colonne->addWidget(image_, 1);
     message_ = new QLabel(this);
     message_->setAlignment(Qt::AlignCenter);
     message_->setStyleSheet(QStringLiteral("color: white;"));
     message_->hide();
-    colonne->addWidget(message_, 1);
+    colonne->addWidget(message_);
     connect(retour, &QToolButton::clicked, this, &QDialog::reject);
-    charger();
+    connect(image_, &ImageZoomable::etatChange, this, [this](ImageZoomable::Etat etat) {
+        if (etat == ImageZoomable::Etat::echec) {
+            message_->setText(QStringLiteral("Impossible d'afficher la photo. Vérifiez le réseau."));
+            message_->show();
+        }
+    });
 }
 
 ImageViewerScreen *ImageViewerScreen::open(QWidget *context, const QString &adresse)
@@ -56,40 +61,15 @@ QString ImageViewerScreen::message() const
     return message_->isHidden() ? QString() : message_->text();
 }
 
-void ImageViewerScreen::charger()
+bool ImageViewerScreen::imageChargee() const
 {
-    auto tache = [](QPointer<ImageViewerScreen> self, QString adresse) -> QCoro::Task<void> {
-        QImage image;
-        try {
-            QImageReader lecteur(co_await FileCache::instance().fichier(QUrl(adresse)));
-            lecteur.setAutoTransform(true);
-            image = lecteur.read();
-        } catch (const std::exception &) {
-        }
-        if (!self)
-            co_return;
-        if (image.isNull()) {
-            self->message_->setText(QStringLiteral("Impossible d'afficher la photo. Vérifiez le réseau."));
-            self->message_->show();
-        }
-        self->image_ = image;
-        self->update();
-    };
-    async::fireAndForget(tache(this, adresse_), QStringLiteral("PHOTO"));
+    return image_->etat() == ImageZoomable::Etat::affichee;
 }
 
 void ImageViewerScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (image_.isNull())
-        return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect zone = rect().adjusted(16, 56, -16, -16);
-    QSize taille = image_.size();
-    if (taille.width() > zone.width() || taille.height() > zone.height())
-        taille.scale(zone.size(), Qt::KeepAspectRatio);
-    p.drawImage(QRect(zone.center() - QPoint(taille.width() / 2, taille.height() / 2), taille), image_);
 }
 
 } // namespace kovra

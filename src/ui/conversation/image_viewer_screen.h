@@ -1,13 +1,14 @@
 #pragma once
-// A photo over the whole window, on black, fitted to it; "Retour" or Escape
-// closes it. The least form of the conversation's media viewer: no zoom,
-// saving or sharing yet. The photo comes through the shared file cache.
+// A photo over the whole window, on black, fitted to it and zoomable
+// (ImageZoomable); "Retour" or Escape closes it. The photo comes through the
+// shared file cache.
 #include <QDialog>
-#include <QImage>
 
 class QLabel;
 
 namespace kovra {
+
+class ImageZoomable;
 
 class ImageViewerScreen : public QDialog
 {
@@ -19,17 +20,16 @@ public:
     static ImageViewerScreen *open(QWidget *context, const QString &adresse);
 
     const QString &adresse() const { return adresse_; }
-    bool imageChargee() const { return !image_.isNull(); }
+    bool imageChargee() const;
     QString message() const;
+    ImageZoomable *image() const { return image_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void charger();
-
     QString adresse_;
-    QImage image_;
+    ImageZoomable *image_ = nullptr;
     QLabel *message_ = nullptr;
 };
 

@@ -106,6 +106,25 @@ TEST_F(MessageDaoTest, ExistsAndNewestTimestamp)
     EXPECT_FALSE(await(dao().exists("B", "c1", "m2")));
 }
 
+TEST_F(MessageDaoTest, AHistoryPageHoldsTheMessagesUpToAnInstantNewestFirst)
+{
+    await(dao().upsertBatch({message("A", "c1", "m1", 10), message("A", "c1", "m2", 20), message("A", "c1", "m3", 20),
+                             message("A", "c1", "m4", 30), message("A", "c2", "x1", 15),
+                             message("B", "c1", "y1", 15)}));
+    const auto ids = [](const QList<MessageRow> &rows) {
+        QStringList out;
+        for (const MessageRow &r : rows)
+            out << r.id;
+        return out;
+    };
+    // The instant itself is included: the caller drops what it holds of it.
+    const QStringList page = ids(await(dao().pageJusquA("A", "c1", 20, 10)));
+    ASSERT_EQ(page.size(), 3);
+    EXPECT_EQ(page.last(), QStringLiteral("m1"));
+    EXPECT_EQ(ids(await(dao().pageJusquA("A", "c1", 30, 1))), QStringList{"m4"});
+    EXPECT_TRUE(await(dao().pageJusquA("A", "c1", 9, 10)).isEmpty());
+}
+
 TEST_F(MessageDaoTest, OutgoingAwaitingStatusNeedsAnOutgoingPendingOrQueuedMessageOfThatConversation)
 {
     struct Case

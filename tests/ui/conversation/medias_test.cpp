@@ -1,0 +1,147 @@
+// The media viewers of a conversation: the zoomable photo and the video
+// page, against a loopback file server and a cache folder of their own.
+#include "platform/backend/http_server.h"
+#include "platform/plugins/file_cache.h"
+#include "platform/plugins/partage.h"
+#include "support/test_support.h"
+#include "ui/conversation/medias/image_zoomable.h"
+#include "ui/conversation/medias/video_player_screen.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kovra;
+
+namespace {
+
+class MediasTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QImage bleu(400, 300, QImage::Format_RGB32);
+        bleu.fill(QColor(0, 0, 255));
+        QBuffer tampon(&png);
+        tampon.open(QIODevice::WriteOnly);
+        bleu.save(&tampon, "PNG");
+        ASSERT_TRUE(serveur.listen(0).ok());
+        serveur.route("GET", QStringLiteral("/m/"), [this](const backend::HttpRequest &req, backend::HttpResponder &r) {
+            ++demandes;
+            if (req.path.endsWith(QStringLiteral(".png")))
+                r.respond(200, png, "image/png");
+            else if (req.path.endsWith(QStringLiteral("abime.mp4")))
+                r.respond(200, QByteArray(4096, 'z'), "video/mp4");
+            else
+                r.respond(404, "introuvable");
+        });
+    }
+
+    QString adresse(const QString &nom) const { return serveur.baseUrl() + QStringLiteral("/m/") + nom; }
+
+    backend::HttpServer serveur;
+    QTemporaryDir dossier;
+    FileCache cache{dossier.path()};
+    QByteArray png;
+    int demandes = 0;
+};
+
+bool proche(const QPointF &a, const QPointF &b)
+{
+    return std::abs(a.x() - b.x()) < 0.5 && std::abs(a.y() - b.y()) < 0.5;
+}
+
+TEST_F(MediasTest, ADoubleClickZoomsAroundThePointThenBackToTheWholePhoto)
+{
+    ImageZoomable vue(adresse(QStringLiteral("photo.png")), nullptr, &cache);
+    vue.resize(600, 400);
+    vue.show();
+    ASSERT_TRUE(test::waitUntil([&] { return vue.etat() == ImageZoomable::Etat::affichee; }));
+    // The photo fills the middle of the widget, fitted.
+    EXPECT_EQ(vue.grab().toImage().pixelColor(300, 200).blue(), 255);
+
+    const QPointF point(150, 100);
+    vue.doubleClicEn(point);
+    ASSERT_TRUE(test::waitUntil([&] { return !vue.animationEnCours(); }));
+    EXPECT_NEAR(vue.transformation().m11(), 2.6, 1e-9);
+    EXPECT_TRUE(proche(vue.transformation().map(point), point));
+
+    vue.doubleClicEn(QPointF(500, 300));
+    ASSERT_TRUE(test::waitUntil([&] { return !vue.animationEnCours(); }));
+    EXPECT_TRUE(vue.transformation().isIdentity());
+
+    // Barely zoomed (below 1.05): a double click zooms in again.
+    vue.setTransformation(QTransform::fromScale(1.04, 1.04));
+    vue.doubleClicEn(point);
+    ASSERT_TRUE(test::waitUntil([&] { return !vue.animationEnCours(); }));
+    EXPECT_NEAR(vue.transformation().m11(), 2.6, 1e-9);
+}
+
+TEST_F(MediasTest, APhotoThatCannotBeHadShowsTheBrokenSign)
+{
+    ImageZoomable vue(adresse(QStringLiteral("absente.jpg")), nullptr, &cache);
+    ASSERT_TRUE(test::waitUntil([&] { return vue.etat() == ImageZoomable::Etat::echec; }));
+    EXPECT_TRUE(vue.image().isNull());
+}
+
+TEST_F(MediasTest, ACachedVideoPlaysFromItsFileWithoutADownload)
+{
+    const QUrl url(adresse(QStringLiteral("clip.mp4")));
+    QFile deja(cache.chemin(url));
+    ASSERT_TRUE(deja.open(QIODevice::WriteOnly));
+    deja.write(QByteArray(1024, 'v'));
+    deja.close();
+
+    VideoPlayerScreen page(url.toString(), nullptr, &cache);
+    ASSERT_TRUE(test::waitUntil([&] { return !page.lecteur()->source().isEmpty(); }));
+    EXPECT_EQ(page.lecteur()->source(), QUrl::fromLocalFile(cache.chemin(url)));
+    EXPECT_EQ(demandes, 0);
+}
+
+TEST_F(MediasTest, AVideoTheCacheCannotHaveIsPlayedFromItsAddress)
+{
+    const QString url = adresse(QStringLiteral("absente.mp4"));
+    VideoPlayerScreen page(url, nullptr, &cache);
+    ASSERT_TRUE(test::waitUntil([&] { return !page.lecteur()->source().isEmpty(); }));
+    EXPECT_EQ(page.lecteur()->source(), QUrl(url));
+}
+
+TEST_F(MediasTest, AnUnplayableVideoSaysWhyAndOffersTheDevicesPlayer)
+{
+    VideoPlayerScreen page(adresse(QStringLiteral("abime.mp4")), nullptr, &cache);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page.erreur().has_value(); }, 15000));
+    EXPECT_FALSE(page.pret());
+    EXPECT_FALSE(page.erreur()->isEmpty());
+}
+
+TEST_F(MediasTest, SharingRunsOnceAtATimeAndFallsBackToTheAddress)
+{
+    QList<DemandePartage> demandes;
+    bool accepteFichier = false;
+    Partage::setHandler([&](const DemandePartage &d) {
+        demandes.append(d);
+        return d.fichier ? accepteFichier : true;
+    });
+    const auto retablir = qScopeGuard([] { Partage::setHandler({}); });
+
+    const QString url = adresse(QStringLiteral("abime.mp4"));
+    VideoPlayerScreen page(url, nullptr, &cache);
+    auto premier = page.partager();
+    EXPECT_TRUE(page.occupe());
+    test::await(page.partager()); // a second press while the first runs
+    test::await(std::move(premier));
+    EXPECT_FALSE(page.occupe());
+    // The file was refused, then the address went as text; once only.
+    ASSERT_EQ(demandes.size(), 2);
+    ASSERT_TRUE(demandes[0].fichier.has_value());
+    EXPECT_EQ(demandes[0].fichier->typeMime, QStringLiteral("video/mp4"));
+    EXPECT_EQ(demandes[0].fichier->nom, QStringLiteral("video.mp4"));
+    EXPECT_FALSE(demandes[1].fichier.has_value());
+    EXPECT_EQ(demandes[1].texte, url);
+}
+
+} // namespace
