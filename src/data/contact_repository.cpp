@@ -20,7 +20,8 @@ QString texte(const QVariant &v)
 
 QCoro::Task<QVariantMap> appeler(CallableClient client, QString nom, QVariantMap donnees)
 {
-    co_return co_await client.call(std::move(nom), std::move(donnees));
+    auto attente = client.call(std::move(nom), std::move(donnees));
+    co_return co_await std::move(attente);
 }
 
 QCoro::Task<ActualisationZomt> actualiser(CallableClient client, QString idm)
@@ -29,7 +30,8 @@ QCoro::Task<ActualisationZomt> actualiser(CallableClient client, QString idm)
     const QString i = idm.trimmed();
     if (!i.isEmpty())
         donnees.insert(QStringLiteral("idm"), i);
-    const QVariantMap r = co_await appeler(client, QStringLiteral("refreshZomtInfo"), donnees);
+    auto attente2 = appeler(client, QStringLiteral("refreshZomtInfo"), donnees);
+    const QVariantMap r = co_await std::move(attente2);
     co_return ActualisationZomt{entier(r.value(QStringLiteral("matched"))), entier(r.value(QStringLiteral("updated")))};
 }
 
@@ -37,7 +39,8 @@ QCoro::Task<ClientDataCount> compter(CallableClient client, QString conversation
 {
     QVariantMap donnees;
     donnees.insert(QStringLiteral("conversationId"), conversationId);
-    const QVariantMap r = co_await appeler(client, QStringLiteral("countClientData"), donnees);
+    auto attente3 = appeler(client, QStringLiteral("countClientData"), donnees);
+    const QVariantMap r = co_await std::move(attente3);
     co_return ClientDataCount::fromMap(r);
 }
 
@@ -47,7 +50,8 @@ QCoro::Task<PurgeClient> purger(CallableClient client, QString conversationId, b
     donnees.insert(QStringLiteral("conversationId"), conversationId);
     donnees.insert(QStringLiteral("purgeZomt"), true);
     donnees.insert(QStringLiteral("notify"), notify);
-    const QVariantMap r = co_await appeler(client, QStringLiteral("purgeClientData"), donnees);
+    auto attente4 = appeler(client, QStringLiteral("purgeClientData"), donnees);
+    const QVariantMap r = co_await std::move(attente4);
     co_return PurgeClient::fromMap(r);
 }
 

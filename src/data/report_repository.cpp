@@ -14,7 +14,8 @@ namespace {
 
 QCoro::Task<void> ecrire(backend::DocumentRef doc, Map champs)
 {
-    co_await ecritureLocale(doc.set(std::move(champs)), QStringLiteral("signalement ") + doc.id());
+    auto attente = ecritureLocale(doc.set(std::move(champs)), QStringLiteral("signalement ") + doc.id());
+    co_await std::move(attente);
 }
 
 } // namespace

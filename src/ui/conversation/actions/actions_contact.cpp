@@ -67,7 +67,8 @@ QCoro::Task<void> bloquerContact(CibleAction c)
     QPointer<ChatController> garde(&chat);
     const bool bloque = c.conversation.blocked;
     if (!bloque) {
-        const int code = co_await attendreFermeture(dialogueBlocage(c.contexte, c.conversation.contactName));
+        auto attente = attendreFermeture(dialogueBlocage(c.contexte, c.conversation.contactName));
+        const int code = co_await std::move(attente);
         if (code != QDialog::Accepted)
             co_return;
     }
@@ -75,12 +76,14 @@ QCoro::Task<void> bloquerContact(CibleAction c)
         throw SessionDiscussionsAbsente();
     std::exception_ptr echec;
     try {
-        co_await garde->setBlocked(c.conversation.id, !bloque);
+        auto attente2 = garde->setBlocked(c.conversation.id, !bloque);
+        co_await std::move(attente2);
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec) {
-        co_await afficherErreur(c.contexte, echec, QStringLiteral("Action impossible"));
+        auto attente3 = afficherErreur(c.contexte, echec, QStringLiteral("Action impossible"));
+        co_await std::move(attente3);
         co_return;
     }
     c.dire(BarreMessage::info(bloque ? QStringLiteral("Contact débloqué ✅") : QStringLiteral("Contact bloqué 🚫"), 2000));
@@ -91,26 +94,31 @@ QCoro::Task<void> signalerContact(CibleAction c)
     if (c.tenantId().isEmpty())
         co_return;
     QPointer<ChatController> chat(&c.chatDe());
-    const std::optional<Signalement> s = co_await FeuilleSignalement::show(c.contexte, c.conversation.contactName);
+    auto attente4 = FeuilleSignalement::show(c.contexte, c.conversation.contactName);
+    const std::optional<Signalement> s = co_await std::move(attente4);
     if (!s)
         co_return;
     std::exception_ptr echec;
     try {
-        co_await ReportRepository(c.tenantId())
+        auto attente5 = ReportRepository(c.tenantId())
             .signaler(c.conversation.contactName, c.conversation.id, s->motif, s->note,
                       c.user ? c.user->displayName() : QString(), c.user ? c.user->uid() : QString());
+        co_await std::move(attente5);
         c.dire(BarreMessage::info(QStringLiteral("Signalement transmis à votre administrateur ✅"), 3000));
         if (s->bloquer && !c.conversation.blocked) {
             if (!chat)
                 throw SessionDiscussionsAbsente();
-            co_await chat->setBlocked(c.conversation.id, true);
+            auto attente6 = chat->setBlocked(c.conversation.id, true);
+            co_await std::move(attente6);
             c.dire(BarreMessage::info(QStringLiteral("Contact bloqué 🚫"), 2000));
         }
     } catch (...) {
         echec = std::current_exception();
     }
-    if (echec)
-        co_await afficherErreurRacine(echec, QStringLiteral("Signalement non transmis"));
+    if (echec) {
+        auto attente7 = afficherErreurRacine(echec, QStringLiteral("Signalement non transmis"));
+        co_await std::move(attente7);
+    }
 }
 
 QCoro::Task<void> supprimerContact(CibleAction c)
@@ -124,7 +132,8 @@ QCoro::Task<void> supprimerContact(CibleAction c)
     auto choix = std::make_shared<std::optional<ChoixSuppression>>();
     QObject::connect(dialogue, &QDialog::accepted, dialogue, [dialogue, choix] { *choix = dialogue->resultat(); });
     dialogue->open();
-    co_await attendreFermeture(dialogue);
+    auto attente8 = attendreFermeture(dialogue);
+    co_await std::move(attente8);
     if (!*choix)
         co_return;
     const ChoixSuppression ch = **choix;
@@ -136,15 +145,18 @@ QCoro::Task<void> supprimerContact(CibleAction c)
         if (!chat)
             throw SessionDiscussionsAbsente();
         if (ch.purgeZomt) {
-            const PurgeClient p = co_await ContactRepository().purgeClient(c.conversation.id, ch.notify);
+            auto attente9 = ContactRepository().purgeClient(c.conversation.id, ch.notify);
+            const PurgeClient p = co_await std::move(attente9);
             if (!chat)
                 throw SessionDiscussionsAbsente();
-            co_await chat->deleteConversation(c.conversation.id);
+            auto attente10 = chat->deleteConversation(c.conversation.id);
+            co_await std::move(attente10);
             message = QStringLiteral("Client supprimé — %1 enregistrement(s) effacé(s) dans ZOMT.").arg(p.zomtDeleted);
             if (ch.notify && p.notified)
                 message += QStringLiteral(" Le client a été prévenu.");
         } else {
-            co_await chat->deleteConversation(c.conversation.id);
+            auto attente11 = chat->deleteConversation(c.conversation.id);
+            co_await std::move(attente11);
             message = QStringLiteral("Conversation supprimée.");
         }
     } catch (const CallableException &) {
@@ -154,10 +166,13 @@ QCoro::Task<void> supprimerContact(CibleAction c)
         echec = std::current_exception();
     }
     if (echec) {
-        if (serveur)
-            co_await afficherErreur(c.contexte, echec);
-        else
-            co_await afficherErreur(c.contexte, echec, QStringLiteral("Suppression impossible"));
+        if (serveur) {
+            auto attente12 = afficherErreur(c.contexte, echec);
+            co_await std::move(attente12);
+        } else {
+            auto attente13 = afficherErreur(c.contexte, echec, QStringLiteral("Suppression impossible"));
+            co_await std::move(attente13);
+        }
         co_return;
     }
     c.dire(ch.purgeZomt ? BarreMessage::succes(message, 8000) : BarreMessage::info(message, 4000));

@@ -47,6 +47,11 @@ QString chiffres(const QString &s)
     return out;
 }
 
+QStringList seule(const QString &id)
+{
+    return QStringList{id};
+}
+
 // ---------------------------------------------------------------- Dialogs
 
 QDialog *dialogueObservation(QWidget *parent, const Conversation &c)
@@ -92,7 +97,7 @@ QCoro::Task<void> muetIa(CibleAction c)
 
 QCoro::Task<void> nonLue(CibleAction c)
 {
-    async::fireAndForget(c.chatDe().markUnread(QStringList{c.conversation.id}), kTag);
+    async::fireAndForget(c.chatDe().markUnread(seule(c.conversation.id)), kTag);
     c.fermerSiRetour();
     c.dire(BarreMessage::info(QStringLiteral("Marquée comme non lue."), 2000));
     co_return;
@@ -103,7 +108,8 @@ QCoro::Task<void> assigner(CibleAction c)
     if (c.tenantId().isEmpty())
         co_return;
     CollaborationRepository depot(c.tenantId());
-    const QList<TeamMember> membres = co_await depot.teamMembers();
+    auto attente = depot.teamMembers();
+    const QList<TeamMember> membres = co_await std::move(attente);
     if (!c.contexte)
         co_return;
     const QString assigne = c.conversation.assignedTo.value_or(QString());
@@ -114,16 +120,19 @@ QCoro::Task<void> assigner(CibleAction c)
         const QString nom = m.uid == (c.user ? c.user->uid() : QString()) ? m.name + QStringLiteral(" (moi)") : m.name;
         lignes.append(LigneChoix{nom, {}, {}, lettre, !m.uid.isEmpty() && m.uid == assigne});
     }
-    const std::optional<int> choix = co_await feuilleChoix(c.contexte, QStringLiteral("Assigner la conversation"), lignes);
+    auto attente2 = feuilleChoix(c.contexte, QStringLiteral("Assigner la conversation"), lignes);
+    const std::optional<int> choix = co_await std::move(attente2);
     if (!choix)
         co_return;
     if (*choix == 0) {
-        co_await depot.assign(c.conversation.id);
+        auto attente3 = depot.assign(c.conversation.id);
+        co_await std::move(attente3);
         c.dire(BarreMessage::info(QStringLiteral("Assignation retirée."), 4000));
         co_return;
     }
     const TeamMember m = membres.value(*choix - 1);
-    co_await depot.assign(c.conversation.id, m.uid, m.name);
+    auto attente4 = depot.assign(c.conversation.id, m.uid, m.name);
+    co_await std::move(attente4);
     c.dire(BarreMessage::info(QStringLiteral("Assignée à %1.").arg(m.name)));
 }
 
@@ -136,12 +145,14 @@ QCoro::Task<void> actualiserZomt(CibleAction c)
     std::exception_ptr echec;
     ActualisationZomt r;
     try {
-        r = co_await ContactRepository().refreshZomtInfo(idm);
+        auto attente5 = ContactRepository().refreshZomtInfo(idm);
+        r = co_await std::move(attente5);
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec) {
-        co_await afficherErreur(c.contexte, echec);
+        auto attente6 = afficherErreur(c.contexte, echec);
+        co_await std::move(attente6);
         co_return;
     }
     if (r.updated < 1)
@@ -150,26 +161,37 @@ QCoro::Task<void> actualiserZomt(CibleAction c)
         c.dire(BarreMessage::succes(QStringLiteral("Fiche actualisée depuis ZOMT.")));
 }
 
+struct Statut
+{
+    QString valeur, libelle, icone;
+};
+
+// Built outside the coroutine: g++ 12 mishandles initializer lists in
+// coroutine frames.
+const QList<Statut> &statutsConversation()
+{
+    static const QList<Statut> k{{QStringLiteral("open"), QStringLiteral("Ouverte"), QStringLiteral("mark_chat_unread")},
+                                 {QStringLiteral("pending"), QStringLiteral("En attente"), QStringLiteral("schedule")},
+                                 {QStringLiteral("resolved"), QStringLiteral("Résolue"), QStringLiteral("check_circle")}};
+    return k;
+}
+
 QCoro::Task<void> changerStatut(CibleAction c)
 {
-    struct Statut
-    {
-        QString valeur, libelle, icone;
-    };
-    const QList<Statut> statuts{{QStringLiteral("open"), QStringLiteral("Ouverte"), QStringLiteral("mark_chat_unread")},
-                                {QStringLiteral("pending"), QStringLiteral("En attente"), QStringLiteral("schedule")},
-                                {QStringLiteral("resolved"), QStringLiteral("Résolue"), QStringLiteral("check_circle")}};
+    const QList<Statut> &statuts = statutsConversation();
     QList<LigneChoix> lignes;
     for (const Statut &s : statuts)
         lignes.append(LigneChoix{s.libelle, {}, s.icone, {}, s.valeur == c.conversation.status});
-    const std::optional<int> choix = co_await feuilleChoix(c.contexte, QStringLiteral("Statut de la conversation"), lignes);
+    auto attente7 = feuilleChoix(c.contexte, QStringLiteral("Statut de la conversation"), lignes);
+    const std::optional<int> choix = co_await std::move(attente7);
     if (!choix)
         co_return;
     const Statut s = statuts.value(*choix);
     QPointer<QDialog> progression = ouvrirProgression(c.contexte);
     std::exception_ptr echec;
     try {
-        co_await CollaborationRepository(c.tenantId()).setStatus(c.conversation.id, s.valeur);
+        auto attente8 = CollaborationRepository(c.tenantId()).setStatus(c.conversation.id, s.valeur);
+        co_await std::move(attente8);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -177,8 +199,10 @@ QCoro::Task<void> changerStatut(CibleAction c)
         c.dire(BarreMessage::info(QStringLiteral("Statut : %1 ✅").arg(s.libelle), 2000));
     if (progression)
         progression->accept();
-    if (echec)
-        co_await afficherErreur(c.contexte, echec, QStringLiteral("Changement de statut impossible"));
+    if (echec) {
+        auto attente9 = afficherErreur(c.contexte, echec, QStringLiteral("Changement de statut impossible"));
+        co_await std::move(attente9);
+    }
 }
 
 QCoro::Task<void> relance(CibleAction c, QString cle)
@@ -188,16 +212,20 @@ QCoro::Task<void> relance(CibleAction c, QString cle)
     FollowUpRepository depot(c.tenantId());
     QString message;
     if (cle == QLatin1String("followup_start")) {
-        co_await depot.start(c.conversation.id);
+        auto attente10 = depot.start(c.conversation.id);
+        co_await std::move(attente10);
         message = QStringLiteral("Relance programmée (J+1) 🔔");
     } else if (cle == QLatin1String("followup_done")) {
-        co_await depot.markDone(c.conversation);
+        auto attente11 = depot.markDone(c.conversation);
+        co_await std::move(attente11);
         message = QStringLiteral("Relance suivante programmée ✅");
     } else if (cle == QLatin1String("followup_snooze")) {
-        co_await depot.snooze(c.conversation.id);
+        auto attente12 = depot.snooze(c.conversation.id);
+        co_await std::move(attente12);
         message = QStringLiteral("Relance reportée à demain ⏰");
     } else {
-        co_await depot.stop(c.conversation.id);
+        auto attente13 = depot.stop(c.conversation.id);
+        co_await std::move(attente13);
         message = QStringLiteral("Relances arrêtées.");
     }
     c.dire(BarreMessage::info(message));
@@ -207,27 +235,31 @@ QCoro::Task<void> attribuerCompte(CibleAction c)
 {
     if (!c.user)
         co_return;
-    const QList<MembreTerrain> equipe = co_await CommissionsStaffRepository::equipeTerrain(c.tenantId());
+    auto attente14 = CommissionsStaffRepository::equipeTerrain(c.tenantId());
+    const QList<MembreTerrain> equipe = co_await std::move(attente14);
     if (!c.contexte)
         co_return;
     QList<LigneChoix> lignes;
     for (const MembreTerrain &m : equipe)
         lignes.append(LigneChoix{m.nom, m.role, QStringLiteral("person"), {}, false});
-    const std::optional<int> choix = co_await feuilleChoix(
+    auto attente15 = feuilleChoix(
         c.contexte, QStringLiteral("Attribuer le compte à"), lignes,
         QStringLiteral("Ses réabonnements compteront pour cet agent (commissions sur ses clients) et le compte apparaîtra "
                        "dans son rapport."));
+    const std::optional<int> choix = co_await std::move(attente15);
     if (!choix)
         co_return;
     const MembreTerrain m = equipe.value(*choix);
     std::exception_ptr echec;
     try {
-        co_await CommissionsStaffRepository().attribuerCompte(c.conversation.id, m.uid);
+        auto attente16 = CommissionsStaffRepository().attribuerCompte(c.conversation.id, m.uid);
+        co_await std::move(attente16);
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec) {
-        co_await afficherErreur(c.contexte, echec);
+        auto attente17 = afficherErreur(c.contexte, echec);
+        co_await std::move(attente17);
         co_return;
     }
     c.dire(BarreMessage::succes(QStringLiteral("Compte attribué à %1 ✅").arg(m.nom)));
@@ -241,7 +273,8 @@ QCoro::Task<void> paiementMobile(CibleAction c)
         donnees.insert(QStringLiteral("conversationId"), c.conversation.id);
         donnees.insert(QStringLiteral("idm"), c.conversation.voravoda.idmClient.trimmed());
         donnees.insert(QStringLiteral("entreprise"), c.entreprise());
-        const QVariantMap r = co_await CallableClient().call(QStringLiteral("paiementMobileEnregistrer"), donnees);
+        auto attente18 = CallableClient().call(QStringLiteral("paiementMobileEnregistrer"), donnees);
+        const QVariantMap r = co_await std::move(attente18);
         const QVariantMap dossier = r.value(QStringLiteral("dossier")).toMap();
         if (c.contexte)
             pageAVenir(c.contexte, QStringLiteral("Paiement mobile — ") + dossier.value(QStringLiteral("entreprise"), c.entreprise()).toString(),
@@ -249,8 +282,10 @@ QCoro::Task<void> paiementMobile(CibleAction c)
     } catch (...) {
         echec = std::current_exception();
     }
-    if (echec)
-        co_await afficherErreur(c.contexte, echec, QStringLiteral("Paiement mobile"));
+    if (echec) {
+        auto attente19 = afficherErreur(c.contexte, echec, QStringLiteral("Paiement mobile"));
+        co_await std::move(attente19);
+    }
 }
 
 void donneesDemande(const CibleAction &c)
@@ -370,42 +405,57 @@ QCoro::Task<void> lancer(CibleAction c, QString cle)
     if (cle == QLatin1String("stage"))
         c.chatDe(); // the stage is written through the inbox state
     if (const AVenir *a = aVenir(cle)) {
-        if (a->page)
+        if (a->page) {
             pageAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
-        else
-            co_await feuilleAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
+        } else {
+            auto attente20 = feuilleAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
+            co_await std::move(attente20);
+        }
     } else if (cle == QLatin1String("observation")) {
-        co_await attendreFermeture(dialogueObservation(c.contexte, c.conversation));
+        auto attente21 = attendreFermeture(dialogueObservation(c.contexte, c.conversation));
+        co_await std::move(attente21);
     } else if (cle == QLatin1String("wa_open")) {
         ouvrirWhatsapp(c);
     } else if (cle == QLatin1String("unread")) {
-        co_await nonLue(c);
+        auto attente22 = nonLue(c);
+        co_await std::move(attente22);
     } else if (cle == QLatin1String("ai_mute")) {
-        co_await muetIa(c);
+        auto attente23 = muetIa(c);
+        co_await std::move(attente23);
     } else if (cle == QLatin1String("assign")) {
-        co_await assigner(c);
+        auto attente24 = assigner(c);
+        co_await std::move(attente24);
     } else if (cle == QLatin1String("zomt_refresh")) {
-        co_await actualiserZomt(c);
+        auto attente25 = actualiserZomt(c);
+        co_await std::move(attente25);
     } else if (cle == QLatin1String("status")) {
-        co_await changerStatut(c);
+        auto attente26 = changerStatut(c);
+        co_await std::move(attente26);
     } else if (cle.startsWith(QLatin1String("followup_"))) {
-        co_await relance(c, cle);
+        auto attente27 = relance(c, cle);
+        co_await std::move(attente27);
     } else if (cle == QLatin1String("attribuer_compte")) {
-        co_await attribuerCompte(c);
+        auto attente28 = attribuerCompte(c);
+        co_await std::move(attente28);
     } else if (cle == QLatin1String("paiement_mobile")) {
-        co_await paiementMobile(c);
+        auto attente29 = paiementMobile(c);
+        co_await std::move(attente29);
     } else if (cle == QLatin1String("donnees_demande")) {
         donneesDemande(c);
     } else if (cle == QLatin1String("paylink")) {
         lienPaiement(c);
     } else if (cle == QLatin1String("report")) {
-        co_await signalerContact(c);
+        auto attente30 = signalerContact(c);
+        co_await std::move(attente30);
     } else if (cle == QLatin1String("block")) {
-        co_await bloquerContact(c);
+        auto attente31 = bloquerContact(c);
+        co_await std::move(attente31);
     } else if (cle == QLatin1String("delete")) {
-        co_await supprimerContact(c);
+        auto attente32 = supprimerContact(c);
+        co_await std::move(attente32);
     } else if (cle == QLatin1String("aide")) {
-        co_await ouvrirAide(c.contexte, c.aide);
+        auto attente33 = ouvrirAide(c.contexte, c.aide);
+        co_await std::move(attente33);
     }
 }
 
@@ -416,7 +466,8 @@ QCoro::Task<void> lancerGarde(CibleAction c, QString cle)
     std::exception_ptr echec;
     bool sansSession = false;
     try {
-        co_await lancer(c, cle);
+        auto attente34 = lancer(c, cle);
+        co_await std::move(attente34);
     } catch (const SessionDiscussionsAbsente &) {
         sansSession = true;
         echec = std::current_exception();
@@ -425,8 +476,10 @@ QCoro::Task<void> lancerGarde(CibleAction c, QString cle)
     } catch (...) {
         log::line(kTag, QStringLiteral("%1 : échec").arg(cle));
     }
-    if (sansSession)
-        co_await afficherErreur(c.contexte, echec);
+    if (sansSession) {
+        auto attente35 = afficherErreur(c.contexte, echec);
+        co_await std::move(attente35);
+    }
 }
 
 CibleAction cibleDe(QWidget *ecran, const Conversation &conversation, const OptionsActions &o)
@@ -581,7 +634,8 @@ QCoro::Task<void> ActionsConversation::executer(QString cle)
     if (!cleConnue(cle))
         co_return;
     QPointer<ActionsConversation> self(this);
-    co_await lancerGarde(cibleDe(ecran_, conversation_, options_), cle);
+    auto attente36 = lancerGarde(cibleDe(ecran_, conversation_, options_), cle);
+    co_await std::move(attente36);
     if (self)
         Q_EMIT self->actionTerminee(cle);
 }

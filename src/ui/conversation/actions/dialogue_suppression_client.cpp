@@ -31,7 +31,8 @@ QCoro::Task<void> lireInventaire(QPointer<DialogueSuppressionClient> dialogue,
     std::optional<ClientDataCount> compte;
     QString erreur;
     try {
-        compte = co_await lecture(conversationId);
+        auto attente = lecture(conversationId);
+        compte = co_await std::move(attente);
     } catch (const CallableException &e) {
         erreur = e.message();
     } catch (const std::exception &e) {

@@ -77,7 +77,7 @@ QCoro::Task<std::optional<int>> feuilleChoix(QPointer<QWidget> contexte, QString
     SheetOptions options;
     options.closeButton = false;
     options.useSafeArea = true;
-    const std::optional<QVariant> choix = co_await showKovraSheet(
+    auto attente = showKovraSheet(
         contexte.data(),
         [titre, lignes, indication](KovraSheet &sheet) {
             auto *contenu = new QWidget;
@@ -118,6 +118,7 @@ QCoro::Task<std::optional<int>> feuilleChoix(QPointer<QWidget> contexte, QString
             return contenu;
         },
         options);
+    const std::optional<QVariant> choix = co_await std::move(attente);
     if (!choix)
         co_return std::nullopt;
     co_return choix->toInt();
@@ -127,7 +128,7 @@ QCoro::Task<void> feuilleAVenir(QPointer<QWidget> contexte, QString titre, QStri
 {
     SheetOptions options;
     options.closeButton = false;
-    co_await showKovraSheet(
+    auto attente2 = showKovraSheet(
         contexte.data(),
         [titre, module](KovraSheet &) {
             auto *contenu = new QWidget;
@@ -145,6 +146,7 @@ QCoro::Task<void> feuilleAVenir(QPointer<QWidget> contexte, QString titre, QStri
             return contenu;
         },
         options);
+    co_await std::move(attente2);
 }
 
 void pageAVenir(QWidget *contexte, const QString &titre, const QString &module)

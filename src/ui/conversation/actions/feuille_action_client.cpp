@@ -146,7 +146,8 @@ private:
         auto choisie = std::make_shared<std::optional<QDate>>();
         QObject::connect(d, &QDialog::accepted, d, [d, choisie] { *choisie = d->date(); });
         d->open();
-        co_await attendreFermeture(d);
+        auto attente = attendreFermeture(d);
+        co_await std::move(attente);
         if (self && *choisie) {
             self->rappel_ = *choisie;
             self->rafraichir();
@@ -214,10 +215,11 @@ QCoro::Task<std::optional<QString>> consignerActionClient(QPointer<QWidget> cont
     options.isScrollControlled = true;
     options.showDragHandle = true;
     options.closeButton = false;
-    const std::optional<QVariant> r = co_await showKovraSheet(
+    auto attente2 = showKovraSheet(
         contexte.data(),
         [=](KovraSheet &sheet) -> QWidget * { return new FeuilleAction(sheet, tenantId, conversationId, authorUid, authorName); },
         options);
+    const std::optional<QVariant> r = co_await std::move(attente2);
     if (!r)
         co_return std::nullopt;
     co_return r->toString();

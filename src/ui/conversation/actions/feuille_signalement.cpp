@@ -25,6 +25,19 @@ const QStringList &FeuilleSignalement::motifs()
     return k;
 }
 
+namespace {
+
+Signalement signalementDe(const QVariantMap &m)
+{
+    Signalement s;
+    s.bloquer = m.value(QStringLiteral("bloquer")).toBool();
+    s.motif = m.value(QStringLiteral("motif")).toString();
+    s.note = m.value(QStringLiteral("note")).toString();
+    return s;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidget> contexte, QString contactName)
 {
     SheetOptions options;
@@ -32,7 +45,7 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
     options.isScrollControlled = true;
     options.useSafeArea = true;
     options.showDragHandle = true;
-    const std::optional<QVariant> r = co_await showKovraSheet(
+    auto attente = showKovraSheet(
         contexte.data(),
         [contactName](KovraSheet &sheet) {
             auto *contenu = new QWidget;
@@ -92,11 +105,10 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
             return contenu;
         },
         options);
+    const std::optional<QVariant> r = co_await std::move(attente);
     if (!r)
         co_return std::nullopt;
-    const QVariantMap m = r->toMap();
-    co_return Signalement{m.value(QStringLiteral("bloquer")).toBool(), m.value(QStringLiteral("motif")).toString(),
-                          m.value(QStringLiteral("note")).toString()};
+    co_return signalementDe(r->toMap());
 }
 
 } // namespace kovra
