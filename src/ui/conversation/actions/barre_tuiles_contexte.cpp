@@ -59,9 +59,7 @@ BarreTuilesContexte::BarreTuilesContexte(Conversation conversation, QString tena
 {
     setObjectName(QStringLiteral("barreTuilesContexte"));
     setMouseTracking(true);
-    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    p.setHeightForWidth(true);
-    setSizePolicy(p);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const Sources s = sources ? *sources : sourcesDe(tenantId_, conversation_.id);
     if (!tenantId_.isEmpty()) {
         QPointer<BarreTuilesContexte> self(this);
@@ -95,9 +93,25 @@ BarreTuilesContexte::BarreTuilesContexte(Conversation conversation, QString tena
             }));
     }
     setVisible(!tuiles().isEmpty());
+    ajusterHauteur();
 }
 
 BarreTuilesContexte::~BarreTuilesContexte() = default;
+
+void BarreTuilesContexte::ajusterHauteur()
+{
+    // The rows depend on the width: the height follows each change of
+    // either, so that the strip never covers what lies under it.
+    const int h = heightForWidth(width());
+    if (minimumHeight() != h || maximumHeight() != h)
+        setFixedHeight(h);
+}
+
+void BarreTuilesContexte::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ajusterHauteur();
+}
 
 void BarreTuilesContexte::setConversation(Conversation conversation)
 {
@@ -120,7 +134,7 @@ void BarreTuilesContexte::mettreAJour()
 {
     ++redessins_;
     setVisible(!tuiles().isEmpty());
-    updateGeometry();
+    ajusterHauteur();
     update();
 }
 
@@ -136,7 +150,7 @@ void BarreTuilesContexte::ouvrirTickets()
 
 QList<QRect> BarreTuilesContexte::disposer(int largeur, const QList<MiniTile> &tuiles) const
 {
-    const QFontMetrics fm(policeTuile(font()));
+    const QFontMetrics fm(policeTuile(font()), this);
     const int hauteur = fm.height() + 2 * kPaddingY;
     const int utile = std::max(40, largeur - 2 * kMargeX);
     QList<QRect> out;
@@ -144,7 +158,9 @@ QList<QRect> BarreTuilesContexte::disposer(int largeur, const QList<MiniTile> &t
     int y = 0;
     for (const MiniTile &t : tuiles) {
         const int icone = t.icone.isEmpty() ? 0 : kIcone + 2;
-        const int l = std::min(kLargeurMax, 2 * kPaddingX + icone + fm.horizontalAdvance(t.label));
+        // A little room over the advance: painted text is measured in real
+        // numbers and would be cut at the exact integer width.
+        const int l = std::min(kLargeurMax, 2 * kPaddingX + icone + fm.horizontalAdvance(t.label) + 2);
         if (x > 0 && x + l > utile) {
             x = 0;
             y += hauteur + kEspaceY;
@@ -168,17 +184,6 @@ int BarreTuilesContexte::heightForWidth(int largeur) const
     return r.last().bottom() + 1 + kMargeY;
 }
 
-QSize BarreTuilesContexte::sizeHint() const
-{
-    const int l = std::max(width(), 320);
-    return QSize(l, heightForWidth(l));
-}
-
-QSize BarreTuilesContexte::minimumSizeHint() const
-{
-    return QSize(0, heightForWidth(std::max(width(), 320)));
-}
-
 void BarreTuilesContexte::paintEvent(QPaintEvent *)
 {
     const QList<MiniTile> t = tuiles();
@@ -192,7 +197,7 @@ void BarreTuilesContexte::paintEvent(QPaintEvent *)
     const QList<QRect> rects = disposer(width(), t);
     const QFont police = policeTuile(font());
     p.setFont(police);
-    const QFontMetrics fm(police);
+    const QFontMetrics fm = p.fontMetrics();
     for (int i = 0; i < t.size(); ++i) {
         const QRect r = rects[i];
         QColor teinte = t[i].couleur;

@@ -52,17 +52,18 @@ public:
     // Where each tile is painted (tests, taps).
     QList<QRect> rectangles() const;
 
-    bool hasHeightForWidth() const override { return true; }
+    // The strip's height at a width (it keeps itself at the height of its
+    // own width).
     int heightForWidth(int largeur) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void ajusterHauteur();
     void mettreAJour();
     QList<QRect> disposer(int largeur, const QList<MiniTile> &tuiles) const;
     void ouvrirTickets();

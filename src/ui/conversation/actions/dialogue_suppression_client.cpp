@@ -61,7 +61,8 @@ DialogueSuppressionClient::DialogueSuppressionClient(QString contactName, QStrin
 {
     setObjectName(QStringLiteral("dialogueSuppressionClient"));
     setWindowTitle(QStringLiteral("Supprimer le client"));
-    setMinimumWidth(440);
+    setMinimumWidth(480);
+    resize(540, 620);
     auto *racine = new QVBoxLayout(this);
     racine->setContentsMargins(24, 20, 24, 16);
     auto *titre = new QLabel(QStringLiteral("Supprimer le client"));
@@ -71,9 +72,11 @@ DialogueSuppressionClient::DialogueSuppressionClient(QString contactName, QStrin
     auto *defile = new QScrollArea;
     defile->setWidgetResizable(true);
     defile->setFrameShape(QFrame::NoFrame);
+    defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    defile->setMinimumHeight(380);
     auto *corps = new QWidget;
     auto *v = new QVBoxLayout(corps);
-    v->setContentsMargins(0, 8, 0, 8);
+    v->setContentsMargins(0, 8, 14, 8);
     v->setSpacing(10);
     v->addWidget(ligne(QStringLiteral("Supprimer définitivement %1 ? La conversation et tous ses messages seront effacés.")
                            .arg(contactName_)));

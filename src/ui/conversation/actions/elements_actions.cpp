@@ -87,6 +87,14 @@ QCoro::Task<std::optional<int>> feuilleChoix(QPointer<QWidget> contexte, QString
             auto *liste = new QListWidget;
             liste->setObjectName(QStringLiteral("listeChoix"));
             liste->setFrameShape(QFrame::NoFrame);
+            liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            const ThemeColors &theme = KovraTheme::current();
+            liste->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"
+                                                "QListWidget::item { padding: 0 12px; border-radius: 8px; color: %1; }"
+                                                "QListWidget::item:selected { background: %2; color: %3; }"
+                                                "QListWidget::item:hover:!selected { background: %4; }")
+                                     .arg(KovraTheme::css(theme.onSurface), KovraTheme::css(theme.primaryContainer),
+                                          KovraTheme::css(theme.onPrimaryContainer), KovraTheme::css(theme.inputFill)));
             liste->setIconSize(QSize(28, 28));
             liste->setUniformItemSizes(true);
             liste->setSpacing(2);
@@ -111,7 +119,10 @@ QCoro::Task<std::optional<int>> feuilleChoix(QPointer<QWidget> contexte, QString
             for (int i = 0; i < lignes.size(); ++i)
                 if (lignes[i].selectionnee)
                     liste->setCurrentRow(i);
-            liste->setMinimumHeight(std::min<int>(int(lignes.size()) * 48 + 8, 420));
+            int hauteur = 8;
+            for (const LigneChoix &l : lignes)
+                hauteur += (l.sousTexte.isEmpty() ? 44 : 56) + 4;
+            liste->setMinimumHeight(std::min(hauteur, 420));
             QObject::connect(liste, &QListWidget::itemClicked, &sheet,
                              [&sheet, liste](QListWidgetItem *item) { sheet.fermer(liste->row(item)); });
             colonne->addWidget(liste, 1);

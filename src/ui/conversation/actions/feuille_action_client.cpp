@@ -90,7 +90,7 @@ public:
         auto *rangee = new QHBoxLayout;
         date_ = new QPushButton;
         date_->setObjectName(QStringLiteral("boutonDate"));
-        date_->setProperty("kovraRole", QStringLiteral("outlined"));
+        date_->setProperty("kovraRole", QStringLiteral("text"));
         date_->setIcon(Icones::icone(QStringLiteral("event"), KovraTheme::current().primary));
         connect(date_, &QPushButton::clicked, this, [this] { async::fireAndForget(choisirDate(this), QStringLiteral("ACTION CLIENT")); });
         rangee->addWidget(date_);
