@@ -15,15 +15,15 @@ QCoro::Task<void> attribuer(CallableClient client, QString conversationId, QStri
     QVariantMap donnees;
     donnees.insert(QStringLiteral("conversationId"), conversationId);
     donnees.insert(QStringLiteral("uid"), uid);
-    auto attente = client.call(QStringLiteral("staffAttribuerCompte"), donnees);
-    co_await std::move(attente);
+    auto appel = client.call(QStringLiteral("staffAttribuerCompte"), donnees);
+    co_await std::move(appel);
 }
 
 QCoro::Task<QList<MembreTerrain>> lireEquipe(backend::Query users)
 {
     static const QStringList kRoles{QStringLiteral("agent"), QStringLiteral("technicien"), QStringLiteral("commercial")};
-    auto attente2 = safeGet(std::move(users));
-    const backend::QuerySnapshot snap = co_await std::move(attente2);
+    auto lecture = safeGet(std::move(users));
+    const backend::QuerySnapshot snap = co_await std::move(lecture);
     QList<MembreTerrain> out;
     for (const backend::DocumentSnapshot &d : snap.docs()) {
         const QString role = d.get(QStringLiteral("role")).toString();

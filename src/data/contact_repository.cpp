@@ -20,8 +20,8 @@ QString texte(const QVariant &v)
 
 QCoro::Task<QVariantMap> appeler(CallableClient client, QString nom, QVariantMap donnees)
 {
-    auto attente = client.call(std::move(nom), std::move(donnees));
-    co_return co_await std::move(attente);
+    auto appel = client.call(std::move(nom), std::move(donnees));
+    co_return co_await std::move(appel);
 }
 
 QCoro::Task<ActualisationZomt> actualiser(CallableClient client, QString idm)
@@ -30,8 +30,8 @@ QCoro::Task<ActualisationZomt> actualiser(CallableClient client, QString idm)
     const QString i = idm.trimmed();
     if (!i.isEmpty())
         donnees.insert(QStringLiteral("idm"), i);
-    auto attente2 = appeler(client, QStringLiteral("refreshZomtInfo"), donnees);
-    const QVariantMap r = co_await std::move(attente2);
+    auto appel = appeler(client, QStringLiteral("refreshZomtInfo"), donnees);
+    const QVariantMap r = co_await std::move(appel);
     co_return ActualisationZomt{entier(r.value(QStringLiteral("matched"))), entier(r.value(QStringLiteral("updated")))};
 }
 
@@ -39,8 +39,8 @@ QCoro::Task<ClientDataCount> compter(CallableClient client, QString conversation
 {
     QVariantMap donnees;
     donnees.insert(QStringLiteral("conversationId"), conversationId);
-    auto attente3 = appeler(client, QStringLiteral("countClientData"), donnees);
-    const QVariantMap r = co_await std::move(attente3);
+    auto appel = appeler(client, QStringLiteral("countClientData"), donnees);
+    const QVariantMap r = co_await std::move(appel);
     co_return ClientDataCount::fromMap(r);
 }
 
@@ -50,8 +50,8 @@ QCoro::Task<PurgeClient> purger(CallableClient client, QString conversationId, b
     donnees.insert(QStringLiteral("conversationId"), conversationId);
     donnees.insert(QStringLiteral("purgeZomt"), true);
     donnees.insert(QStringLiteral("notify"), notify);
-    auto attente4 = appeler(client, QStringLiteral("purgeClientData"), donnees);
-    const QVariantMap r = co_await std::move(attente4);
+    auto appel = appeler(client, QStringLiteral("purgeClientData"), donnees);
+    const QVariantMap r = co_await std::move(appel);
     co_return PurgeClient::fromMap(r);
 }
 

@@ -14,8 +14,8 @@ namespace {
 
 QCoro::Task<void> ecrire(backend::DocumentRef doc, Map champs)
 {
-    auto attente = ecritureLocale(doc.set(std::move(champs)), QStringLiteral("signalement ") + doc.id());
-    co_await std::move(attente);
+    auto ecriture = ecritureLocale(doc.set(std::move(champs)), QStringLiteral("signalement ") + doc.id());
+    co_await std::move(ecriture);
 }
 
 } // namespace

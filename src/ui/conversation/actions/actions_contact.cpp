@@ -67,8 +67,8 @@ QCoro::Task<void> bloquerContact(CibleAction c)
     QPointer<ChatController> garde(&chat);
     const bool bloque = c.conversation.blocked;
     if (!bloque) {
-        auto attente = attendreFermeture(dialogueBlocage(c.contexte, c.conversation.contactName));
-        const int code = co_await std::move(attente);
+        auto fermeture = attendreFermeture(dialogueBlocage(c.contexte, c.conversation.contactName));
+        const int code = co_await std::move(fermeture);
         if (code != QDialog::Accepted)
             co_return;
     }
@@ -76,14 +76,14 @@ QCoro::Task<void> bloquerContact(CibleAction c)
         throw SessionDiscussionsAbsente();
     std::exception_ptr echec;
     try {
-        auto attente2 = garde->setBlocked(c.conversation.id, !bloque);
-        co_await std::move(attente2);
+        auto ecriture = garde->setBlocked(c.conversation.id, !bloque);
+        co_await std::move(ecriture);
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec) {
-        auto attente3 = afficherErreur(c.contexte, echec, QStringLiteral("Action impossible"));
-        co_await std::move(attente3);
+        auto dialogue = afficherErreur(c.contexte, echec, QStringLiteral("Action impossible"));
+        co_await std::move(dialogue);
         co_return;
     }
     c.dire(BarreMessage::info(bloque ? QStringLiteral("Contact débloqué ✅") : QStringLiteral("Contact bloqué 🚫"), 2000));
@@ -94,30 +94,30 @@ QCoro::Task<void> signalerContact(CibleAction c)
     if (c.tenantId().isEmpty())
         co_return;
     QPointer<ChatController> chat(&c.chatDe());
-    auto attente4 = FeuilleSignalement::show(c.contexte, c.conversation.contactName);
-    const std::optional<Signalement> s = co_await std::move(attente4);
+    auto feuille = FeuilleSignalement::show(c.contexte, c.conversation.contactName);
+    const std::optional<Signalement> s = co_await std::move(feuille);
     if (!s)
         co_return;
     std::exception_ptr echec;
     try {
-        auto attente5 = ReportRepository(c.tenantId())
+        auto ecriture = ReportRepository(c.tenantId())
             .signaler(c.conversation.contactName, c.conversation.id, s->motif, s->note,
                       c.user ? c.user->displayName() : QString(), c.user ? c.user->uid() : QString());
-        co_await std::move(attente5);
+        co_await std::move(ecriture);
         c.dire(BarreMessage::info(QStringLiteral("Signalement transmis à votre administrateur ✅"), 3000));
         if (s->bloquer && !c.conversation.blocked) {
             if (!chat)
                 throw SessionDiscussionsAbsente();
-            auto attente6 = chat->setBlocked(c.conversation.id, true);
-            co_await std::move(attente6);
+            auto ecriture = chat->setBlocked(c.conversation.id, true);
+            co_await std::move(ecriture);
             c.dire(BarreMessage::info(QStringLiteral("Contact bloqué 🚫"), 2000));
         }
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec) {
-        auto attente7 = afficherErreurRacine(echec, QStringLiteral("Signalement non transmis"));
-        co_await std::move(attente7);
+        auto dialogue = afficherErreurRacine(echec, QStringLiteral("Signalement non transmis"));
+        co_await std::move(dialogue);
     }
 }
 
@@ -132,8 +132,8 @@ QCoro::Task<void> supprimerContact(CibleAction c)
     auto choix = std::make_shared<std::optional<ChoixSuppression>>();
     QObject::connect(dialogue, &QDialog::accepted, dialogue, [dialogue, choix] { *choix = dialogue->resultat(); });
     dialogue->open();
-    auto attente8 = attendreFermeture(dialogue);
-    co_await std::move(attente8);
+    auto fermeture = attendreFermeture(dialogue);
+    co_await std::move(fermeture);
     if (!*choix)
         co_return;
     const ChoixSuppression ch = **choix;
@@ -145,18 +145,18 @@ QCoro::Task<void> supprimerContact(CibleAction c)
         if (!chat)
             throw SessionDiscussionsAbsente();
         if (ch.purgeZomt) {
-            auto attente9 = ContactRepository().purgeClient(c.conversation.id, ch.notify);
-            const PurgeClient p = co_await std::move(attente9);
+            auto appel = ContactRepository().purgeClient(c.conversation.id, ch.notify);
+            const PurgeClient p = co_await std::move(appel);
             if (!chat)
                 throw SessionDiscussionsAbsente();
-            auto attente10 = chat->deleteConversation(c.conversation.id);
-            co_await std::move(attente10);
+            auto ecriture = chat->deleteConversation(c.conversation.id);
+            co_await std::move(ecriture);
             message = QStringLiteral("Client supprimé — %1 enregistrement(s) effacé(s) dans ZOMT.").arg(p.zomtDeleted);
             if (ch.notify && p.notified)
                 message += QStringLiteral(" Le client a été prévenu.");
         } else {
-            auto attente11 = chat->deleteConversation(c.conversation.id);
-            co_await std::move(attente11);
+            auto ecriture = chat->deleteConversation(c.conversation.id);
+            co_await std::move(ecriture);
             message = QStringLiteral("Conversation supprimée.");
         }
     } catch (const CallableException &) {
@@ -167,11 +167,11 @@ QCoro::Task<void> supprimerContact(CibleAction c)
     }
     if (echec) {
         if (serveur) {
-            auto attente12 = afficherErreur(c.contexte, echec);
-            co_await std::move(attente12);
+            auto erreur = afficherErreur(c.contexte, echec);
+            co_await std::move(erreur);
         } else {
-            auto attente13 = afficherErreur(c.contexte, echec, QStringLiteral("Suppression impossible"));
-            co_await std::move(attente13);
+            auto erreur = afficherErreur(c.contexte, echec, QStringLiteral("Suppression impossible"));
+            co_await std::move(erreur);
         }
         co_return;
     }

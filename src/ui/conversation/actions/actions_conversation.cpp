@@ -108,8 +108,8 @@ QCoro::Task<void> assigner(CibleAction c)
     if (c.tenantId().isEmpty())
         co_return;
     CollaborationRepository depot(c.tenantId());
-    auto attente = depot.teamMembers();
-    const QList<TeamMember> membres = co_await std::move(attente);
+    auto lecture = depot.teamMembers();
+    const QList<TeamMember> membres = co_await std::move(lecture);
     if (!c.contexte)
         co_return;
     const QString assigne = c.conversation.assignedTo.value_or(QString());
@@ -120,19 +120,19 @@ QCoro::Task<void> assigner(CibleAction c)
         const QString nom = m.uid == (c.user ? c.user->uid() : QString()) ? m.name + QStringLiteral(" (moi)") : m.name;
         lignes.append(LigneChoix{nom, {}, {}, lettre, !m.uid.isEmpty() && m.uid == assigne});
     }
-    auto attente2 = feuilleChoix(c.contexte, QStringLiteral("Assigner la conversation"), lignes);
-    const std::optional<int> choix = co_await std::move(attente2);
+    auto choixFait = feuilleChoix(c.contexte, QStringLiteral("Assigner la conversation"), lignes);
+    const std::optional<int> choix = co_await std::move(choixFait);
     if (!choix)
         co_return;
     if (*choix == 0) {
-        auto attente3 = depot.assign(c.conversation.id);
-        co_await std::move(attente3);
+        auto ecriture = depot.assign(c.conversation.id);
+        co_await std::move(ecriture);
         c.dire(BarreMessage::info(QStringLiteral("Assignation retirée."), 4000));
         co_return;
     }
     const TeamMember m = membres.value(*choix - 1);
-    auto attente4 = depot.assign(c.conversation.id, m.uid, m.name);
-    co_await std::move(attente4);
+    auto ecriture = depot.assign(c.conversation.id, m.uid, m.name);
+    co_await std::move(ecriture);
     c.dire(BarreMessage::info(QStringLiteral("Assignée à %1.").arg(m.name)));
 }
 
@@ -145,14 +145,14 @@ QCoro::Task<void> actualiserZomt(CibleAction c)
     std::exception_ptr echec;
     ActualisationZomt r;
     try {
-        auto attente5 = ContactRepository().refreshZomtInfo(idm);
-        r = co_await std::move(attente5);
+        auto appel = ContactRepository().refreshZomtInfo(idm);
+        r = co_await std::move(appel);
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec) {
-        auto attente6 = afficherErreur(c.contexte, echec);
-        co_await std::move(attente6);
+        auto dialogue = afficherErreur(c.contexte, echec);
+        co_await std::move(dialogue);
         co_return;
     }
     if (r.updated < 1)
@@ -171,7 +171,7 @@ struct Statut
 const QList<Statut> &statutsConversation()
 {
     static const QList<Statut> k{{QStringLiteral("open"), QStringLiteral("Ouverte"), QStringLiteral("mark_chat_unread")},
-                                 {QStringLiteral("pending"), QStringLiteral("En attente"), QStringLiteral("schedule")},
+                                 {QStringLiteral("pending"), QStringLiteral("En lecture"), QStringLiteral("schedule")},
                                  {QStringLiteral("resolved"), QStringLiteral("Résolue"), QStringLiteral("check_circle")}};
     return k;
 }
@@ -182,16 +182,16 @@ QCoro::Task<void> changerStatut(CibleAction c)
     QList<LigneChoix> lignes;
     for (const Statut &s : statuts)
         lignes.append(LigneChoix{s.libelle, {}, s.icone, {}, s.valeur == c.conversation.status});
-    auto attente7 = feuilleChoix(c.contexte, QStringLiteral("Statut de la conversation"), lignes);
-    const std::optional<int> choix = co_await std::move(attente7);
+    auto choixFait = feuilleChoix(c.contexte, QStringLiteral("Statut de la conversation"), lignes);
+    const std::optional<int> choix = co_await std::move(choixFait);
     if (!choix)
         co_return;
     const Statut s = statuts.value(*choix);
     QPointer<QDialog> progression = ouvrirProgression(c.contexte);
     std::exception_ptr echec;
     try {
-        auto attente8 = CollaborationRepository(c.tenantId()).setStatus(c.conversation.id, s.valeur);
-        co_await std::move(attente8);
+        auto ecriture = CollaborationRepository(c.tenantId()).setStatus(c.conversation.id, s.valeur);
+        co_await std::move(ecriture);
     } catch (...) {
         echec = std::current_exception();
     }
@@ -200,8 +200,8 @@ QCoro::Task<void> changerStatut(CibleAction c)
     if (progression)
         progression->accept();
     if (echec) {
-        auto attente9 = afficherErreur(c.contexte, echec, QStringLiteral("Changement de statut impossible"));
-        co_await std::move(attente9);
+        auto dialogue = afficherErreur(c.contexte, echec, QStringLiteral("Changement de statut impossible"));
+        co_await std::move(dialogue);
     }
 }
 
@@ -212,20 +212,20 @@ QCoro::Task<void> relance(CibleAction c, QString cle)
     FollowUpRepository depot(c.tenantId());
     QString message;
     if (cle == QLatin1String("followup_start")) {
-        auto attente10 = depot.start(c.conversation.id);
-        co_await std::move(attente10);
+        auto ecriture = depot.start(c.conversation.id);
+        co_await std::move(ecriture);
         message = QStringLiteral("Relance programmée (J+1) 🔔");
     } else if (cle == QLatin1String("followup_done")) {
-        auto attente11 = depot.markDone(c.conversation);
-        co_await std::move(attente11);
+        auto ecriture = depot.markDone(c.conversation);
+        co_await std::move(ecriture);
         message = QStringLiteral("Relance suivante programmée ✅");
     } else if (cle == QLatin1String("followup_snooze")) {
-        auto attente12 = depot.snooze(c.conversation.id);
-        co_await std::move(attente12);
+        auto ecriture = depot.snooze(c.conversation.id);
+        co_await std::move(ecriture);
         message = QStringLiteral("Relance reportée à demain ⏰");
     } else {
-        auto attente13 = depot.stop(c.conversation.id);
-        co_await std::move(attente13);
+        auto ecriture = depot.stop(c.conversation.id);
+        co_await std::move(ecriture);
         message = QStringLiteral("Relances arrêtées.");
     }
     c.dire(BarreMessage::info(message));
@@ -235,31 +235,31 @@ QCoro::Task<void> attribuerCompte(CibleAction c)
 {
     if (!c.user)
         co_return;
-    auto attente14 = CommissionsStaffRepository::equipeTerrain(c.tenantId());
-    const QList<MembreTerrain> equipe = co_await std::move(attente14);
+    auto lecture = CommissionsStaffRepository::equipeTerrain(c.tenantId());
+    const QList<MembreTerrain> equipe = co_await std::move(lecture);
     if (!c.contexte)
         co_return;
     QList<LigneChoix> lignes;
     for (const MembreTerrain &m : equipe)
         lignes.append(LigneChoix{m.nom, m.role, QStringLiteral("person"), {}, false});
-    auto attente15 = feuilleChoix(
+    auto choixFait = feuilleChoix(
         c.contexte, QStringLiteral("Attribuer le compte à"), lignes,
         QStringLiteral("Ses réabonnements compteront pour cet agent (commissions sur ses clients) et le compte apparaîtra "
                        "dans son rapport."));
-    const std::optional<int> choix = co_await std::move(attente15);
+    const std::optional<int> choix = co_await std::move(choixFait);
     if (!choix)
         co_return;
     const MembreTerrain m = equipe.value(*choix);
     std::exception_ptr echec;
     try {
-        auto attente16 = CommissionsStaffRepository().attribuerCompte(c.conversation.id, m.uid);
-        co_await std::move(attente16);
+        auto ecriture = CommissionsStaffRepository().attribuerCompte(c.conversation.id, m.uid);
+        co_await std::move(ecriture);
     } catch (...) {
         echec = std::current_exception();
     }
     if (echec) {
-        auto attente17 = afficherErreur(c.contexte, echec);
-        co_await std::move(attente17);
+        auto dialogue = afficherErreur(c.contexte, echec);
+        co_await std::move(dialogue);
         co_return;
     }
     c.dire(BarreMessage::succes(QStringLiteral("Compte attribué à %1 ✅").arg(m.nom)));
@@ -273,8 +273,8 @@ QCoro::Task<void> paiementMobile(CibleAction c)
         donnees.insert(QStringLiteral("conversationId"), c.conversation.id);
         donnees.insert(QStringLiteral("idm"), c.conversation.voravoda.idmClient.trimmed());
         donnees.insert(QStringLiteral("entreprise"), c.entreprise());
-        auto attente18 = CallableClient().call(QStringLiteral("paiementMobileEnregistrer"), donnees);
-        const QVariantMap r = co_await std::move(attente18);
+        auto appel = CallableClient().call(QStringLiteral("paiementMobileEnregistrer"), donnees);
+        const QVariantMap r = co_await std::move(appel);
         const QVariantMap dossier = r.value(QStringLiteral("dossier")).toMap();
         if (c.contexte)
             pageAVenir(c.contexte, QStringLiteral("Paiement mobile — ") + dossier.value(QStringLiteral("entreprise"), c.entreprise()).toString(),
@@ -283,8 +283,8 @@ QCoro::Task<void> paiementMobile(CibleAction c)
         echec = std::current_exception();
     }
     if (echec) {
-        auto attente19 = afficherErreur(c.contexte, echec, QStringLiteral("Paiement mobile"));
-        co_await std::move(attente19);
+        auto dialogue = afficherErreur(c.contexte, echec, QStringLiteral("Paiement mobile"));
+        co_await std::move(dialogue);
     }
 }
 
@@ -398,65 +398,63 @@ const QStringList &clesConnues()
     return k;
 }
 
-QCoro::Task<void> lancer(CibleAction c, QString cle)
+QCoro::Task<void> fait()
+{
+    co_return;
+}
+
+QCoro::Task<void> observer(CibleAction c)
+{
+    auto fermeture = attendreFermeture(dialogueObservation(c.contexte, c.conversation));
+    co_await std::move(fermeture);
+}
+
+// The task of a key (a finished one for the actions that are done at once);
+// a failure before the first wait is thrown here.
+QCoro::Task<void> actionDe(const CibleAction &c, const QString &cle)
 {
     if (exigeEspace(cle) && c.tenantId().isEmpty())
-        co_return;
+        return fait();
     if (cle == QLatin1String("stage"))
         c.chatDe(); // the stage is written through the inbox state
     if (const AVenir *a = aVenir(cle)) {
-        if (a->page) {
-            pageAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
-        } else {
-            auto attente20 = feuilleAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
-            co_await std::move(attente20);
-        }
+        if (!a->page)
+            return feuilleAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
+        pageAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
     } else if (cle == QLatin1String("observation")) {
-        auto attente21 = attendreFermeture(dialogueObservation(c.contexte, c.conversation));
-        co_await std::move(attente21);
+        return observer(c);
     } else if (cle == QLatin1String("wa_open")) {
         ouvrirWhatsapp(c);
     } else if (cle == QLatin1String("unread")) {
-        auto attente22 = nonLue(c);
-        co_await std::move(attente22);
+        return nonLue(c);
     } else if (cle == QLatin1String("ai_mute")) {
-        auto attente23 = muetIa(c);
-        co_await std::move(attente23);
+        return muetIa(c);
     } else if (cle == QLatin1String("assign")) {
-        auto attente24 = assigner(c);
-        co_await std::move(attente24);
+        return assigner(c);
     } else if (cle == QLatin1String("zomt_refresh")) {
-        auto attente25 = actualiserZomt(c);
-        co_await std::move(attente25);
+        return actualiserZomt(c);
     } else if (cle == QLatin1String("status")) {
-        auto attente26 = changerStatut(c);
-        co_await std::move(attente26);
+        return changerStatut(c);
     } else if (cle.startsWith(QLatin1String("followup_"))) {
-        auto attente27 = relance(c, cle);
-        co_await std::move(attente27);
+        return relance(c, cle);
     } else if (cle == QLatin1String("attribuer_compte")) {
-        auto attente28 = attribuerCompte(c);
-        co_await std::move(attente28);
+        return attribuerCompte(c);
     } else if (cle == QLatin1String("paiement_mobile")) {
-        auto attente29 = paiementMobile(c);
-        co_await std::move(attente29);
+        return paiementMobile(c);
     } else if (cle == QLatin1String("donnees_demande")) {
         donneesDemande(c);
     } else if (cle == QLatin1String("paylink")) {
         lienPaiement(c);
     } else if (cle == QLatin1String("report")) {
-        auto attente30 = signalerContact(c);
-        co_await std::move(attente30);
+        return signalerContact(c);
     } else if (cle == QLatin1String("block")) {
-        auto attente31 = bloquerContact(c);
-        co_await std::move(attente31);
+        return bloquerContact(c);
     } else if (cle == QLatin1String("delete")) {
-        auto attente32 = supprimerContact(c);
-        co_await std::move(attente32);
+        return supprimerContact(c);
     } else if (cle == QLatin1String("aide")) {
-        auto attente33 = ouvrirAide(c.contexte, c.aide);
-        co_await std::move(attente33);
+        return ouvrirAide(c.contexte, c.aide);
     }
+    return fait();
 }
 
 // Runs the action; the missing inbox state is told, every other failure
@@ -466,8 +464,8 @@ QCoro::Task<void> lancerGarde(CibleAction c, QString cle)
     std::exception_ptr echec;
     bool sansSession = false;
     try {
-        auto attente34 = lancer(c, cle);
-        co_await std::move(attente34);
+        auto action = actionDe(c, cle);
+        co_await std::move(action);
     } catch (const SessionDiscussionsAbsente &) {
         sansSession = true;
         echec = std::current_exception();
@@ -477,8 +475,8 @@ QCoro::Task<void> lancerGarde(CibleAction c, QString cle)
         log::line(kTag, QStringLiteral("%1 : échec").arg(cle));
     }
     if (sansSession) {
-        auto attente35 = afficherErreur(c.contexte, echec);
-        co_await std::move(attente35);
+        auto dialogue = afficherErreur(c.contexte, echec);
+        co_await std::move(dialogue);
     }
 }
 
@@ -634,8 +632,8 @@ QCoro::Task<void> ActionsConversation::executer(QString cle)
     if (!cleConnue(cle))
         co_return;
     QPointer<ActionsConversation> self(this);
-    auto attente36 = lancerGarde(cibleDe(ecran_, conversation_, options_), cle);
-    co_await std::move(attente36);
+    auto action = lancerGarde(cibleDe(ecran_, conversation_, options_), cle);
+    co_await std::move(action);
     if (self)
         Q_EMIT self->actionTerminee(cle);
 }

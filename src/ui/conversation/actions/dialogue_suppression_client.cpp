@@ -31,8 +31,8 @@ QCoro::Task<void> lireInventaire(QPointer<DialogueSuppressionClient> dialogue,
     std::optional<ClientDataCount> compte;
     QString erreur;
     try {
-        auto attente = lecture(conversationId);
-        compte = co_await std::move(attente);
+        auto appel = lecture(conversationId);
+        compte = co_await std::move(appel);
     } catch (const CallableException &e) {
         erreur = e.message();
     } catch (const std::exception &e) {

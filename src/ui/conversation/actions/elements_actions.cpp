@@ -77,7 +77,7 @@ QCoro::Task<std::optional<int>> feuilleChoix(QPointer<QWidget> contexte, QString
     SheetOptions options;
     options.closeButton = false;
     options.useSafeArea = true;
-    auto attente = showKovraSheet(
+    auto feuille = showKovraSheet(
         contexte.data(),
         [titre, lignes, indication](KovraSheet &sheet) {
             auto *contenu = new QWidget;
@@ -129,7 +129,7 @@ QCoro::Task<std::optional<int>> feuilleChoix(QPointer<QWidget> contexte, QString
             return contenu;
         },
         options);
-    const std::optional<QVariant> choix = co_await std::move(attente);
+    const std::optional<QVariant> choix = co_await std::move(feuille);
     if (!choix)
         co_return std::nullopt;
     co_return choix->toInt();
@@ -139,7 +139,7 @@ QCoro::Task<void> feuilleAVenir(QPointer<QWidget> contexte, QString titre, QStri
 {
     SheetOptions options;
     options.closeButton = false;
-    auto attente2 = showKovraSheet(
+    auto feuille = showKovraSheet(
         contexte.data(),
         [titre, module](KovraSheet &) {
             auto *contenu = new QWidget;
@@ -157,7 +157,7 @@ QCoro::Task<void> feuilleAVenir(QPointer<QWidget> contexte, QString titre, QStri
             return contenu;
         },
         options);
-    co_await std::move(attente2);
+    co_await std::move(feuille);
 }
 
 void pageAVenir(QWidget *contexte, const QString &titre, const QString &module)

@@ -146,8 +146,8 @@ private:
         auto choisie = std::make_shared<std::optional<QDate>>();
         QObject::connect(d, &QDialog::accepted, d, [d, choisie] { *choisie = d->date(); });
         d->open();
-        auto attente = attendreFermeture(d);
-        co_await std::move(attente);
+        auto fermeture = attendreFermeture(d);
+        co_await std::move(fermeture);
         if (self && *choisie) {
             self->rappel_ = *choisie;
             self->rafraichir();
@@ -215,11 +215,11 @@ QCoro::Task<std::optional<QString>> consignerActionClient(QPointer<QWidget> cont
     options.isScrollControlled = true;
     options.showDragHandle = true;
     options.closeButton = false;
-    auto attente2 = showKovraSheet(
+    auto feuille = showKovraSheet(
         contexte.data(),
         [=](KovraSheet &sheet) -> QWidget * { return new FeuilleAction(sheet, tenantId, conversationId, authorUid, authorName); },
         options);
-    const std::optional<QVariant> r = co_await std::move(attente2);
+    const std::optional<QVariant> r = co_await std::move(feuille);
     if (!r)
         co_return std::nullopt;
     co_return r->toString();

@@ -45,7 +45,7 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
     options.isScrollControlled = true;
     options.useSafeArea = true;
     options.showDragHandle = true;
-    auto attente = showKovraSheet(
+    auto feuille = showKovraSheet(
         contexte.data(),
         [contactName](KovraSheet &sheet) {
             auto *contenu = new QWidget;
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
             return contenu;
         },
         options);
-    const std::optional<QVariant> r = co_await std::move(attente);
+    const std::optional<QVariant> r = co_await std::move(feuille);
     if (!r)
         co_return std::nullopt;
     co_return signalementDe(r->toMap());
