@@ -6,6 +6,8 @@
 #include "ui/conversation/actions/feuille_signalement.h"
 #include "ui/common/champ_texte_long.h"
 
+#include "platform/plugins/external_links.h"
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
@@ -325,6 +327,98 @@ TEST_F(ActionsConversationTest, EntriesOfLaterModulesOpenAnHonestStandIn)
     EXPECT_TRUE(s->findChild<QLabel *>(QStringLiteral("note"))->text().contains(QStringLiteral("« Notes internes »")));
     s->fermer();
     ASSERT_TRUE(termine(QStringLiteral("notes")));
+}
+
+TEST_F(ActionsConversationTest, QuickChangesSayWhatTheyDid)
+{
+    struct Cas
+    {
+        const char *cle;
+        std::function<void(Conversation &)> regler;
+        QString message;
+        std::function<bool(const QVariantMap &)> local;
+    };
+    const QList<Cas> cas{
+        {"ai_mute", {}, QStringLiteral("L'IA ne répondra plus à ce client. Elle reprendra quand vous le lui rendrez."),
+         [](const QVariantMap &r) { return r.value(QStringLiteral("ai_muted")).toInt() == 1; }},
+        {"ai_mute", [](Conversation &c) { c.aiMuted = true; }, QStringLiteral("L'IA répond de nouveau à ce client."),
+         [](const QVariantMap &r) { return r.value(QStringLiteral("ai_muted")).toInt() == 0; }},
+        {"followup_start", {}, QStringLiteral("Relance programmée (J+1) 🔔"),
+         [](const QVariantMap &r) { return r.value(QStringLiteral("follow_up_active")).toInt() == 1; }},
+        {"followup_stop", [](Conversation &c) { c.followUpActive = true; }, QStringLiteral("Relances arrêtées."),
+         [](const QVariantMap &r) { return r.value(QStringLiteral("follow_up_active")).toInt() == 0; }},
+    };
+    for (const Cas &k : cas) {
+        messages.clear();
+        terminees.clear();
+        actions(conversation(k.regler), admin());
+        choisir(QString::fromLatin1(k.cle));
+        ASSERT_TRUE(termine(QString::fromLatin1(k.cle))) << k.cle;
+        EXPECT_TRUE(ditMessage(k.message)) << k.cle;
+        EXPECT_TRUE(waitUntil([&] { return k.local(localConversation(kId)); })) << k.cle;
+    }
+}
+
+TEST_F(ActionsConversationTest, WithoutAScreenTheGestureClosesNothing)
+{
+    OptionsActions o;
+    o.utilisateur = [u = admin()] { return std::optional<AppUser>(u); };
+    o.retour = true;
+    o.surRetour = [this] { ++retours; };
+    ActionsConversation::gesteDuMenu(ecran_, conversation(), QStringLiteral("unread"), o);
+    EXPECT_TRUE(ditMessage(QStringLiteral("Marquée comme non lue.")));
+    EXPECT_TRUE(waitUntil([&] { return outboxKinds().contains(QStringLiteral("mark_unread")); }));
+    EXPECT_EQ(retours, 0);
+}
+
+TEST_F(ActionsConversationTest, TheObservationShowsTheStageNoteUnderItsStage)
+{
+    actions(conversation([](Conversation &c) {
+                c.stage = QStringLiteral("Devis envoyé");
+                c.stageNote = QStringLiteral("  Rappeler lundi  ");
+            }),
+            admin());
+    choisir(QStringLiteral("observation"));
+    QDialog *d = dialogue(QStringLiteral("dialogueObservation"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("titreObservation"))->text(), QStringLiteral("Observation — Devis envoyé"));
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("texteObservation"))->text(), QStringLiteral("Rappeler lundi"));
+    d->findChild<QPushButton *>(QStringLiteral("boutonFermer"))->click();
+    EXPECT_TRUE(termine(QStringLiteral("observation")));
+}
+
+TEST_F(ActionsConversationTest, WhatsAppOpensOnTheNumberOrTheConversation)
+{
+    QList<QUrl> ouvertes;
+    ExternalLinks::setHandler([&](const QUrl &u) {
+        ouvertes.append(u);
+        return true;
+    });
+    actions(conversation([](Conversation &c) { c.voravoda.telWhatsapp = QStringLiteral("+243 81 234 5678"); }), admin());
+    choisir(QStringLiteral("wa_open"));
+    actions(conversation([](Conversation &c) { c.voravoda.telWhatsapp = QStringLiteral("12 34"); }), admin());
+    choisir(QStringLiteral("wa_open"));
+    ExternalLinks::setHandler({});
+    EXPECT_EQ(ouvertes, (QList<QUrl>{QUrl(QStringLiteral("https://wa.me/243812345678")),
+                                     QUrl(QStringLiteral("https://wa.me/") + kId)}));
+}
+
+TEST_F(ActionsConversationTest, TheBackOfficeRefreshSaysWhetherTheRecordChanged)
+{
+    QList<QJsonObject> appels;
+    serve(QStringLiteral("refreshZomtInfo"), &appels, QJsonObject{{"matched", 1}, {"updated", 0}});
+    actions(conversation([](Conversation &c) { c.voravoda.idmClient = QStringLiteral(" 77 "); }), admin());
+    choisir(QStringLiteral("zomt_refresh"));
+    ASSERT_TRUE(termine(QStringLiteral("zomt_refresh")));
+    EXPECT_TRUE(ditMessage(QStringLiteral("La fiche était déjà à jour.")));
+    ASSERT_EQ(appels.size(), 1);
+    EXPECT_EQ(appels[0].value("idm").toString(), QStringLiteral("77"));
+
+    terminees.clear();
+    actions(conversation([](Conversation &c) { c.voravoda.idmClient = QStringLiteral("   "); }), admin());
+    ActionsConversation::gesteDuMenu(ecran_, actions_->conversation(), QStringLiteral("zomt_refresh"));
+    test::pumpEvents(200);
+    EXPECT_EQ(appels.size(), 1) << "an idm of spaces does nothing";
 }
 
 TEST_F(ActionsConversationTest, WithoutARightTheEntryIsAbsent)
