@@ -1,0 +1,656 @@
+#include "ui/conversation/actions/actions_conversation.h"
+
+#include "data/collaboration_repository.h"
+#include "data/commissions_staff_repository.h"
+#include "data/contact_repository.h"
+#include "data/follow_up_repository.h"
+#include "platform/plugins/external_links.h"
+#include "state/auth_controller.h"
+#include "state/chat_controller.h"
+#include "state/tenant_controller.h"
+#include "theme/kovra_theme.h"
+#include "ui/common/attente_fermeture.h"
+#include "ui/common/contexte_session.h"
+#include "ui/common/dialogue_erreur.h"
+#include "ui/common/icones.h"
+#include "ui/common/navigateur.h"
+#include "ui/conversation/actions/cible_action.h"
+#include "ui/conversation/actions/elements_actions.h"
+#include "ui/donnees/donnees_screen.h"
+#include "utils/app_config.h"
+#include "utils/async.h"
+#include "utils/log.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kovra {
+
+namespace {
+
+const QString kTag = QStringLiteral("ACTIONS");
+
+QString chiffres(const QString &s)
+{
+    QString out;
+    for (const QChar c : s)
+        if (c.isDigit())
+            out.append(c);
+    return out;
+}
+
+QStringList seule(const QString &id)
+{
+    return QStringList{id};
+}
+
+// ---------------------------------------------------------------- Dialogs
+
+QDialog *dialogueObservation(QWidget *parent, const Conversation &c)
+{
+    auto *d = new QDialog(parent ? parent->window() : nullptr);
+    d->setObjectName(QStringLiteral("dialogueObservation"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    const QString etape = c.stage.value_or(QString()).trimmed();
+    d->setWindowTitle(etape.isEmpty() ? QStringLiteral("Observation") : QStringLiteral("Observation — ") + etape);
+    auto *v = new QVBoxLayout(d);
+    v->setContentsMargins(24, 20, 24, 16);
+    auto *titre = new QLabel(d->windowTitle());
+    titre->setObjectName(QStringLiteral("titreObservation"));
+    titre->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    v->addWidget(titre);
+    auto *texte = new QLabel(c.stageNote.value_or(QString()).trimmed());
+    texte->setObjectName(QStringLiteral("texteObservation"));
+    texte->setWordWrap(true);
+    texte->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texte->setMinimumWidth(320);
+    v->addWidget(texte);
+    auto *fermer = new QPushButton(QStringLiteral("Fermer"));
+    fermer->setObjectName(QStringLiteral("boutonFermer"));
+    fermer->setProperty("kovraRole", QStringLiteral("text"));
+    QObject::connect(fermer, &QPushButton::clicked, d, &QDialog::accept);
+    v->addWidget(fermer, 0, Qt::AlignRight);
+    d->setWindowModality(Qt::WindowModal);
+    d->open();
+    return d;
+}
+
+// ---------------------------------------------------------------- Actions
+
+QCoro::Task<void> muetIa(CibleAction c)
+{
+    const bool muet = !c.conversation.aiMuted;
+    if (!c.tenantId().isEmpty())
+        async::fireAndForget(CollaborationRepository(c.tenantId()).setAiMuted(c.conversation.id, muet), kTag);
+    c.dire(BarreMessage::info(muet ? QStringLiteral("L'IA ne répondra plus à ce client. Elle reprendra quand vous le lui rendrez.")
+                                   : QStringLiteral("L'IA répond de nouveau à ce client.")));
+    co_return;
+}
+
+QCoro::Task<void> nonLue(CibleAction c)
+{
+    async::fireAndForget(c.chatDe().markUnread(seule(c.conversation.id)), kTag);
+    c.fermerSiRetour();
+    c.dire(BarreMessage::info(QStringLiteral("Marquée comme non lue."), 2000));
+    co_return;
+}
+
+QCoro::Task<void> assigner(CibleAction c)
+{
+    if (c.tenantId().isEmpty())
+        co_return;
+    CollaborationRepository depot(c.tenantId());
+    auto lecture = depot.teamMembers();
+    const QList<TeamMember> membres = co_await std::move(lecture);
+    if (!c.contexte)
+        co_return;
+    const QString assigne = c.conversation.assignedTo.value_or(QString());
+    QList<LigneChoix> lignes;
+    lignes.append(LigneChoix{QStringLiteral("Non assignée"), {}, QStringLiteral("person_off"), {}, assigne.isEmpty()});
+    for (const TeamMember &m : membres) {
+        const QString lettre = m.name.isEmpty() ? QStringLiteral("?") : m.name.left(1).toUpper();
+        const QString nom = m.uid == (c.user ? c.user->uid() : QString()) ? m.name + QStringLiteral(" (moi)") : m.name;
+        lignes.append(LigneChoix{nom, {}, {}, lettre, !m.uid.isEmpty() && m.uid == assigne});
+    }
+    auto choixFait = feuilleChoix(c.contexte, QStringLiteral("Assigner la conversation"), lignes);
+    const std::optional<int> choix = co_await std::move(choixFait);
+    if (!choix)
+        co_return;
+    if (*choix == 0) {
+        auto ecriture = depot.assign(c.conversation.id);
+        co_await std::move(ecriture);
+        c.dire(BarreMessage::info(QStringLiteral("Assignation retirée."), 4000));
+        co_return;
+    }
+    const TeamMember m = membres.value(*choix - 1);
+    auto ecriture = depot.assign(c.conversation.id, m.uid, m.name);
+    co_await std::move(ecriture);
+    c.dire(BarreMessage::info(QStringLiteral("Assignée à %1.").arg(m.name)));
+}
+
+QCoro::Task<void> actualiserZomt(CibleAction c)
+{
+    const QString idm = c.conversation.voravoda.idmClient.trimmed();
+    if (idm.isEmpty())
+        co_return;
+    c.dire(BarreMessage::info(QStringLiteral("Lecture des infos ZOMT…"), 2000));
+    std::exception_ptr echec;
+    ActualisationZomt r;
+    try {
+        auto appel = ContactRepository().refreshZomtInfo(idm);
+        r = co_await std::move(appel);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec) {
+        auto dialogue = afficherErreur(c.contexte, echec);
+        co_await std::move(dialogue);
+        co_return;
+    }
+    if (r.updated < 1)
+        c.dire(BarreMessage::info(QStringLiteral("La fiche était déjà à jour.")));
+    else
+        c.dire(BarreMessage::succes(QStringLiteral("Fiche actualisée depuis ZOMT.")));
+}
+
+struct Statut
+{
+    QString valeur, libelle, icone;
+};
+
+// Built outside the coroutine: g++ 12 mishandles initializer lists in
+// coroutine frames.
+const QList<Statut> &statutsConversation()
+{
+    static const QList<Statut> k{{QStringLiteral("open"), QStringLiteral("Ouverte"), QStringLiteral("mark_chat_unread")},
+                                 {QStringLiteral("pending"), QStringLiteral("En lecture"), QStringLiteral("schedule")},
+                                 {QStringLiteral("resolved"), QStringLiteral("Résolue"), QStringLiteral("check_circle")}};
+    return k;
+}
+
+QCoro::Task<void> changerStatut(CibleAction c)
+{
+    const QList<Statut> &statuts = statutsConversation();
+    QList<LigneChoix> lignes;
+    for (const Statut &s : statuts)
+        lignes.append(LigneChoix{s.libelle, {}, s.icone, {}, s.valeur == c.conversation.status});
+    auto choixFait = feuilleChoix(c.contexte, QStringLiteral("Statut de la conversation"), lignes);
+    const std::optional<int> choix = co_await std::move(choixFait);
+    if (!choix)
+        co_return;
+    const Statut s = statuts.value(*choix);
+    QPointer<QDialog> progression = ouvrirProgression(c.contexte);
+    std::exception_ptr echec;
+    try {
+        auto ecriture = CollaborationRepository(c.tenantId()).setStatus(c.conversation.id, s.valeur);
+        co_await std::move(ecriture);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (!echec)
+        c.dire(BarreMessage::info(QStringLiteral("Statut : %1 ✅").arg(s.libelle), 2000));
+    if (progression)
+        progression->accept();
+    if (echec) {
+        auto dialogue = afficherErreur(c.contexte, echec, QStringLiteral("Changement de statut impossible"));
+        co_await std::move(dialogue);
+    }
+}
+
+QCoro::Task<void> relance(CibleAction c, QString cle)
+{
+    if (c.tenantId().isEmpty())
+        co_return;
+    FollowUpRepository depot(c.tenantId());
+    QString message;
+    if (cle == QLatin1String("followup_start")) {
+        auto ecriture = depot.start(c.conversation.id);
+        co_await std::move(ecriture);
+        message = QStringLiteral("Relance programmée (J+1) 🔔");
+    } else if (cle == QLatin1String("followup_done")) {
+        auto ecriture = depot.markDone(c.conversation);
+        co_await std::move(ecriture);
+        message = QStringLiteral("Relance suivante programmée ✅");
+    } else if (cle == QLatin1String("followup_snooze")) {
+        auto ecriture = depot.snooze(c.conversation.id);
+        co_await std::move(ecriture);
+        message = QStringLiteral("Relance reportée à demain ⏰");
+    } else {
+        auto ecriture = depot.stop(c.conversation.id);
+        co_await std::move(ecriture);
+        message = QStringLiteral("Relances arrêtées.");
+    }
+    c.dire(BarreMessage::info(message));
+}
+
+QCoro::Task<void> attribuerCompte(CibleAction c)
+{
+    if (!c.user)
+        co_return;
+    auto lecture = CommissionsStaffRepository::equipeTerrain(c.tenantId());
+    const QList<MembreTerrain> equipe = co_await std::move(lecture);
+    if (!c.contexte)
+        co_return;
+    QList<LigneChoix> lignes;
+    for (const MembreTerrain &m : equipe)
+        lignes.append(LigneChoix{m.nom, m.role, QStringLiteral("person"), {}, false});
+    auto choixFait = feuilleChoix(
+        c.contexte, QStringLiteral("Attribuer le compte à"), lignes,
+        QStringLiteral("Ses réabonnements compteront pour cet agent (commissions sur ses clients) et le compte apparaîtra "
+                       "dans son rapport."));
+    const std::optional<int> choix = co_await std::move(choixFait);
+    if (!choix)
+        co_return;
+    const MembreTerrain m = equipe.value(*choix);
+    std::exception_ptr echec;
+    try {
+        auto ecriture = CommissionsStaffRepository().attribuerCompte(c.conversation.id, m.uid);
+        co_await std::move(ecriture);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec) {
+        auto dialogue = afficherErreur(c.contexte, echec);
+        co_await std::move(dialogue);
+        co_return;
+    }
+    c.dire(BarreMessage::succes(QStringLiteral("Compte attribué à %1 ✅").arg(m.nom)));
+}
+
+QCoro::Task<void> paiementMobile(CibleAction c)
+{
+    std::exception_ptr echec;
+    try {
+        QVariantMap donnees;
+        donnees.insert(QStringLiteral("conversationId"), c.conversation.id);
+        donnees.insert(QStringLiteral("idm"), c.conversation.voravoda.idmClient.trimmed());
+        donnees.insert(QStringLiteral("entreprise"), c.entreprise());
+        auto appel = CallableClient().call(QStringLiteral("paiementMobileEnregistrer"), donnees);
+        const QVariantMap r = co_await std::move(appel);
+        const QVariantMap dossier = r.value(QStringLiteral("dossier")).toMap();
+        if (c.contexte)
+            pageAVenir(c.contexte, QStringLiteral("Paiement mobile — ") + dossier.value(QStringLiteral("entreprise"), c.entreprise()).toString(),
+                       QStringLiteral("Suivi des clients de l'éditeur"));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec) {
+        auto dialogue = afficherErreur(c.contexte, echec, QStringLiteral("Paiement mobile"));
+        co_await std::move(dialogue);
+    }
+}
+
+void donneesDemande(const CibleAction &c)
+{
+    DonneesScreen::Options o;
+    o.tenantId = c.tenantId();
+    o.personne = c.entreprise();
+    o.telephone = c.conversation.phone;
+    o.conversationId = c.conversation.id;
+    auto *ecran = new DonneesScreen(o);
+    if (Navigateur *n = Navigateur::de(c.contexte)) {
+        QObject::connect(ecran, &DonneesScreen::retourDemande, n, [n] { n->demanderRetour(); });
+        n->pousser(ecran);
+        return;
+    }
+    ecran->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(ecran, &DonneesScreen::retourDemande, ecran, &QWidget::close);
+    ecran->resize(900, 640);
+    ecran->show();
+}
+
+void lienPaiement(const CibleAction &c)
+{
+    const QString idm = chiffres(c.conversation.voravoda.idmClient);
+    if (idm.isEmpty())
+        return;
+    QString site = BackendConfig::load().updateSiteUrl.trimmed();
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    if (site.isEmpty()) {
+        c.dire(BarreMessage::erreur(
+            QStringLiteral("Lien de paiement indisponible : l'adresse du site de l'éditeur n'est pas configurée.")));
+        return;
+    }
+    QApplication::clipboard()->setText(site + QStringLiteral("/tramq/mob/pcard2.php?idm=") + idm);
+    c.dire(BarreMessage::info(QStringLiteral("Lien de paiement copié 🔗"), 4000));
+}
+
+void ouvrirWhatsapp(const CibleAction &c)
+{
+    QString numero = chiffres(c.conversation.voravoda.telWhatsapp);
+    if (numero.size() < 8)
+        numero = c.conversation.id;
+    if (!ExternalLinks::open(QUrl(QStringLiteral("https://wa.me/") + numero)))
+        c.dire(BarreMessage::erreur(QStringLiteral("WhatsApp n'a pas pu s'ouvrir sur cet appareil.")));
+}
+
+// Entries whose sheet or page a later module brings: title and module.
+struct AVenir
+{
+    const char *cle;
+    const char *titre;
+    const char *module;
+    bool page;
+};
+
+constexpr AVenir kAVenir[] = {
+    {"ticket", "🎫 Créer un ticket", "Tickets", false},
+    {"tickets_historique", "🗂 Historique des tickets", "Tickets", false},
+    {"historique_achats", "🧾 Historique d'achat", "Fiche client et contacts", true},
+    {"autorisation_appel", "📞 Demander l'autorisation d'appel", "Appels WhatsApp", false},
+    {"notes", "📝 Notes internes", "Notes internes", false},
+    {"reminder", "⏰ Programmer un rappel", "Rappels et relances", false},
+    {"email", "✉️ Envoyer un e-mail", "Boîtes e-mail de l'entreprise", true},
+    {"rename", "📇 Fiche du contact", "Fiche client et contacts", false},
+    {"livreur", "🚚 Technicien livreur", "Tournées, livraisons et interventions", false},
+    {"stage", "📈 Étape de vente", "Pipeline des ventes", false},
+    {"operation", "💳 Encaisser ou établir la facture", "Ventes et encaissements", false},
+    {"livrer", "📦 Compléter la livraison", "Ventes et encaissements", false},
+    {"proforma", "📄 Facture proforma", "Fournisseurs, achats et proformas", true},
+    {"contract", "✍️ Générer le contrat", "Contrats et modèles de contrat", false},
+    {"intervention", "🛠️ Enregistrer une intervention", "Tournées, livraisons et interventions", false},
+    {"zlmo_assigner", "🤝 Assigner à un Conseiller Voravoda", "Programme des conseillers", false},
+    {"recommandation", "🤝 Enregistrer une recommandation", "Suivi des clients de l'éditeur", false},
+    {"prospection", "📣 Prospection : accord ou opposition", "Fiche client et contacts", false},
+    {"version_app", "📲 Version de l’application constatée", "Fiche client et contacts", false},
+};
+
+const AVenir *aVenir(const QString &cle)
+{
+    for (const AVenir &a : kAVenir)
+        if (cle == QLatin1String(a.cle))
+            return &a;
+    return nullptr;
+}
+
+// Keys whose action needs a workspace or a signed-in user before anything.
+bool exigeEspace(const QString &cle)
+{
+    static const QStringList k{QStringLiteral("reminder"), QStringLiteral("email"), QStringLiteral("stage"),
+                               QStringLiteral("operation"), QStringLiteral("proforma"), QStringLiteral("contract"),
+                               QStringLiteral("intervention")};
+    return k.contains(cle);
+}
+
+const QStringList &clesConnues()
+{
+    static const QStringList k = [] {
+        QStringList out{QStringLiteral("observation"), QStringLiteral("wa_open"), QStringLiteral("unread"),
+                        QStringLiteral("ai_mute"), QStringLiteral("assign"), QStringLiteral("zomt_refresh"),
+                        QStringLiteral("status"), QStringLiteral("followup_start"), QStringLiteral("followup_done"),
+                        QStringLiteral("followup_snooze"), QStringLiteral("followup_stop"),
+                        QStringLiteral("attribuer_compte"), QStringLiteral("paiement_mobile"),
+                        QStringLiteral("donnees_demande"), QStringLiteral("paylink"), QStringLiteral("report"),
+                        QStringLiteral("block"), QStringLiteral("delete"), QStringLiteral("aide")};
+        for (const AVenir &a : kAVenir)
+            out.append(QString::fromLatin1(a.cle));
+        return out;
+    }();
+    return k;
+}
+
+QCoro::Task<void> fait()
+{
+    co_return;
+}
+
+QCoro::Task<void> observer(CibleAction c)
+{
+    auto fermeture = attendreFermeture(dialogueObservation(c.contexte, c.conversation));
+    co_await std::move(fermeture);
+}
+
+// The task of a key (a finished one for the actions that are done at once);
+// a failure before the first wait is thrown here.
+QCoro::Task<void> actionDe(const CibleAction &c, const QString &cle)
+{
+    if (exigeEspace(cle) && c.tenantId().isEmpty())
+        return fait();
+    if (cle == QLatin1String("stage"))
+        c.chatDe(); // the stage is written through the inbox state
+    if (const AVenir *a = aVenir(cle)) {
+        if (!a->page)
+            return feuilleAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
+        pageAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
+    } else if (cle == QLatin1String("observation")) {
+        return observer(c);
+    } else if (cle == QLatin1String("wa_open")) {
+        ouvrirWhatsapp(c);
+    } else if (cle == QLatin1String("unread")) {
+        return nonLue(c);
+    } else if (cle == QLatin1String("ai_mute")) {
+        return muetIa(c);
+    } else if (cle == QLatin1String("assign")) {
+        return assigner(c);
+    } else if (cle == QLatin1String("zomt_refresh")) {
+        return actualiserZomt(c);
+    } else if (cle == QLatin1String("status")) {
+        return changerStatut(c);
+    } else if (cle.startsWith(QLatin1String("followup_"))) {
+        return relance(c, cle);
+    } else if (cle == QLatin1String("attribuer_compte")) {
+        return attribuerCompte(c);
+    } else if (cle == QLatin1String("paiement_mobile")) {
+        return paiementMobile(c);
+    } else if (cle == QLatin1String("donnees_demande")) {
+        donneesDemande(c);
+    } else if (cle == QLatin1String("paylink")) {
+        lienPaiement(c);
+    } else if (cle == QLatin1String("report")) {
+        return signalerContact(c);
+    } else if (cle == QLatin1String("block")) {
+        return bloquerContact(c);
+    } else if (cle == QLatin1String("delete")) {
+        return supprimerContact(c);
+    } else if (cle == QLatin1String("aide")) {
+        return ouvrirAide(c.contexte, c.aide);
+    }
+    return fait();
+}
+
+// Runs the action; the missing inbox state is told, every other failure
+// that the action leaves uncaught is logged.
+QCoro::Task<void> lancerGarde(CibleAction c, QString cle)
+{
+    std::exception_ptr echec;
+    bool sansSession = false;
+    try {
+        auto action = actionDe(c, cle);
+        co_await std::move(action);
+    } catch (const SessionDiscussionsAbsente &) {
+        sansSession = true;
+        echec = std::current_exception();
+    } catch (const std::exception &e) {
+        log::line(kTag, QStringLiteral("%1 : %2").arg(cle, messageErreur(e)));
+    } catch (...) {
+        log::line(kTag, QStringLiteral("%1 : échec").arg(cle));
+    }
+    if (sansSession) {
+        auto dialogue = afficherErreur(c.contexte, echec);
+        co_await std::move(dialogue);
+    }
+}
+
+CibleAction cibleDe(QWidget *ecran, const Conversation &conversation, const OptionsActions &o)
+{
+    CibleAction c;
+    c.contexte = ecran;
+    c.conversation = conversation;
+    if (o.utilisateur)
+        c.user = o.utilisateur();
+    else if (AuthController *auth = ContexteSession::instance().auth())
+        c.user = auth->user();
+    c.retour = o.retour;
+    c.surRetour = o.surRetour;
+    c.aide = o.aide;
+    c.chat = o.chat;
+    return c;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- CibleAction
+
+QString CibleAction::entreprise() const
+{
+    const QString e = conversation.voravoda.entreprise.trimmed();
+    return e.isEmpty() ? conversation.contactName : e;
+}
+
+QString CibleAction::telephoneOuId() const
+{
+    return conversation.phone.isEmpty() ? conversation.id : conversation.phone;
+}
+
+ChatController &CibleAction::chatDe() const
+{
+    ChatController *c = chat ? chat() : ContexteSession::instance().chat();
+    if (!c)
+        throw SessionDiscussionsAbsente();
+    return *c;
+}
+
+void CibleAction::dire(const BarreMessage &message) const
+{
+    MessagerAuPremierPlan::afficher(contexte.data(), message);
+}
+
+void CibleAction::fermerSiRetour() const
+{
+    if (retour && surRetour)
+        surRetour();
+}
+
+// ---------------------------------------------------------------- Public
+
+SessionDiscussionsAbsente::SessionDiscussionsAbsente() : std::runtime_error(texte().toStdString()) {}
+
+QString SessionDiscussionsAbsente::texte()
+{
+    return QStringLiteral("Ouvrez d'abord la discussion : la session des discussions n'est pas prête.");
+}
+
+const AideEcran &aideConversation()
+{
+    static const AideEcran k{
+        .titre = QStringLiteral("La discussion avec un client"),
+        .introduction = QStringLiteral(
+            "La discussion réunit les messages WhatsApp d'un client et tout ce qu'on fait pour lui : notes, "
+            "assignation, étape de vente, relances, encaissement, documents. Le menu ⋮ n'affiche que les entrées que "
+            "votre compte a le droit d'utiliser."),
+        .etapes = {{QStringLiteral("Menu ⋮ : signaler, bloquer, supprimer"),
+                    QStringLiteral("« Signaler ce contact » transmet un signalement à l'administrateur (et peut bloquer "
+                                   "en même temps). « Bloquer ce contact » retire la conversation de la boîte et coupe "
+                                   "l'envoi ; rien n'est effacé, « Débloquer ce contact » rétablit tout. « Supprimer la "
+                                   "conversation » (administrateur) efface la conversation et ses messages ; il faut "
+                                   "taper SUPPRIMER pour confirmer.")}},
+        .casTitre = {},
+        .cas = {},
+        .bonASavoir = {QStringLiteral("Une entrée absente du menu ⋮ est un droit qui manque à votre compte : il s'accorde "
+                                      "dans la fiche du compte, sous Réglages → Utilisateurs.")},
+    };
+    return k;
+}
+
+ActionsConversation::ActionsConversation(QWidget *ecran, Conversation conversation, OptionsActions options)
+    : QObject(ecran), ecran_(ecran), conversation_(std::move(conversation)), options_(std::move(options))
+{
+}
+
+ContexteMenu ActionsConversation::contexteMenu() const
+{
+    ContexteMenu m;
+    m.conversation = conversation_;
+    if (options_.utilisateur)
+        m.user = options_.utilisateur();
+    else if (AuthController *auth = ContexteSession::instance().auth())
+        m.user = auth->user();
+    if (options_.espace)
+        m.tenant = options_.espace();
+    else if (TenantController *t = ContexteSession::instance().tenant())
+        m.tenant = t->tenant();
+    m.autorisationAppelUtile = options_.autorisationAppelUtile && options_.autorisationAppelUtile(conversation_.id);
+    m.commandesALivrer = options_.commandesALivrer && options_.commandesALivrer(conversation_.id);
+    return m;
+}
+
+QMenu *ActionsConversation::construireMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("menuConversation"));
+    for (const EntreeMenu &e : entrees()) {
+        if (e.separateur()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *a = nullptr;
+        if (e.cle == kValeurEntreeAide) {
+            a = entreeAide(menu);
+        } else {
+            a = menu->addAction(e.libelle);
+            a->setData(e.cle);
+            if (e.cle == QLatin1String("wa_open"))
+                a->setIcon(Icones::icone(QStringLiteral("chat"), QColor(0x25D366)));
+        }
+        const QString cle = e.cle;
+        connect(a, &QAction::triggered, this, [this, cle] { surMenu(cle); });
+    }
+    return menu;
+}
+
+QToolButton *ActionsConversation::boutonMenu(QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QStringLiteral("boutonMenuConversation"));
+    b->setIcon(Icones::icone(QStringLiteral("more_vert"), Qt::white));
+    b->setToolTip(QStringLiteral("Plus d'actions"));
+    b->setAutoRaise(true);
+    connect(b, &QToolButton::clicked, this, [this, b] {
+        QMenu *menu = construireMenu(b);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(b->mapToGlobal(QPoint(b->width() - menu->sizeHint().width(), b->height())));
+    });
+    return b;
+}
+
+void ActionsConversation::surMenu(const QString &cle)
+{
+    async::fireAndForget(executer(cle), kTag);
+}
+
+QCoro::Task<void> ActionsConversation::executer(QString cle)
+{
+    if (!cleConnue(cle))
+        co_return;
+    QPointer<ActionsConversation> self(this);
+    auto action = lancerGarde(cibleDe(ecran_, conversation_, options_), cle);
+    co_await std::move(action);
+    if (self)
+        Q_EMIT self->actionTerminee(cle);
+}
+
+void ActionsConversation::gesteDuMenu(QWidget *contexte, const Conversation &conversation, const QString &cle,
+                                      OptionsActions options)
+{
+    if (!cleConnue(cle))
+        return;
+    options.retour = false;
+    options.surRetour = {};
+    async::fireAndForget(lancerGarde(cibleDe(contexte, conversation, options), cle), kTag);
+}
+
+bool ActionsConversation::cleConnue(const QString &cle)
+{
+    return clesConnues().contains(cle);
+}
+
+} // namespace kovra
