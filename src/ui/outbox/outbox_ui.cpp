@@ -6,9 +6,12 @@
 #include "state/auth_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/texte_limite.h"
 #include "ui/common/typo.h"
 
+#include <QAbstractButton>
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -124,6 +127,47 @@ QCoro::Task<NomsProduits> nomsDuCatalogue(QString tenantId)
 QColor couleurIndice()
 {
     return KovraTheme::current().onSurfaceVariant;
+}
+
+namespace {
+
+bool cacheeExpres(const QWidget *w, const QWidget *jusqua)
+{
+    for (; w && w != jusqua; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden())
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList textesAffiches(const QWidget *vue)
+{
+    QStringList out;
+    for (const QLabel *l : vue->findChildren<QLabel *>())
+        if (!l->text().isEmpty() && !cacheeExpres(l, vue))
+            out.append(l->text());
+    for (const TexteLimite *t : vue->findChildren<TexteLimite *>())
+        if (!t->texte().isEmpty() && !cacheeExpres(t, vue))
+            out.append(t->texte());
+    for (const QAbstractButton *b : vue->findChildren<QAbstractButton *>())
+        if (!b->text().isEmpty() && !cacheeExpres(b, vue))
+            out.append(b->text().split(QLatin1Char('\n')));
+    return out;
+}
+
+void vider(QLayout *colonne)
+{
+    while (QLayoutItem *item = colonne->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout *l = item->layout()) {
+            vider(l);
+        }
+        delete item;
+    }
 }
 
 QLabel *texte(const QString &contenu, QWidget *parent, qreal taille, int poids, const QColor &couleur)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QFrame;
+class QLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -66,5 +67,11 @@ QFrame *boiteTeintee(const QColor &teinte, QVBoxLayout **colonne, QWidget *paren
 QPushButton *boutonPlein(const QString &libelle, const QColor &fond, QWidget *parent = nullptr);
 QPushButton *boutonContour(const QString &libelle, const QColor &couleur, QWidget *parent = nullptr);
 QColor couleurIndice();
+
+// The texts a view shows, top to bottom (labels, then the lines of its
+// buttons), leaving out what is hidden on purpose: what the user reads.
+QStringList textesAffiches(const QWidget *vue);
+// Empties a layout that is rebuilt: its widgets leave the view at once.
+void vider(QLayout *colonne);
 
 } // namespace kovra::outbox_ui

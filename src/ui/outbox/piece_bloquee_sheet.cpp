@@ -204,11 +204,7 @@ QString PieceBloqueeSheet::erreur() const
 
 QStringList PieceBloqueeSheet::textes() const
 {
-    QStringList out;
-    for (const QLabel *l : findChildren<QLabel *>())
-        if (!l->text().isEmpty())
-            out.append(l->text());
-    return out;
+    return textesAffiches(this);
 }
 
 void PieceBloqueeSheet::setOccupe(bool occupe)

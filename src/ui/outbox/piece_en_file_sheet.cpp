@@ -67,11 +67,7 @@ QCoro::Task<void> PieceEnFileSheet::ouvrir(QPointer<QWidget> contexte, QString l
 
 QStringList PieceEnFileSheet::textes() const
 {
-    QStringList out;
-    for (const QLabel *l : findChildren<QLabel *>())
-        if (!l->text().isEmpty())
-            out.append(l->text());
-    return out;
+    return textesAffiches(this);
 }
 
 QCoro::Task<void> PieceEnFileSheet::chargerNoms()
@@ -112,11 +108,7 @@ void PieceEnFileSheet::recevoir(std::optional<db::OutboxRow> row)
 
 void PieceEnFileSheet::construire()
 {
-    while (QLayoutItem *item = corps_->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    vider(corps_);
     boutonRetirer_ = nullptr;
     boutonBloquee_ = nullptr;
     resume_.reset();

@@ -37,22 +37,6 @@ namespace {
 
 constexpr int kMontrees = 3;
 
-void vider(QVBoxLayout *colonne)
-{
-    while (QLayoutItem *item = colonne->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *l = item->layout()) {
-            while (QLayoutItem *sous = l->takeAt(0)) {
-                if (QWidget *w = sous->widget())
-                    w->deleteLater();
-                delete sous;
-            }
-        }
-        delete item;
-    }
-}
-
 QLabel *icone(const QString &nom, const QColor &couleur, int taille, QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -330,11 +314,7 @@ QString ToutEnvoyerSheet::titre() const
 
 QStringList ToutEnvoyerSheet::textes() const
 {
-    QStringList out;
-    for (const QLabel *l : findChildren<QLabel *>())
-        if (!l->text().isEmpty() && !l->isHidden())
-            out.append(l->text());
-    return out;
+    return textesAffiches(this);
 }
 
 void ToutEnvoyerSheet::construireRefusees(QVBoxLayout *colonne)
