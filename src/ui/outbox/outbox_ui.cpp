@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -139,7 +141,38 @@ bool cacheeExpres(const QWidget *w, const QWidget *jusqua)
     return false;
 }
 
+class ZoneAjustee : public QScrollArea
+{
+public:
+    explicit ZoneAjustee(QWidget *parent) : QScrollArea(parent) {}
+
+    QSize sizeHint() const override
+    {
+        const QSize interieur = widget() ? widget()->sizeHint() : QSize();
+        return {QScrollArea::sizeHint().width(), interieur.height() + 2 * frameWidth()};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+QScrollArea *zoneAjustee(QWidget *interieur, QWidget *parent)
+{
+    auto *zone = new ZoneAjustee(parent);
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    zone->setWidget(interieur);
+    interieur->installEventFilter(zone);
+    return zone;
+}
 
 QStringList textesAffiches(const QWidget *vue)
 {

@@ -18,6 +18,7 @@ class QFrame;
 class QLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -71,6 +72,9 @@ QColor couleurIndice();
 // The texts a view shows, top to bottom (labels, then the lines of its
 // buttons), leaving out what is hidden on purpose: what the user reads.
 QStringList textesAffiches(const QWidget *vue);
+// A scroll area as tall as its content (the sheet it sits in grows with
+// it up to the window's height, then it scrolls).
+QScrollArea *zoneAjustee(QWidget *interieur, QWidget *parent);
 // Empties a layout that is rebuilt: its widgets leave the view at once.
 void vider(QLayout *colonne);
 

@@ -93,14 +93,11 @@ PieceBloqueeSheet::PieceBloqueeSheet(db::OutboxRow row, QWidget *parent)
     auto *dehors = new QVBoxLayout(this);
     dehors->setContentsMargins(0, 0, 0, 0);
     dehors->addWidget(new SheetHeader(QStringLiteral("Pièce qui ne part pas")));
-    auto *zone = new QScrollArea(this);
-    zone->setWidgetResizable(true);
-    zone->setFrameShape(QFrame::NoFrame);
     auto *interieur = new QWidget;
     auto *colonne = new QVBoxLayout(interieur);
     colonne->setContentsMargins(22, 4, 22, 20);
     colonne->setSpacing(10);
-    zone->setWidget(interieur);
+    QScrollArea *zone = zoneAjustee(interieur, this);
     dehors->addWidget(zone, 1);
 
     QVBoxLayout *motifCol = nullptr;

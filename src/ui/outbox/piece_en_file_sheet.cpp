@@ -21,20 +21,22 @@ namespace kovra {
 using namespace outbox_ui;
 namespace outbox = db::outbox;
 
+namespace {
+// The header lines up with the text below it.
+const QMargins kMargesEntete(0, 10, 0, 4);
+} // namespace
+
 PieceEnFileSheet::PieceEnFileSheet(QString tenantId, QString localId, QWidget *parent)
     : QWidget(parent), tenantId_(std::move(tenantId)), localId_(std::move(localId))
 {
     setObjectName(QStringLiteral("pieceEnFileSheet"));
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
-    auto *zone = new QScrollArea(this);
-    zone->setWidgetResizable(true);
-    zone->setFrameShape(QFrame::NoFrame);
     auto *interieur = new QWidget;
     corps_ = new QVBoxLayout(interieur);
     corps_->setContentsMargins(22, 8, 22, 20);
     corps_->setSpacing(10);
-    zone->setWidget(interieur);
+    QScrollArea *zone = zoneAjustee(interieur, this);
     colonne->addWidget(zone);
     construire();
 
@@ -115,14 +117,14 @@ void PieceEnFileSheet::construire()
     QWidget *parent = corps_->parentWidget();
 
     if (!recue_) {
-        corps_->addWidget(new SheetHeader(QStringLiteral("Pièce en file")));
+        corps_->addWidget(new SheetHeader(QStringLiteral("Pièce en file"), {}, {}, kMargesEntete));
         auto *attente = new IndicateurProgression(24, parent);
         corps_->addWidget(attente, 0, Qt::AlignCenter);
         corps_->addStretch(1);
         return;
     }
     if (!piece_) {
-        corps_->addWidget(new SheetHeader(QStringLiteral("Pièce partie")));
+        corps_->addWidget(new SheetHeader(QStringLiteral("Pièce partie"), {}, {}, kMargesEntete));
         corps_->addWidget(texte(QStringLiteral("Cette pièce n'est plus sur l'appareil : elle est arrivée au serveur, ou "
                                                "elle a été retirée. Une pièce arrivée se corrige depuis le journal, "
                                                "par une contre-passation."),
@@ -141,7 +143,7 @@ void PieceEnFileSheet::construire()
 
     QString titre = resume_->question;
     titre.remove(QStringLiteral(" ?"));
-    corps_->addWidget(new SheetHeader(titre));
+    corps_->addWidget(new SheetHeader(titre, {}, {}, kMargesEntete));
 
     QString etat;
     QColor couleur;

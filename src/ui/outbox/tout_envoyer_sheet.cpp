@@ -187,14 +187,11 @@ ToutEnvoyerSheet::ToutEnvoyerSheet(QString tenantId, QWidget *parent) : QWidget(
     setObjectName(QStringLiteral("toutEnvoyerSheet"));
     auto *dehors = new QVBoxLayout(this);
     dehors->setContentsMargins(0, 0, 0, 0);
-    auto *zone = new QScrollArea(this);
-    zone->setWidgetResizable(true);
-    zone->setFrameShape(QFrame::NoFrame);
     auto *interieur = new QWidget;
     auto *colonne = new QVBoxLayout(interieur);
     colonne->setContentsMargins(22, 8, 22, 20);
     colonne->setSpacing(10);
-    zone->setWidget(interieur);
+    QScrollArea *zone = zoneAjustee(interieur, this);
     dehors->addWidget(zone);
 
     haut_ = new QVBoxLayout;
@@ -212,7 +209,8 @@ ToutEnvoyerSheet::ToutEnvoyerSheet(QString tenantId, QWidget *parent) : QWidget(
     ouvrirListe_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ouvrirListe_->setIcon(Icones::icone(QStringLiteral("expand_more")));
     ouvrirListe_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    ouvrirListe_->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 6px 0px; font-weight: 600; }"));
+    ouvrirListe_->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 6px 0px; font-weight: 600; border: none; }"
+                                              " QToolButton:checked { background: transparent; }"));
     colListe->addWidget(ouvrirListe_);
     colListe->addWidget(texte(QStringLiteral("Pour lire une pièce, ou la retirer avant son envoi (administrateur)."),
                               zoneListe_, 12.5, -1, couleurIndice()));

@@ -148,6 +148,17 @@ protected:
                 {"lines", QVariantList{QVariantMap{{"productId", produit}, {"name", "Savon"}, {"qte", 4}}}}};
     }
 
+    // With KOVRA_CAPTURES naming a folder, the window as the user sees it
+    // goes there (to look at the sheets, light and dark, wide and narrow).
+    void capturer(const QString &nom)
+    {
+        const QString dossier = qEnvironmentVariable("KOVRA_CAPTURES");
+        if (dossier.isEmpty())
+            return;
+        pumpEvents(60);
+        racine_->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png"));
+    }
+
     // Whether a message window showed a text containing `texte`.
     bool messageVu(const QString &texte) const
     {

@@ -125,6 +125,7 @@ TEST_F(OutboxSheetTest, SendAllSheetOfflineThenOnline)
     EXPECT_FALSE(vue->liste()->isVisible());
     vue->boutonListe()->click();
     EXPECT_TRUE(vue->liste()->isVisible());
+    capturer(QStringLiteral("tout-envoyer"));
     // Newest first; a waiting piece reads as its summary.
     EXPECT_EQ(vue->modele()->data(vue->modele()->index(0), PiecesEnAttenteModel::LocalIdRole).toString(), "m2");
     EXPECT_TRUE(vue->modele()->data(vue->modele()->index(0), Qt::DisplayRole).toString().startsWith("L'entrée de 4 × "));
@@ -140,6 +141,7 @@ TEST_F(OutboxSheetTest, SendAllSheetOfflineThenOnline)
     EXPECT_EQ(vue->departEnvoi(), 5);
     ASSERT_NE(vue->barre(), nullptr);
     EXPECT_TRUE(vue->textes().contains("0 sur 5 envoyé(s)…"));
+    capturer(QStringLiteral("tout-envoyer-envoi"));
     ASSERT_TRUE(waitUntil([&] { return SyncCoordinator::instance().drain() && !SyncCoordinator::instance().drain()->running(); }));
     EXPECT_EQ(vue->total(), 5);
     EXPECT_TRUE(appels_.isEmpty());
@@ -237,9 +239,12 @@ TEST_F(OutboxSheetTest, WithdrawingFromTheSheetLeavesOtherPiecesAlone)
     ASSERT_TRUE(waitUntil([&] { return vue->boutonRetirer() != nullptr; }));
     QPointer<KovraSheet> garde(sheet);
 
+    capturer(QStringLiteral("piece-en-file"));
     // "Garder" keeps it.
     vue->boutonRetirer()->click();
     ASSERT_TRUE(waitUntil([] { return ouvert<QDialog>("confirmationRetrait") != nullptr; }));
+    if (!qEnvironmentVariable("KOVRA_CAPTURES").isEmpty())
+        ouvert<QDialog>("confirmationRetrait")->grab().save(qEnvironmentVariable("KOVRA_CAPTURES") + "/confirmation.png");
     QDialog *confirmation = ouvert<QDialog>("confirmationRetrait");
     EXPECT_TRUE(bouton(confirmation, "Retirer définitivement"));
     EXPECT_FALSE(vue->boutonRetirer()->isEnabled());
@@ -348,6 +353,7 @@ TEST_F(OutboxSheetTest, BlockedPieceRetriesAndCorrectsTheAmount)
     EXPECT_FALSE(textes.contains("Article 12  ×1  ·  2,5 USD"));
     ASSERT_NE(b2->boutonCorriger(), nullptr);
     ASSERT_NE(b2->boutonRetirer(), nullptr);
+    capturer(QStringLiteral("piece-bloquee"));
 
     // An amount that does not read is refused in the sheet.
     b2->boutonCorriger()->click();
