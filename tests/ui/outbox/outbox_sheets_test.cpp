@@ -142,7 +142,13 @@ TEST_F(OutboxSheetTest, SendAllSheetOfflineThenOnline)
     ASSERT_NE(vue->barre(), nullptr);
     EXPECT_TRUE(vue->textes().contains("0 sur 5 envoyé(s)…"));
     capturer(QStringLiteral("tout-envoyer-envoi"));
-    ASSERT_TRUE(waitUntil([&] { return SyncCoordinator::instance().drain() && !SyncCoordinator::instance().drain()->running(); }));
+    // Every waiting piece has been tried: none arrived.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const char *id : {"v1", "v2", "v3", "m1"})
+            if (ligne(id).value("attempts").toInt() < 1)
+                return false;
+        return true;
+    }, 10000));
     EXPECT_EQ(vue->total(), 5);
     EXPECT_TRUE(appels_.isEmpty());
 
