@@ -155,8 +155,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Up to the sheet's panel, whose height follows this content.
         if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
+            for (QWidget *w = this; w && !w->isWindow(); w = w->parentWidget())
+                w->updateGeometry();
         return QScrollArea::eventFilter(watched, event);
     }
 };

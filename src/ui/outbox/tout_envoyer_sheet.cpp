@@ -175,9 +175,12 @@ void PieceEnAttenteDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 QSize PieceEnAttenteDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QFont police = policeDeTaille(option.font, 13.5);
-    const int largeur = std::max(40, option.rect.width() - 24 - 36 - 28);
+    // The rows are as wide as the view: their height follows from it.
+    const auto *vue = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int largeurVue = vue ? vue->viewport()->width() : option.rect.width();
+    const int largeur = std::max(40, largeurVue - 24 - 36 - 28);
     const int lignes = int(couper(index.data().toString(), police, largeur, 2).size());
-    return {option.rect.width(),
+    return {0,
             16 + std::max(1, lignes) * QFontMetrics(police).height() + 4 +
                 QFontMetrics(policeDeTaille(option.font, 12)).height()};
 }
@@ -185,6 +188,9 @@ QSize PieceEnAttenteDelegate::sizeHint(const QStyleOptionViewItem &option, const
 ToutEnvoyerSheet::ToutEnvoyerSheet(QString tenantId, QWidget *parent) : QWidget(parent), tenantId_(std::move(tenantId))
 {
     setObjectName(QStringLiteral("toutEnvoyerSheet"));
+    // Its content changes height at every change of the outbox: the sheet
+    // takes the window's height once, rather than jumping.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *dehors = new QVBoxLayout(this);
     dehors->setContentsMargins(0, 0, 0, 0);
     auto *interieur = new QWidget;
@@ -223,7 +229,8 @@ ToutEnvoyerSheet::ToutEnvoyerSheet(QString tenantId, QWidget *parent) : QWidget(
     liste_->setUniformItemSizes(false);
     liste_->setFrameShape(QFrame::NoFrame);
     liste_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    liste_->setMinimumHeight(220);
+    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    liste_->setResizeMode(QListView::Adjust);
     liste_->hide();
     colListe->addWidget(liste_);
     connect(ouvrirListe_, &QToolButton::toggled, this, [this](bool ouvert) {
@@ -479,6 +486,12 @@ void ToutEnvoyerSheet::construireListe()
                           (n >= db::OutboxDao::kPiecesEnAttenteLimit ? QStringLiteral("+") : QString()) +
                           QLatin1Char(')'));
     zoneListe_->setVisible(total() > 0 && n > 0);
+    // As tall as its first eight pieces: the sheet scrolls, and the list
+    // past them.
+    int hauteur = 0;
+    for (int i = 0; i < std::min(n, 8); ++i)
+        hauteur += std::max(liste_->sizeHintForRow(i), 40);
+    liste_->setFixedHeight(std::max(hauteur, 40) + 2 * liste_->frameWidth());
 }
 
 void ToutEnvoyerSheet::toutEnvoyer()

@@ -155,7 +155,7 @@ protected:
         const QString dossier = qEnvironmentVariable("KOVRA_CAPTURES");
         if (dossier.isEmpty())
             return;
-        pumpEvents(60);
+        pumpEvents(300);
         racine_->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png"));
     }
 

@@ -4,6 +4,8 @@
 #include "ui/outbox/outbox_fixture.h"
 
 #include "data/retrait_file.h"
+#include "state/theme_controller.h"
+#include "theme/kovra_theme.h"
 #include "ui/outbox/bouton_tout_envoyer.h"
 #include "ui/outbox/piece_bloquee_sheet.h"
 #include "ui/outbox/piece_en_file_sheet.h"
@@ -360,6 +362,20 @@ TEST_F(OutboxSheetTest, BlockedPieceRetriesAndCorrectsTheAmount)
     ASSERT_NE(b2->boutonCorriger(), nullptr);
     ASSERT_NE(b2->boutonRetirer(), nullptr);
     capturer(QStringLiteral("piece-bloquee"));
+    if (!qEnvironmentVariable("KOVRA_CAPTURES").isEmpty()) {
+        // Dark and narrow: a new sheet over the same piece.
+        KovraTheme::apply(KovraTheme::forMode(ThemeMode::Dark, KovraTheme::kDefaultBrand));
+        racine_->resize(420, 760);
+        KovraSheet *sombre = PieceBloqueeSheet::ouvrirSheet(contexte(), row("vente"));
+        capturer(QStringLiteral("piece-bloquee-sombre-etroit"));
+        sombre->fermer();
+        KovraSheet *tout = ToutEnvoyerSheet::ouvrirSheet(contexte());
+        capturer(QStringLiteral("tout-envoyer-sombre-etroit"));
+        tout->fermer();
+        KovraTheme::apply(KovraTheme::forMode(ThemeMode::Light, KovraTheme::kDefaultBrand));
+        racine_->resize(900, 760);
+        pumpEvents(30);
+    }
 
     // An amount that does not read is refused in the sheet.
     b2->boutonCorriger()->click();
