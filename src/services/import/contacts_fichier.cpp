@@ -71,10 +71,20 @@ bool ligneVide(const QStringList &ligne)
     return true;
 }
 
-std::optional<C> parEntete(const QStringList &ligne, const QHash<int, int> &colonnes)
+using Colonnes = std::array<int, C::NombreDeChamps>;
+
+Colonnes tableauDesColonnes(const QHash<int, int> &entete)
+{
+    Colonnes colonnes;
+    for (int k = 0; k < C::NombreDeChamps; ++k)
+        colonnes[k] = entete.value(k, -1);
+    return colonnes;
+}
+
+std::optional<C> parEntete(const QStringList &ligne, const Colonnes &colonnes)
 {
     auto cellule = [&](C::Champ champ) {
-        const int col = colonnes.value(champ, -1);
+        const int col = colonnes[champ];
         return col >= 0 && col < ligne.size() ? ligne.at(col).trimmed() : QString();
     };
     const QString telephone = asciiDigits(cellule(C::Phone));
@@ -176,24 +186,29 @@ QString dateNormalisee(const QString &texte)
 QList<ContactImporte> contactsDuTableau(const Tableau &lignes)
 {
     QList<C> contacts;
+    contacts.reserve(lignes.size());
     QSet<QString> vus;
+    vus.reserve(lignes.size());
     QHash<int, int> entete;
+    Colonnes colonnes{};
     for (int numero = 0; numero < lignes.size(); ++numero) {
         const QStringList &ligne = lignes.at(numero);
         if (ligneVide(ligne))
             continue;
         if (entete.isEmpty() && numero <= 2) {
             entete = colonnesDeLEntete(ligne);
-            if (!entete.isEmpty())
+            if (!entete.isEmpty()) {
+                colonnes = tableauDesColonnes(entete);
                 continue;
+            }
         }
-        const std::optional<C> contact = entete.isEmpty() ? parPosition(ligne) : parEntete(ligne, entete);
+        const std::optional<C> contact = entete.isEmpty() ? parPosition(ligne) : parEntete(ligne, colonnes);
         if (!contact)
             continue;
-        if (vus.contains((*contact)[C::Phone]))
-            continue;
+        const qsizetype avant = vus.size();
         vus.insert((*contact)[C::Phone]);
-        contacts.append(*contact);
+        if (vus.size() != avant)
+            contacts.append(std::move(*contact));
     }
     return contacts;
 }

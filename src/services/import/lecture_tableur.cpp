@@ -31,12 +31,12 @@ bool estSeparateur(QChar c)
 
 } // namespace
 
-QString sansGuillemets(const QString &champ)
+QString sansGuillemets(QStringView champ)
 {
-    const QString t = champ.trimmed();
+    const QStringView t = champ.trimmed();
     if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
-        return t.mid(1, t.size() - 2).trimmed();
-    return t;
+        return t.mid(1, t.size() - 2).trimmed().toString();
+    return t.toString();
 }
 
 Tableau lireCsv(const QByteArray &octets, const Avancement &avancement)
@@ -49,7 +49,8 @@ Tableau lireCsv(const QByteArray &octets, const Avancement &avancement)
     const qsizetype n = texte.size();
     const qsizetype pas = std::max<qsizetype>(n / 100, 1 << 16);
     qsizetype prochainAvis = pas;
-    auto finirChamp = [&](qsizetype fin) { ligne.append(sansGuillemets(texte.mid(debutChamp, fin - debutChamp))); };
+    const QStringView vue(texte);
+    auto finirChamp = [&](qsizetype fin) { ligne.append(sansGuillemets(vue.mid(debutChamp, fin - debutChamp))); };
     qsizetype i = 0;
     for (; i < n; ++i) {
         const QChar c = texte.at(i);

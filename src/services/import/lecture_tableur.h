@@ -51,6 +51,6 @@ Tableau lireXlsx(const QByteArray &octets, const Avancement &avancement = {}, co
 // The field without its surrounding blanks and, when it then has at least two
 // characters and begins and ends with a double quote, what lies between them,
 // trimmed.
-QString sansGuillemets(const QString &champ);
+QString sansGuillemets(QStringView champ);
 
 } // namespace kovra::import
