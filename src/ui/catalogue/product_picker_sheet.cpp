@@ -173,6 +173,8 @@ ProductPickerSheet::ProductPickerSheet(OptionsPicker options, QWidget *parent)
     liste_->setUniformItemSizes(true);
     liste_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     liste_->setSelectionMode(QAbstractItemView::NoSelection);
+    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    liste_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(liste_, &QListView::clicked, this, &ProductPickerSheet::activer);
     connect(liste_, &QListView::activated, this, &ProductPickerSheet::activer);
     auto *contenu = new QWidget;
