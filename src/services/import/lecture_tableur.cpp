@@ -281,11 +281,14 @@ int colonneDe(QStringView reference)
     return lettres == 0 ? -1 : colonne - 1;
 }
 
+// `avisPartiel` receives the part of the sheet read (0 to 1000) now and then.
 void lireFeuille(const Classeur &classeur, const QString &nom, const QStringList &partagees,
-                 const LimitesClasseur &limites, Tableau &lignes)
+                 const LimitesClasseur &limites, Tableau &lignes, const Avancement &avisPartiel)
 {
     const QByteArray octets = classeur.partie(nom);
     QXmlStreamReader xml(octets);
+    const qint64 pas = std::max<qint64>(octets.size() / 50, 1 << 16);
+    qint64 prochainAvis = pas;
     qint64 numeroPrecedent = 0; // 1-based number of the last row read
     while (!xml.atEnd()) {
         xml.readNext();
@@ -342,6 +345,10 @@ void lireFeuille(const Classeur &classeur, const QString &nom, const QStringList
                 ligne[colonne] = valeur.trimmed();
         }
         lignes.append(std::move(ligne));
+        if (avisPartiel && xml.characterOffset() >= prochainAvis) {
+            avisPartiel(int(std::min<qint64>(1000, xml.characterOffset() * 1000 / std::max<qint64>(octets.size(), 1))));
+            prochainAvis = xml.characterOffset() + pas;
+        }
     }
     verifier(xml, nom);
 }
@@ -363,7 +370,11 @@ Tableau lireXlsx(const QByteArray &octets, const Avancement &avancement, const L
         avancement(150);
     Tableau lignes;
     for (int i = 0; i < parties.size(); ++i) {
-        lireFeuille(classeur, parties.at(i), partagees, limites, lignes);
+        const Avancement avisPartiel = avancement ? Avancement([&](int partiel) {
+            avancement(150 + int((850LL * i + 850LL * partiel / 1000) / parties.size()));
+        })
+                                                  : Avancement();
+        lireFeuille(classeur, parties.at(i), partagees, limites, lignes, avisPartiel);
         if (avancement)
             avancement(150 + int(850LL * (i + 1) / parties.size()));
     }

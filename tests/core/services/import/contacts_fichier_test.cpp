@@ -222,5 +222,20 @@ TEST(ContactsFichier, ProgressRisesToTheEnd)
     EXPECT_EQ(avis.last(), 1000);
 }
 
+TEST(ContactsFichier, WorkbookProgressIsReportedWithinASheet)
+{
+    QByteArray lignes;
+    for (int i = 1; i <= 20000; ++i)
+        lignes += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i) + "\"><v>2438" +
+                  QByteArray::number(10000000 + i) + "</v></c></row>";
+    QList<int> avis;
+    const import::Tableau t = import::lireXlsx(classeur({lignes}), [&](int p) { avis.append(p); });
+    EXPECT_EQ(t.size(), 20000);
+    EXPECT_TRUE(std::is_sorted(avis.cbegin(), avis.cend()));
+    // Steps inside the one sheet, not only before and after it.
+    EXPECT_GT(std::count_if(avis.cbegin(), avis.cend(), [](int p) { return p > 150 && p < 1000; }), 5);
+    EXPECT_EQ(avis.last(), 1000);
+}
+
 } // namespace
 } // namespace kovra::test
