@@ -4,6 +4,7 @@
 #include "data/resilient_reads.h"
 #include "data/stage_fields.h"
 #include "models/map_fields.h"
+#include "models/texte_plie.h"
 #include "models/type_de_mime.h"
 #include "platform/backend/backend_services.h"
 #include "platform/backend/file_storage.h"
@@ -154,82 +155,6 @@ QStringList textesDuTableau(const Value &v)
 bool contientTous(const QStringList &mots, const QStringList &requis)
 {
     return std::all_of(requis.cbegin(), requis.cend(), [&mots](const QString &m) { return mots.contains(m); });
-}
-
-// ---------------------------------------------------------------------------
-// Search words: the query folded (lower case, accents dropped, anything but
-// a-z and 0-9 a blank).
-
-QChar lettreDeBase(QChar c)
-{
-    static const QString a = QStringLiteral("àáâãäå");
-    static const QString e = QStringLiteral("èéêë");
-    static const QString i = QStringLiteral("ìíîï");
-    static const QString o = QStringLiteral("òóôõö");
-    static const QString u = QStringLiteral("ùúûü");
-    static const QString y = QStringLiteral("ýÿ");
-    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-        return c;
-    if (a.contains(c))
-        return QLatin1Char('a');
-    if (e.contains(c))
-        return QLatin1Char('e');
-    if (i.contains(c))
-        return QLatin1Char('i');
-    if (o.contains(c))
-        return QLatin1Char('o');
-    if (u.contains(c))
-        return QLatin1Char('u');
-    if (y.contains(c))
-        return QLatin1Char('y');
-    if (c == QChar(0x00E7))
-        return QLatin1Char('c');
-    if (c == QChar(0x00F1))
-        return QLatin1Char('n');
-    return QLatin1Char(' ');
-}
-
-QString plier(const QString &text)
-{
-    const QString lower = text.toLower();
-    QString out;
-    out.reserve(lower.size());
-    for (QChar c : lower)
-        out.append(lettreDeBase(c));
-    return out.simplified();
-}
-
-constexpr int kLongueurMot = 14;
-
-QStringList motsDeRecherche(const QString &query)
-{
-    QStringList mots;
-    for (const QString &mot : plier(query).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (mot.size() < 2)
-            continue;
-        const QString coupe = mot.left(kLongueurMot);
-        if (!mots.contains(coupe))
-            mots << coupe;
-    }
-    std::stable_sort(mots.begin(), mots.end(), [](const QString &x, const QString &y) { return x.size() > y.size(); });
-    return mots;
-}
-
-std::optional<QString> jetonDeRecherche(const QString &query)
-{
-    const QString plie = plier(query);
-    if (plie.isEmpty())
-        return std::nullopt;
-    if (query.contains(QLatin1Char('@'))) {
-        QString colle = plie;
-        colle.remove(QLatin1Char(' '));
-        if (colle.size() >= 2)
-            return colle.left(kLongueurMot);
-    }
-    const QStringList mots = motsDeRecherche(query);
-    if (mots.isEmpty())
-        return std::nullopt;
-    return mots.first();
 }
 
 // The ways a company name may have been typed.
@@ -1891,9 +1816,9 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchConversations(QS
     const QString q = query.trimmed();
     if (q.isEmpty())
         co_return QList<Conversation>();
-    const std::optional<QString> jeton = jetonDeRecherche(q);
+    const std::optional<QString> jeton = queryToken(q);
     if (jeton) {
-        QStringList autres = motsDeRecherche(q);
+        QStringList autres = queryWords(q);
         autres.removeAll(*jeton);
         QCoro::Task<std::optional<QList<Conversation>>> etapeA = parIndex(tenantId_, *jeton, autres, limit);
         std::optional<QList<Conversation>> parLIndex = co_await std::move(etapeA);

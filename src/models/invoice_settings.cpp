@@ -8,27 +8,31 @@ namespace kovra {
 InvoiceSettings InvoiceSettings::fromMap(const QVariantMap &map)
 {
     InvoiceSettings s;
-    const auto texte = [&](const QString &key) {
-        const QVariant v = map.value(key);
+    s.autres = map;
+    const auto texte = [&s](const QString &key) {
+        const QVariant v = s.autres.take(key);
         return fields::isText(v) ? v.toString() : QString();
     };
     s.companyName = texte(QStringLiteral("companyName"));
     s.facturePrefixe = texte(QStringLiteral("facturePrefixe"));
-    const QVariant longueur = map.value(QStringLiteral("factureLongueur"));
+    const QVariant longueur = s.autres.take(QStringLiteral("factureLongueur"));
     if (fields::isNumber(longueur))
         s.factureLongueur = fields::wholePart(longueur);
-    const QVariant plafond = map.value(QStringLiteral("plafondRemise"));
+    const QVariant plafond = s.autres.take(QStringLiteral("plafondRemise"));
     if (fields::isNumber(plafond))
         s.plafondRemise = plafond.toDouble();
+    s.autres.remove(QStringLiteral("updatedAt"));
     return s;
 }
 
 QVariantMap InvoiceSettings::toMap() const
 {
-    return {{QStringLiteral("companyName"), companyName},
-            {QStringLiteral("facturePrefixe"), facturePrefixe},
-            {QStringLiteral("factureLongueur"), factureLongueur},
-            {QStringLiteral("plafondRemise"), plafondRemise}};
+    QVariantMap m = autres;
+    m.insert(QStringLiteral("companyName"), companyName);
+    m.insert(QStringLiteral("facturePrefixe"), facturePrefixe);
+    m.insert(QStringLiteral("factureLongueur"), factureLongueur);
+    m.insert(QStringLiteral("plafondRemise"), plafondRemise);
+    return m;
 }
 
 bool InvoiceSettings::numerotationReglee() const

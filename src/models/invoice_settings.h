@@ -1,8 +1,10 @@
 #pragma once
 // The workspace's invoice settings (tenants/<t>/automations/invoice), in the
-// least form the operations need: the numbering of invoices (a prefix and a
-// total length), the company name and the discount cap. The settings screen
-// of the invoice documents owns the rest of the record.
+// least form the operations and the catalogue need: the numbering of invoices
+// (a prefix and a total length), the company name copied as the workspace's
+// display name, and the allowed discount percent. Every other stored field is
+// kept as read and written back unchanged, so that a save from here never
+// drops what the invoice screens set.
 #include <QString>
 #include <QVariantMap>
 
@@ -14,6 +16,7 @@ struct InvoiceSettings
     QString facturePrefixe;
     int factureLongueur = 0; // total length of a number, prefix included; 0: no numbering
     double plafondRemise = 5;
+    QVariantMap autres; // the stored fields this record does not name
 
     // Defaults for a missing map or key.
     static InvoiceSettings fromMap(const QVariantMap &map);

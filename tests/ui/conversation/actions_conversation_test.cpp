@@ -308,11 +308,11 @@ TEST_F(ActionsConversationTest, WithoutTheInboxStateTheUserIsTold)
 TEST_F(ActionsConversationTest, ThePaymentLinkCarriesTheDigitsOfTheIdm)
 {
     test::HouseScope maison(QStringLiteral("t1"));
-    qputenv("KOVRA_UPDATE_URL", "https://site.test/");
+    qputenv("KOVRA_SITE_OPERATEUR", "https://site.test/");
     actions(conversation([](Conversation &c) { c.voravoda.idmClient = QStringLiteral(" 12-34 5 "); }), admin());
     choisir(QStringLiteral("paylink"));
     ASSERT_TRUE(termine(QStringLiteral("paylink")));
-    qunsetenv("KOVRA_UPDATE_URL");
+    qunsetenv("KOVRA_SITE_OPERATEUR");
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("https://site.test/tramq/mob/pcard2.php?idm=12345"));
     EXPECT_TRUE(ditMessage(QStringLiteral("Lien de paiement copié 🔗")));
 }

@@ -146,7 +146,7 @@ QCoro::Task<void> supprimerContact(CibleAction c)
             throw SessionDiscussionsAbsente();
         if (ch.purgeZomt) {
             auto appel = ContactRepository().purgeClient(c.conversation.id, ch.notify);
-            const PurgeClient p = co_await std::move(appel);
+            const ResultatPurge p = co_await std::move(appel);
             if (!chat)
                 throw SessionDiscussionsAbsente();
             auto ecriture = chat->deleteConversation(c.conversation.id);

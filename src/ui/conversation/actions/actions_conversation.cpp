@@ -19,6 +19,7 @@
 #include "ui/donnees/donnees_screen.h"
 #include "utils/app_config.h"
 #include "utils/async.h"
+#include "utils/site_operateur.h"
 #include "utils/log.h"
 
 #include <QApplication>
@@ -143,7 +144,7 @@ QCoro::Task<void> actualiserZomt(CibleAction c)
         co_return;
     c.dire(BarreMessage::info(QStringLiteral("Lecture des infos ZOMT…"), 2000));
     std::exception_ptr echec;
-    ActualisationZomt r;
+    ResultatZomt r;
     try {
         auto appel = ContactRepository().refreshZomtInfo(idm);
         r = co_await std::move(appel);
@@ -312,7 +313,7 @@ void lienPaiement(const CibleAction &c)
     const QString idm = chiffres(c.conversation.voravoda.idmClient);
     if (idm.isEmpty())
         return;
-    QString site = BackendConfig::load().updateSiteUrl.trimmed();
+    QString site = SiteOperateur::load().site.trimmed();
     while (site.endsWith(QLatin1Char('/')))
         site.chop(1);
     if (site.isEmpty()) {
