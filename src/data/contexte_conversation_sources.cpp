@@ -67,7 +67,7 @@ Subscription watchVendeur(const QString &tenantId, const QString &conversationId
             std::optional<QString> vendeur;
             for (const DocumentSnapshot &d : s.docs()) {
                 const QVariantMap m = mapToVariant(d.data());
-                if (FieldOperation::fromMap(d.id(), m).genre == FieldOperation::Genre::Demonstration)
+                if (FieldOperation::fromMap(d.id(), m).kind == OperationKind::demo)
                     continue;
                 const QString nom = m.value(QStringLiteral("userName")).toString().trimmed();
                 if (!nom.isEmpty()) {

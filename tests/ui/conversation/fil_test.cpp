@@ -14,6 +14,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// Options are given with designated initializers: the fields left out keep
+// their defaults, which is the point.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace kovra;
 
 namespace {
@@ -232,7 +236,7 @@ TEST_F(ListeTest, ARightClickOpensTheActionsExceptOnSystemNotes)
     liste.surActions = [&](const Message &m, const QRect &) { ouvertes << m.id; };
     for (const Message &m : l) {
         const QRect r = liste.vue()->visualRect(modele.index(modele.ligneDuMessage(m.id)));
-        QContextMenuEvent e(QContextMenuEvent::Mouse, r.center());
+        QContextMenuEvent e(QContextMenuEvent::Mouse, r.center(), liste.vue()->viewport()->mapToGlobal(r.center()));
         QApplication::sendEvent(liste.vue()->viewport(), &e);
     }
     EXPECT_EQ(ouvertes, (QStringList{l[0].id, l[2].id}));

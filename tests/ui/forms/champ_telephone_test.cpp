@@ -10,6 +10,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+// Options are given with designated initializers: the fields left out keep
+// their defaults, which is the point.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace kovra;
 
 namespace {

@@ -4,6 +4,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+// Options are given with designated initializers: the fields left out keep
+// their defaults, which is the point.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using namespace kovra;
 
 namespace {
