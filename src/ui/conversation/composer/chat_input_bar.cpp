@@ -11,6 +11,7 @@
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/conversation/composer/ligne_composer.h"
 #include "utils/async.h"
+#include "utils/horloge.h"
 #include "utils/log.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -85,13 +86,6 @@ ChatInputBar::ChatInputBar(ChatController &chat, bool fenetreOuverte, bool bloqu
         async::fireAndForget(envoyerSansAttendre(chat_.sendText(std::move(texte)), QStringLiteral("envoi du texte")),
                              kTag);
     };
-    ticker_.setInterval(services_.tickMs);
-    connect(&ticker_, &QTimer::timeout, this, [this] {
-        ++ecoule_;
-        if (texteEnregistrement_)
-            texteEnregistrement_->setText(QStringLiteral("Enregistrement…  ") + horlogeEnregistrement(ecoule_));
-        Q_EMIT etatChange();
-    });
     construire();
     connect(&QuickReplyCache::instance(), &QuickReplyCache::changed, this, &ChatInputBar::surCache);
     actualiser();
@@ -99,7 +93,21 @@ ChatInputBar::ChatInputBar(ChatController &chat, bool fenetreOuverte, bool bloqu
 
 ChatInputBar::~ChatInputBar()
 {
-    ticker_.stop();
+    ticker_.cancel();
+}
+
+void ChatInputBar::armerTicker()
+{
+    QPointer<ChatInputBar> self(this);
+    ticker_ = services_.horloge->apres(1000, [self] {
+        if (!self || !self->enregistrement_)
+            return;
+        ++self->ecoule_;
+        self->texteEnregistrement_->setText(QStringLiteral("Enregistrement…  ") +
+                                            horlogeEnregistrement(self->ecoule_));
+        self->armerTicker();
+        Q_EMIT self->etatChange();
+    });
 }
 
 void ChatInputBar::construire()
@@ -338,10 +346,8 @@ ServicesComposer ServicesComposer::completes() const
         s.equipe = d.equipe;
     if (!s.bibliotheque)
         s.bibliotheque = d.bibliotheque;
-    if (!s.maintenantMs)
-        s.maintenantMs = d.maintenantMs;
-    if (!s.aujourdhui)
-        s.aujourdhui = d.aujourdhui;
+    if (!s.horloge)
+        s.horloge = d.horloge;
     return s;
 }
 

@@ -18,11 +18,11 @@
 #include "models/message.h"
 #include "models/quick_reply.h"
 #include "ui/conversation/composer/raccourcis_composer.h"
+#include "utils/subscription.h"
 
 #include <QCoroTask>
 #include <QDate>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -41,6 +41,7 @@ class QPushButton;
 namespace kovra {
 
 class ChatController;
+class Horloge;
 class EnregistreurVocal;
 class IndicateurProgression;
 class LibelleCoupe;
@@ -79,10 +80,8 @@ struct ServicesComposer
     std::function<QCoro::Task<QList<MembreEquipe>>()> equipe;
     // An item of the media library, or none.
     std::function<QCoro::Task<std::optional<MediaBibliotheque>>(QWidget *)> bibliotheque;
-    std::function<qint64()> maintenantMs;
-    std::function<QDate()> aujourdhui;
-    // The period of the recording clock.
-    int tickMs = 1000;
+    // The clock and the recording ticker (the system's when null).
+    Horloge *horloge = nullptr;
 
     // The application's services for every entry left empty.
     ServicesComposer completes() const;
@@ -195,6 +194,7 @@ private:
     QCoro::Task<bool> confirmer(QString titre, QString message, QString confirmation);
     QCoro::Task<std::optional<QStringList>> demanderVariables(int n);
     void finEnregistrement();
+    void armerTicker();
 
     ChatController &chat_;
     ServicesComposer services_;
@@ -219,7 +219,7 @@ private:
     std::unique_ptr<EnregistreurVocal> enregistreur_;
     std::optional<QString> cheminEnregistrement_;
     qint64 ecoule_ = 0;
-    QTimer ticker_;
+    Subscription ticker_;
 
     QWidget *barreBloquee_ = nullptr;
     QWidget *barreFermee_ = nullptr;

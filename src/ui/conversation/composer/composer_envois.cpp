@@ -11,8 +11,10 @@
 #include "ui/conversation/composer/chat_input_bar.h"
 #include "ui/conversation/composer/feuilles_composer.h"
 #include "utils/async.h"
+#include "utils/horloge.h"
 #include "utils/log.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QUrl>
@@ -268,20 +270,19 @@ QCoro::Task<void> ChatInputBar::demarrerEnregistrement()
         co_await afficherErreur(QPointer<QWidget>(self.data()), QStringLiteral("Accès au micro refusé."));
         co_return;
     }
-    const QString chemin = cheminNouveauVocal(services_.maintenantMs());
+    const QString chemin = cheminNouveauVocal(services_.horloge->maintenantMs());
     if (!enregistreur_->demarrer(chemin))
         co_return;
     cheminEnregistrement_ = chemin;
     ecoule_ = 0;
-    ticker_.stop();
-    ticker_.start();
     enregistrement_ = true;
+    armerTicker();
     actualiser();
 }
 
 void ChatInputBar::finEnregistrement()
 {
-    ticker_.stop();
+    ticker_.cancel();
     enregistrement_ = false;
     arretEnCours_ = false;
     actualiser();
@@ -292,7 +293,7 @@ QCoro::Task<void> ChatInputBar::arreterEtEnvoyer()
     if (!enregistrement_ || arretEnCours_ || !enregistreur_)
         co_return;
     arretEnCours_ = true;
-    ticker_.stop();
+    ticker_.cancel();
     QPointer<ChatInputBar> self(this);
     const qint64 dureeMs = ecoule_ * 1000;
     const std::optional<QString> remis = co_await enregistreur_->arreter();
@@ -310,7 +311,7 @@ QCoro::Task<void> ChatInputBar::annulerEnregistrement()
     if (!enregistrement_ || arretEnCours_ || !enregistreur_)
         co_return;
     arretEnCours_ = true;
-    ticker_.stop();
+    ticker_.cancel();
     QPointer<ChatInputBar> self(this);
     co_await enregistreur_->arreter();
     if (!self)
@@ -354,7 +355,7 @@ QCoro::Task<void> ChatInputBar::envoyerModele(SlashTemplate t)
         co_return;
     }
     const QString conversationId = chat_.selectedId().value_or(QString());
-    const qint64 maintenant = services_.maintenantMs();
+    const qint64 maintenant = services_.horloge->maintenantMs();
     const std::optional<qint64> dernier = DerniersModeles::dernier(conversationId, t.name);
     if (doubleEnvoi(dernier, maintenant)) {
         const qint64 secondes = qRound64(double(maintenant - *dernier) / 1000.0);
@@ -367,9 +368,9 @@ QCoro::Task<void> ChatInputBar::envoyerModele(SlashTemplate t)
             co_return;
     }
     if (const std::optional<Conversation> conversation = chat_.selected()) {
-        const std::optional<QString> alerte =
-            alerteClientEquipe(conversation->voravoda, services_.aujourdhui().toString(QStringLiteral("yyyy-MM-dd")),
-                               t.body, t.name);
+        const QString aujourdhui =
+            QDateTime::fromMSecsSinceEpoch(services_.horloge->maintenantMs()).date().toString(QStringLiteral("yyyy-MM-dd"));
+        const std::optional<QString> alerte = alerteClientEquipe(conversation->voravoda, aujourdhui, t.body, t.name);
         if (alerte) {
             const bool ok = co_await confirmer(QStringLiteral("Client déjà équipé"), *alerte,
                                                QStringLiteral("Envoyer quand même"));
@@ -389,7 +390,7 @@ QCoro::Task<void> ChatInputBar::envoyerModele(SlashTemplate t)
     actualiser();
     const QString corps = remplirVariables(t.body, valeurs);
     const QString entete = t.header ? remplirVariables(*t.header, valeurs) : QString();
-    DerniersModeles::noter(conversationId, t.name, services_.maintenantMs());
+    DerniersModeles::noter(conversationId, t.name, services_.horloge->maintenantMs());
     co_await suivreEnvoi(chat_.sendTemplate(t.buttons, t.footer.value_or(QString()), entete, valeurs, corps,
                                             t.language, t.name),
                          QStringLiteral("envoi du modèle ") + t.name);

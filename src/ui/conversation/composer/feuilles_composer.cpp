@@ -13,6 +13,7 @@
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/sheet_header.h"
 #include "ui/conversation/composer/ligne_composer.h"
+#include "utils/horloge.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -152,8 +153,7 @@ ServicesComposer servicesComposerParDefaut()
     s.enregistreur = creerEnregistreurVocal;
     s.equipe = equipeAVenir;
     s.bibliotheque = bibliothequeAVenir;
-    s.maintenantMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    s.aujourdhui = [] { return QDate::currentDate(); };
+    s.horloge = &Horloge::systeme();
     return s;
 }
 
