@@ -46,8 +46,9 @@ class EnregistreurVocal;
 class IndicateurProgression;
 class LibelleCoupe;
 
-// A staff member offered as a contact card.
-struct MembreEquipe
+// A staff member offered as a contact card (the staff register's record
+// reduced to what a card needs).
+struct Travailleur
 {
     QString nom;
     QString poste;
@@ -77,7 +78,7 @@ struct ServicesComposer
     std::function<QCoro::Task<std::optional<QString>>(QWidget *, ChoixFichier)> choisirFichier;
     std::function<std::unique_ptr<EnregistreurVocal>()> enregistreur;
     // The staff list (throws when it cannot be read).
-    std::function<QCoro::Task<QList<MembreEquipe>>()> equipe;
+    std::function<QCoro::Task<QList<Travailleur>>()> equipe;
     // An item of the media library, or none.
     std::function<QCoro::Task<std::optional<MediaBibliotheque>>(QWidget *)> bibliotheque;
     // The clock and the recording ticker (the system's when null).
@@ -212,7 +213,7 @@ private:
     bool applicationRaccourci_ = false;
     QList<EntreeSlash> entrees_;
 
-    QList<MembreEquipe> equipe_;
+    QList<Travailleur> equipe_;
     bool equipeDemandee_ = false;
     bool enregistrement_ = false;
     bool arretEnCours_ = false;

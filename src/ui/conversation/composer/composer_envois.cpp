@@ -87,9 +87,9 @@ void ChatInputBar::chargerEquipe()
     if (!services_.tenantId || services_.tenantId().isEmpty())
         return;
     QPointer<ChatInputBar> self(this);
-    auto lecture = [](QPointer<ChatInputBar> moi, QCoro::Task<QList<MembreEquipe>> tache) -> QCoro::Task<void> {
+    auto lecture = [](QPointer<ChatInputBar> moi, QCoro::Task<QList<Travailleur>> tache) -> QCoro::Task<void> {
         try {
-            QList<MembreEquipe> equipe = co_await std::move(tache);
+            QList<Travailleur> equipe = co_await std::move(tache);
             if (moi)
                 moi->equipe_ = std::move(equipe);
         } catch (...) {

@@ -115,9 +115,9 @@ QCoro::Task<QVariantMap> appelerFonction(QString nom, QVariantMap data)
 
 // The staff register comes with its own module: until then no member is
 // offered, and the contact-card sheet offers a free card.
-QCoro::Task<QList<MembreEquipe>> equipeAVenir()
+QCoro::Task<QList<Travailleur>> equipeAVenir()
 {
-    co_return QList<MembreEquipe>();
+    co_return QList<Travailleur>();
 }
 
 // The company media library comes with its own module: the agent is told.
@@ -373,7 +373,7 @@ QCoro::Task<std::optional<PositionChoisie>> feuillePosition(QWidget *contexte, Q
     co_return p;
 }
 
-QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<MembreEquipe> equipe)
+QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<Travailleur> equipe)
 {
     SheetOptions options;
     options.closeButton = false;
@@ -403,7 +403,7 @@ QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<Membre
                 zone->setMaximumHeight(260);
                 auto *liste = new QWidget;
                 auto *colListe = new QVBoxLayout(liste);
-                for (const MembreEquipe &m : equipe) {
+                for (const Travailleur &m : equipe) {
                     QStringList second;
                     for (const QString &s : {m.poste, m.telephone})
                         if (!s.trimmed().isEmpty())

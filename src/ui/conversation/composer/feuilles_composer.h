@@ -40,7 +40,7 @@ struct PositionChoisie
 std::optional<std::pair<double, double>> lireCoordonnees(const QString &texte);
 QCoro::Task<std::optional<PositionChoisie>> feuillePosition(QWidget *contexte, QString nomParDefaut);
 
-QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<MembreEquipe> equipe);
+QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<Travailleur> equipe);
 
 struct MessageInteractif
 {
