@@ -55,7 +55,9 @@ public:
         QFile f(chemin);
         if (f.open(QIODevice::WriteOnly))
             f.write(QByteArray(2048, 'a'));
-        co_return chemin;
+        // A copy: g++ 12 moves a member named in co_return.
+        const QString fichier = chemin;
+        co_return fichier;
     }
     bool enregistre() const override { return enCours_; }
 

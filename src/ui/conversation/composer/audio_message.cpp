@@ -76,10 +76,13 @@ namespace {
 QCoro::Task<QString> fichierDuCache(QUrl url, std::function<void(qint64, qint64)> progression)
 {
     FileCache &cache = FileCache::instance();
+    // Copies: a lambda must not capture a coroutine's parameters (g++ 12).
+    const QUrl cible = url;
+    const std::function<void(qint64, qint64)> suivi = progression;
     QMetaObject::Connection lien = QObject::connect(
-        &cache, &FileCache::progression, &cache, [url, progression](const QUrl &u, qint64 recus, qint64 total) {
-            if (u == url && progression)
-                progression(recus, total);
+        &cache, &FileCache::progression, &cache, [cible, suivi](const QUrl &u, qint64 recus, qint64 total) {
+            if (u == cible && suivi)
+                suivi(recus, total);
         });
     std::exception_ptr echec;
     QString chemin;

@@ -204,9 +204,11 @@ QCoro::Task<std::optional<int>> feuillePiecesJointes(QWidget *contexte)
     co_return choix->toInt();
 }
 
-QCoro::Task<std::optional<int>> feuilleChoixModele(QWidget *contexte, QList<SlashTemplate> modeles)
+// The builders are made by plain functions: a lambda capturing a coroutine's
+// parameters inside the coroutine is miscompiled by g++ 12.
+SheetBuilder constructeurChoixModele(QList<SlashTemplate> modeles)
 {
-    const std::optional<QVariant> choix = co_await showKovraSheet(contexte, [modeles](KovraSheet &sheet) {
+    return [modeles](KovraSheet &sheet) {
         auto *contenu = new QWidget;
         contenu->setObjectName(QStringLiteral("feuilleChoixModele"));
         auto *col = new QVBoxLayout(contenu);
@@ -232,7 +234,12 @@ QCoro::Task<std::optional<int>> feuilleChoixModele(QWidget *contexte, QList<Slas
         QObject::connect(liste, &QListView::clicked, &sheet, [&sheet](const QModelIndex &i) { sheet.fermer(i.row()); });
         col->addWidget(liste, 1);
         return contenu;
-    });
+    };
+}
+
+QCoro::Task<std::optional<int>> feuilleChoixModele(QWidget *contexte, QList<SlashTemplate> modeles)
+{
+    const std::optional<QVariant> choix = co_await showKovraSheet(contexte, constructeurChoixModele(std::move(modeles)));
     if (!choix)
         co_return std::nullopt;
     co_return choix->toInt();
@@ -309,14 +316,9 @@ std::optional<std::pair<double, double>> lireCoordonnees(const QString &texte)
     return std::make_pair(lat, lng);
 }
 
-QCoro::Task<std::optional<PositionChoisie>> feuillePosition(QWidget *contexte, QString nomParDefaut)
+SheetBuilder constructeurPosition(QString nomParDefaut)
 {
-    SheetOptions options;
-    options.closeButton = false;
-    options.isScrollControlled = true;
-    const std::optional<QVariant> choix = co_await showKovraSheet(
-        contexte,
-        [nomParDefaut](KovraSheet &sheet) {
+    return [nomParDefaut](KovraSheet &sheet) {
             auto *contenu = new QWidget;
             contenu->setObjectName(QStringLiteral("feuillePosition"));
             auto *col = new QVBoxLayout(contenu);
@@ -360,8 +362,16 @@ QCoro::Task<std::optional<PositionChoisie>> feuillePosition(QWidget *contexte, Q
             corps->addWidget(envoyer);
             col->addLayout(corps);
             return contenu;
-        },
-        options);
+        };
+}
+
+QCoro::Task<std::optional<PositionChoisie>> feuillePosition(QWidget *contexte, QString nomParDefaut)
+{
+    SheetOptions options;
+    options.closeButton = false;
+    options.isScrollControlled = true;
+    const std::optional<QVariant> choix =
+        co_await showKovraSheet(contexte, constructeurPosition(std::move(nomParDefaut)), options);
     if (!choix)
         co_return std::nullopt;
     const QVariantMap m = choix->toMap();
@@ -373,14 +383,9 @@ QCoro::Task<std::optional<PositionChoisie>> feuillePosition(QWidget *contexte, Q
     co_return p;
 }
 
-QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<Travailleur> equipe)
+SheetBuilder constructeurContacts(QList<Travailleur> equipe)
 {
-    SheetOptions options;
-    options.closeButton = false;
-    options.isScrollControlled = true;
-    const std::optional<QVariant> choix = co_await showKovraSheet(
-        contexte,
-        [equipe](KovraSheet &sheet) {
+    return [equipe](KovraSheet &sheet) {
             auto *contenu = new QWidget;
             contenu->setObjectName(QStringLiteral("feuilleContacts"));
             auto *col = new QVBoxLayout(contenu);
@@ -451,8 +456,15 @@ QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<Travai
             corps->addWidget(envoyer);
             col->addLayout(corps);
             return contenu;
-        },
-        options);
+        };
+}
+
+QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<Travailleur> equipe)
+{
+    SheetOptions options;
+    options.closeButton = false;
+    options.isScrollControlled = true;
+    const std::optional<QVariant> choix = co_await showKovraSheet(contexte, constructeurContacts(std::move(equipe)), options);
     QList<FicheContact> out;
     if (!choix)
         co_return out;
