@@ -43,6 +43,10 @@ LecteurAudio::LecteurAudio(QObject *parent) : QObject(parent), d_(std::make_uniq
 
 LecteurAudio::~LecteurAudio()
 {
+    // Stopping reports a state change: nobody must hear it from a player
+    // that is going away.
+    d_->lecteur.disconnect(this);
+    blockSignals(true);
     d_->lecteur.stop();
 }
 

@@ -233,7 +233,12 @@ AudioMessage::AudioMessage(QString url, QColor accent, qint64 tailleOctets, std:
     async::fireAndForget(resoudreSource(), QStringLiteral("VOCAL"));
 }
 
-AudioMessage::~AudioMessage() = default;
+AudioMessage::~AudioMessage()
+{
+    // The player goes first, while the parts it updates still exist.
+    lecteur_->disconnect(this);
+    delete lecteur_;
+}
 
 QString AudioMessage::horloge(qint64 ms)
 {
