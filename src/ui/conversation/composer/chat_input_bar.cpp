@@ -16,13 +16,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTextBlock>
 #include <QToolButton>
@@ -74,6 +74,36 @@ QCoro::Task<void> envoyerSansAttendre(QCoro::Task<void> envoi, QString quoi)
         log::failure(kTag, quoi, QString::fromUtf8(e.what()));
     }
 }
+
+// The emoji grid: square cells at most 46 px wide, as many columns as the
+// width holds, scrolling when the rows pass the panel's height.
+class GrilleEmojis : public QWidget
+{
+public:
+    explicit GrilleEmojis(QWidget *parent) : QWidget(parent) {}
+    void ajouter(QToolButton *b) { boutons_.append(b); }
+
+    int hauteurPour(int largeur) const
+    {
+        const int colonnes = qMax(1, (largeur + kCellule - 1) / kCellule);
+        const int cote = largeur / colonnes;
+        return int((boutons_.size() + colonnes - 1) / colonnes) * cote;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int colonnes = qMax(1, (width() + kCellule - 1) / kCellule);
+        const int cote = width() / colonnes;
+        for (int i = 0; i < boutons_.size(); ++i)
+            boutons_.at(i)->setGeometry((i % colonnes) * cote, (i / colonnes) * cote, cote, cote);
+        setMinimumHeight(hauteurPour(width()));
+    }
+
+private:
+    static constexpr int kCellule = 46;
+    QList<QToolButton *> boutons_;
+};
 
 } // namespace
 
@@ -158,7 +188,8 @@ QWidget *ChatInputBar::construireBarreFermee()
                                     QStringLiteral("Envoyer un modèle"), barre);
     boutonModele_->setObjectName(QStringLiteral("boutonModeleFenetre"));
     boutonModele_->setCursor(Qt::PointingHandCursor);
-    boutonModele_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: "
+    boutonModele_->setMinimumHeight(38);
+    boutonModele_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 19px; padding: "
                                                 "7px 16px; color: %2; background: transparent; }")
                                      .arg(c.outline.name(), c.primary.name()));
     connect(boutonModele_, &QPushButton::clicked, this,
@@ -263,7 +294,6 @@ QWidget *ChatInputBar::construireNormal()
     champ_->setPlaceholderText(QStringLiteral("Écrire un message"));
     champ_->setFrameShape(QFrame::NoFrame);
     champ_->setTabChangesFocus(true);
-    champ_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     champ_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     champ_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     champ_->installEventFilter(this);
@@ -300,29 +330,26 @@ QWidget *ChatInputBar::construireNormal()
     rangee->addWidget(envoi2_, 0, Qt::AlignBottom);
     colonne->addLayout(rangee);
 
-    panneauEmojis_ = new QWidget(zone);
-    panneauEmojis_->setObjectName(QStringLiteral("panneauEmojis"));
-    panneauEmojis_->setFixedHeight(kHauteurEmojis);
-    auto *grille = new QGridLayout(panneauEmojis_);
-    grille->setContentsMargins(0, 4, 0, 0);
-    grille->setSpacing(0);
-    const QStringList &emojis = emojisComposer();
-    constexpr int kColonnes = 14;
+    auto *defilement = new QScrollArea(zone);
+    defilement->setObjectName(QStringLiteral("panneauEmojis"));
+    defilement->setFixedHeight(kHauteurEmojis);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setWidgetResizable(true);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *grille = new GrilleEmojis(defilement);
     QFont police = font();
     police.setPixelSize(24);
-    for (int i = 0; i < emojis.size(); ++i) {
-        auto *b = new QToolButton(panneauEmojis_);
-        b->setText(emojis.at(i));
+    for (const QString &e : emojisComposer()) {
+        auto *b = new QToolButton(grille);
+        b->setText(e);
         b->setFont(police);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMaximumSize(46, 46);
-        b->setMinimumSize(36, 36);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        const QString e = emojis.at(i);
         connect(b, &QToolButton::clicked, this, [this, e] { insererEmoji(e); });
-        grille->addWidget(b, i / kColonnes, i % kColonnes);
+        grille->ajouter(b);
     }
+    defilement->setWidget(grille);
+    panneauEmojis_ = defilement;
     colonne->addWidget(panneauEmojis_);
     ajusterHauteurChamp();
     return zone;
@@ -446,10 +473,12 @@ void ChatInputBar::actualiserBoutonEnvoi()
 
 void ChatInputBar::ajusterHauteurChamp()
 {
+    // One line growing up to six; past that the field scrolls.
     const QFontMetrics fm(champ_->font());
-    const int lignes = qBound(1, int(champ_->document()->size().height()), kLignesMax);
-    const int marges = int(champ_->document()->documentMargin() * 2) + champ_->contentsMargins().top() +
-                       champ_->contentsMargins().bottom();
+    const int lignesTexte = qMax(1, int(champ_->document()->size().height()));
+    const int lignes = qMin(lignesTexte, kLignesMax);
+    champ_->setVerticalScrollBarPolicy(lignesTexte > kLignesMax ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int marges = int(champ_->document()->documentMargin() * 2) + champ_->frameWidth() * 2 + 2;
     champ_->setFixedHeight(lignes * fm.lineSpacing() + marges);
 }
 

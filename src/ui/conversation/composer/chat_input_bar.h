@@ -30,7 +30,6 @@
 #include <optional>
 
 class QFrame;
-class QGridLayout;
 class QLabel;
 class QListView;
 class QPlainTextEdit;
