@@ -440,3 +440,51 @@ TEST_F(ComposerEnvoisTest, PositionCardAndInteractiveSheets)
 }
 
 } // namespace
+
+namespace {
+
+// The rich sends on the real remote repository: offline, a template and a
+// quick reply chosen in the composer are written on the device at once,
+// "pending", and reach the server when the link comes back.
+TEST_F(ComposerEnvoisTest, OfflineRichSendsArePendingOnTheDeviceAndLeaveWithTheLink)
+{
+    auto reel = std::make_shared<FirestoreChatRepository>(kT1, QStringLiteral("Agent Awa"));
+    auto depot = std::make_shared<DriftChatRepository>(
+        kT1, QStringLiteral("Agent Awa"), SyncCoordinator::instance().db(), [](QString, int) {}, [] {},
+        [](QDateTime, int, std::optional<QStringList>) -> QCoro::Task<int> { co_return 0; }, reel);
+    ChatController chat(depot, {}, false, uid_, shortTimings());
+    ASSERT_TRUE(waitUntil([&] { return chat.conversations().size() == 1; }));
+    chat.select(kConv);
+    ASSERT_TRUE(waitUntil([&] { return chat.messagesLoaded(); }));
+    auto *c = new ChatInputBar(chat, true, false, kConv, services(), ecran_);
+    ecran_->layout()->addWidget(c);
+    pumpEvents(30);
+
+    link().setState(backend::NetworkLink::State::Offline);
+    QTest::keyClicks(c->champ(), QStringLiteral("/bonjour"));
+    ASSERT_EQ(c->entreesAffichees().size(), 1);
+    cliquerLigne(c->listeSlash(), 0);
+    const QString messages = QStringLiteral("tenants/t1/conversations/") + kConv + QStringLiteral("/messages");
+    auto enAttente = [&] {
+        const backend::QuerySnapshot s = await(db().collection(messages).get(backend::Source::Cache));
+        QStringList out;
+        for (const backend::DocumentSnapshot &d : s.docs()) {
+            const QVariantMap m = backend::mapToVariant(d.data());
+            if (m.value(QStringLiteral("status")).toString() == QLatin1String("pending"))
+                out.append(m.value(QStringLiteral("text")).toString());
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return enAttente() == QStringList{QStringLiteral("Bonjour !")}; }));
+    EXPECT_EQ(c->champ()->toPlainText(), QString());
+
+    link().setState(backend::NetworkLink::State::Online);
+    ASSERT_TRUE(waitUntil([&] {
+        backend::QuerySpec q;
+        q.collection = backend::ResourcePath::parse(messages).take();
+        return await(backend_->documentServer().adminQuery(q)).size() == 1;
+    }, 10000));
+    delete c;
+}
+
+} // namespace
