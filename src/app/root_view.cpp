@@ -2,6 +2,7 @@
 
 #include "data/crm_stage_repository.h"
 #include "data/drift_chat_repository.h"
+#include "data/quick_reply_cache.h"
 #include "db/account_dao.h"
 #include "db/app_database.h"
 #include "services/firestore_health.h"
@@ -187,6 +188,7 @@ void RootView::quitterEspace()
     // Nothing of the old session may keep asking the server about its workspace.
     FirestoreHealth::instance().arreter();
     NetworkService::instance().watchTenant(QString());
+    QuickReplyCache::instance().reinitialiser();
     if (tenant_)
         tenant_->clear();
     ContexteSession::instance().setChat(nullptr);

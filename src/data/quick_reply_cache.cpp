@@ -1,41 +1,21 @@
 #include "data/quick_reply_cache.h"
 
-#include "data/resilient_reads.h"
-#include "platform/backend/backend_services.h"
+#include "data/quick_reply_repository.h"
 #include "utils/async.h"
 
-#include <QPointer>
+#include <QDateTime>
 
 namespace kovra {
-
-namespace {
-
-QCoro::Task<void> lire(QString tenantId, std::function<void(const QString &, QList<QVariantMap>)> fin)
-{
-    backend::Firestore *db = backend::BackendServices::current().firestore;
-    if (!db)
-        co_return;
-    try {
-        const backend::QuerySnapshot snap =
-            co_await safeGet(db->collection(QStringLiteral("tenants/%1/quickReplies").arg(tenantId)));
-        QList<QVariantMap> reponses;
-        for (const backend::DocumentSnapshot &d : snap.docs()) {
-            QVariantMap m = backend::mapToVariant(d.data());
-            m.insert(QStringLiteral("id"), d.id());
-            reponses.append(m);
-        }
-        fin(tenantId, std::move(reponses));
-    } catch (...) {
-        // Kept as it was; the next warm() tries again.
-    }
-}
-
-} // namespace
 
 QuickReplyCache &QuickReplyCache::instance()
 {
     static QuickReplyCache *cache = new QuickReplyCache();
     return *cache;
+}
+
+qint64 QuickReplyCache::maintenant() const
+{
+    return horloge_ ? horloge_() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void QuickReplyCache::warm(const QString &tenantId)
@@ -44,35 +24,84 @@ void QuickReplyCache::warm(const QString &tenantId)
         return;
     if (tenantId != tenantId_) {
         tenantId_ = tenantId;
+        ++generation_;
         reponses_.clear();
-        charge_ = false;
-        Q_EMIT changed();
+        modeles_.clear();
+        chargesLe_.reset();
+        chargement_.reset();
+        abonnement_.cancel();
+        const quint64 generation = generation_;
+        abonnement_ = QuickReplyRepository(tenantId).watch(
+            [this, generation](QList<QuickReply> liste) {
+                if (generation != generation_)
+                    return;
+                reponses_ = std::move(liste);
+                Q_EMIT changed();
+            },
+            [](const backend::BackendError &) {});
     }
-    if (charge_)
-        return;
-    QPointer<QuickReplyCache> moi(this);
-    async::fireAndForget(lire(tenantId,
-                              [moi](const QString &t, QList<QVariantMap> r) {
-                                  if (moi)
-                                      moi->recevoir(t, std::move(r));
-                              }),
-                         QStringLiteral("REPONSES"));
+    chargerModeles();
 }
 
-void QuickReplyCache::recevoir(const QString &tenantId, QList<QVariantMap> reponses)
+void QuickReplyCache::chargerModeles()
 {
-    if (tenantId != tenantId_)
+    if (tenantId_.isEmpty() || chargement_)
         return;
-    reponses_ = std::move(reponses);
-    charge_ = true;
+    if (chargesLe_ && maintenant() - *chargesLe_ < kDelaiModelesMs)
+        return;
+    chargement_ = generation_;
+    async::fireAndForget(charger(tenantId_, generation_), QStringLiteral("REPONSES"));
+}
+
+QCoro::Task<void> QuickReplyCache::charger(QString tenantId, quint64 generation)
+{
+    const TemplateRepository depot(tenantId);
+    try {
+        QCoro::Task<QList<QVariantMap>> liste = depot.list();
+        QCoro::Task<QHash<QString, QString>> raccourcis = depot.shortcuts();
+        // Both requests are under way before either is awaited.
+        const QList<QVariantMap> modeles = co_await std::move(liste);
+        const QHash<QString, QString> parNom = co_await std::move(raccourcis);
+        QList<SlashTemplate> out;
+        for (const QVariantMap &m : modeles) {
+            const QString nom = m.value(QStringLiteral("name")).toString();
+            const auto it = parNom.constFind(nom);
+            if (auto t = SlashTemplate::depuisModele(m, it == parNom.cend() ? std::nullopt
+                                                                             : std::optional<QString>(*it)))
+                out.append(std::move(*t));
+        }
+        instance().recevoirModeles(generation, std::move(out));
+    } catch (...) {
+        // The templates and their load time stay: the next warm() asks again.
+    }
+    instance().finChargement(generation);
+}
+
+void QuickReplyCache::recevoirModeles(quint64 generation, QList<SlashTemplate> modeles)
+{
+    if (generation != generation_)
+        return;
+    modeles_ = std::move(modeles);
+    chargesLe_ = maintenant();
     Q_EMIT changed();
+}
+
+void QuickReplyCache::finChargement(quint64 generation)
+{
+    if (chargement_ == generation)
+        chargement_.reset();
 }
 
 void QuickReplyCache::reinitialiser()
 {
+    abonnement_.cancel();
     tenantId_.clear();
+    ++generation_;
     reponses_.clear();
-    charge_ = false;
+    modeles_.clear();
+    chargesLe_.reset();
+    chargement_.reset();
+    horloge_ = {};
 }
 
 } // namespace kovra

@@ -4,6 +4,7 @@
 // workspace's administrator given a known password.
 #include "app/start_sequence.h"
 #include "core/services/session_fixture.h"
+#include "data/quick_reply_cache.h"
 #include "db/app_database.h"
 #include "services/firestore_health.h"
 #include "services/update/app_update_service.h"
@@ -78,6 +79,7 @@ protected:
         FirestoreHealth::instance().reinitialiser();
         NetworkService::instance().watchTenant(QString());
         AppUpdateService::instance().reinitialiser();
+        QuickReplyCache::instance().reinitialiser();
         demarrage_.reset();
         pumpEvents(20);
     }

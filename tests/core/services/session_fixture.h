@@ -4,6 +4,7 @@
 // server of its own, installed as the application's backend; an in-memory
 // secret store; the process-wide state they touch put back after each test.
 #include "core/data/data_fixture.h"
+#include "data/quick_reply_cache.h"
 #include "platform/backend/auth_server.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/embedded_document_server.h"
@@ -74,6 +75,9 @@ protected:
         SessionAppareil::setAdresseReprise({});
         SessionAppareil::delais() = SessionAppareil::Delais{};
         setOublierDiscussionsLocales({});
+        // The shell warmed the process-wide cache: its stream reads through
+        // this backend and stops before the backend goes.
+        QuickReplyCache::instance().reinitialiser();
         backend::BackendServices::clear();
         reprise_.reset();
         backend_.reset();

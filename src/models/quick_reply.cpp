@@ -1,0 +1,221 @@
+#include "models/quick_reply.h"
+
+#include "models/map_fields.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace kovra {
+
+namespace {
+
+QString texteOu(const QVariantMap &m, const QString &cle, const QString &defaut = {})
+{
+    const QVariant v = m.value(cle);
+    return fields::isText(v) ? v.toString() : defaut;
+}
+
+qint64 entierOu(const QVariantMap &m, const QString &cle)
+{
+    const QVariant v = m.value(cle);
+    if (fields::isNull(v) || fields::isText(v))
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? qint64(d) : 0;
+}
+
+QStringList textes(const QVariantMap &m, const QString &cle)
+{
+    QStringList out;
+    const QVariant v = m.value(cle);
+    if (!fields::isList(v))
+        return out;
+    for (const QVariant &e : v.toList()) {
+        if (fields::isText(e))
+            out.append(e.toString());
+        else if (fields::isMap(e))
+            out.append(texteOu(e.toMap(), QStringLiteral("title")));
+    }
+    return out;
+}
+
+int nonVides(const QStringList &l)
+{
+    int n = 0;
+    for (const QString &s : l)
+        if (!s.trimmed().isEmpty())
+            ++n;
+    return n;
+}
+
+const QRegularExpression &motifVariable()
+{
+    static const QRegularExpression re(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
+    return re;
+}
+
+} // namespace
+
+AutoMessageContent AutoMessageContent::fromMap(const QVariantMap &m)
+{
+    AutoMessageContent c;
+    c.text = texteOu(m, QStringLiteral("text"));
+    c.mediaType = texteOu(m, QStringLiteral("mediaType"), QStringLiteral("none"));
+    if (c.mediaType.isEmpty())
+        c.mediaType = QStringLiteral("none");
+    c.mediaUrl = texteOu(m, QStringLiteral("mediaUrl"));
+    c.mimeType = texteOu(m, QStringLiteral("mimeType"));
+    c.mediaSize = entierOu(m, QStringLiteral("mediaSize"));
+    c.mediaDurationMs = entierOu(m, QStringLiteral("mediaDurationMs"));
+    c.fileName = texteOu(m, QStringLiteral("fileName"));
+    c.kind = texteOu(m, QStringLiteral("kind"), QStringLiteral("simple"));
+    if (c.kind.isEmpty())
+        c.kind = QStringLiteral("simple");
+    c.buttons = textes(m, QStringLiteral("buttons"));
+    c.listButtonLabel = texteOu(m, QStringLiteral("listButtonLabel"));
+    c.listItems = textes(m, QStringLiteral("listItems"));
+    return c;
+}
+
+QVariantMap AutoMessageContent::toMap() const
+{
+    QVariantMap m;
+    m.insert(QStringLiteral("text"), text);
+    m.insert(QStringLiteral("mediaType"), mediaType);
+    m.insert(QStringLiteral("mediaUrl"), mediaUrl);
+    m.insert(QStringLiteral("mimeType"), mimeType);
+    m.insert(QStringLiteral("mediaSize"), mediaSize);
+    m.insert(QStringLiteral("mediaDurationMs"), mediaDurationMs);
+    m.insert(QStringLiteral("fileName"), fileName);
+    m.insert(QStringLiteral("kind"), kind);
+    m.insert(QStringLiteral("buttons"), QVariant(buttons).toList());
+    m.insert(QStringLiteral("listButtonLabel"), listButtonLabel);
+    m.insert(QStringLiteral("listItems"), QVariant(listItems).toList());
+    return m;
+}
+
+bool AutoMessageContent::isValid() const
+{
+    const bool aDuTexte = !text.trimmed().isEmpty();
+    if (kind == QLatin1String("buttons"))
+        return aDuTexte && nonVides(buttons) > 0;
+    if (kind == QLatin1String("list"))
+        return aDuTexte && nonVides(listItems) > 0;
+    return aDuTexte || hasMedia();
+}
+
+AutoMessageContent AutoMessageContent::copyWith(const QString &otherText) const
+{
+    AutoMessageContent c = *this;
+    c.text = otherText;
+    return c;
+}
+
+QString AutoMessageContent::preview() const
+{
+    QStringList parts;
+    if (hasMedia()) {
+        if (mediaType == QLatin1String("image"))
+            parts.append(QStringLiteral("📷 Image"));
+        else if (mediaType == QLatin1String("audio"))
+            parts.append(QStringLiteral("🎤 Audio"));
+        else if (mediaType == QLatin1String("video"))
+            parts.append(QStringLiteral("🎬 Vidéo"));
+        else
+            parts.append(QStringLiteral("📄 Document"));
+    }
+    if (kind == QLatin1String("buttons"))
+        parts.append(QStringLiteral("🔘 %1 bouton(s)").arg(nonVides(buttons)));
+    else if (kind == QLatin1String("list"))
+        parts.append(QStringLiteral("📋 %1 option(s)").arg(nonVides(listItems)));
+    const QString t = text.trimmed();
+    if (!t.isEmpty())
+        parts.append(QStringLiteral("«") + t + QStringLiteral("»"));
+    return parts.isEmpty() ? QStringLiteral("(vide)") : parts.join(QStringLiteral("  "));
+}
+
+QuickReply QuickReply::fromMap(const QString &id, const QVariantMap &m)
+{
+    QuickReply q;
+    q.id = id;
+    q.shortcut = texteOu(m, QStringLiteral("shortcut"));
+    q.content = AutoMessageContent::fromMap(m);
+    q.expand = fields::isTrue(m.value(QStringLiteral("expand")));
+    q.demoPublique = fields::optionalBool(m.value(QStringLiteral("demoPublique")));
+    const QVariant secteur = m.value(QStringLiteral("demoSecteur"));
+    q.demoSecteur = fields::isNull(secteur) ? QString() : fields::textForm(secteur);
+    return q;
+}
+
+int compterVariables(const QString &body)
+{
+    QSet<QString> vus;
+    auto it = motifVariable().globalMatch(body);
+    while (it.hasNext())
+        vus.insert(it.next().captured(0));
+    return int(vus.size());
+}
+
+QString remplirVariables(const QString &texte, const QStringList &valeurs)
+{
+    if (valeurs.isEmpty())
+        return texte;
+    QString out;
+    qsizetype depuis = 0;
+    auto it = motifVariable().globalMatch(texte);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += texte.mid(depuis, m.capturedStart() - depuis);
+        const int n = m.captured(1).toInt();
+        out += (n >= 1 && n <= valeurs.size()) ? valeurs.at(n - 1) : m.captured(0);
+        depuis = m.capturedEnd();
+    }
+    out += texte.mid(depuis);
+    return out;
+}
+
+std::optional<SlashTemplate> SlashTemplate::depuisModele(const QVariantMap &modele, std::optional<QString> shortcut)
+{
+    if (texteOu(modele, QStringLiteral("status"), QStringLiteral("PENDING")).toUpper() != QLatin1String("APPROVED"))
+        return std::nullopt;
+    SlashTemplate t;
+    t.name = texteOu(modele, QStringLiteral("name"));
+    t.language = texteOu(modele, QStringLiteral("language"));
+    t.shortcut = std::move(shortcut);
+    const QVariant composants = modele.value(QStringLiteral("components"));
+    if (fields::isList(composants)) {
+        for (const QVariant &v : composants.toList()) {
+            const QVariantMap c = fields::mapOrEmpty(v);
+            const QString type = texteOu(c, QStringLiteral("type")).toUpper();
+            const QVariant texte = c.value(QStringLiteral("text"));
+            if (type == QLatin1String("BODY")) {
+                t.body = fields::isText(texte) ? texte.toString() : QString();
+            } else if (type == QLatin1String("HEADER")) {
+                if (fields::isText(texte))
+                    t.header = texte.toString();
+            } else if (type == QLatin1String("FOOTER")) {
+                if (fields::isText(texte))
+                    t.footer = texte.toString();
+            } else if (type == QLatin1String("BUTTONS")) {
+                const QVariant boutons = c.value(QStringLiteral("buttons"));
+                if (!fields::isList(boutons))
+                    continue;
+                for (const QVariant &b : boutons.toList()) {
+                    const QVariantMap bm = fields::mapOrEmpty(b);
+                    QString libelle = texteOu(bm, QStringLiteral("text"));
+                    if (libelle.isEmpty())
+                        libelle = texteOu(bm, QStringLiteral("phone_number"));
+                    if (libelle.isEmpty())
+                        libelle = texteOu(bm, QStringLiteral("url"));
+                    if (!libelle.isEmpty())
+                        t.buttons.append(libelle);
+                }
+            }
+        }
+    }
+    t.variableCount = compterVariables(t.body);
+    return t;
+}
+
+} // namespace kovra

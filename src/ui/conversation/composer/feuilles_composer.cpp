@@ -1,0 +1,587 @@
+#include "ui/conversation/composer/feuilles_composer.h"
+
+#include "data/callable_client.h"
+#include "platform/plugins/audio/enregistreur_vocal.h"
+#include "state/auth_controller.h"
+#include "theme/kovra_theme.h"
+#include "ui/common/attente_fermeture.h"
+#include "ui/common/contexte_session.h"
+#include "ui/common/decoration_champ.h"
+#include "ui/common/icones.h"
+#include "ui/common/kovra_search_field.h"
+#include "ui/common/kovra_sheet.h"
+#include "ui/common/messager_au_premier_plan.h"
+#include "ui/common/sheet_header.h"
+#include "ui/conversation/composer/ligne_composer.h"
+#include "utils/horloge.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace kovra {
+
+namespace {
+
+// One tappable row of a menu sheet: icon, title, optional subtitle.
+QPushButton *ligneMenu(const QString &icone, const QString &titre, const QString &sousTitre, QWidget *parent)
+{
+    const ThemeColors &c = KovraTheme::current();
+    auto *b = new QPushButton(parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 0; } "
+                                    "QPushButton:hover { background: %1; }")
+                         .arg(c.inputFill.name()));
+    auto *ligne = new QHBoxLayout(b);
+    ligne->setContentsMargins(20, 8, 20, 8);
+    ligne->setSpacing(16);
+    auto *ic = new QLabel(b);
+    ic->setPixmap(Icones::pixmap(icone, 24, c.primary, b->devicePixelRatioF()));
+    ic->setFixedSize(24, 24);
+    ic->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ligne->addWidget(ic);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(1);
+    auto *t = new QLabel(titre, b);
+    t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    col->addWidget(t);
+    if (!sousTitre.isEmpty()) {
+        auto *s = new QLabel(sousTitre, b);
+        s->setWordWrap(true);
+        s->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(c.onSurfaceVariant.name()));
+        s->setAttribute(Qt::WA_TransparentForMouseEvents);
+        col->addWidget(s);
+    }
+    ligne->addLayout(col, 1);
+    b->setMinimumHeight(sousTitre.isEmpty() ? 46 : 58);
+    return b;
+}
+
+QDialog *nouveauDialogue(QWidget *contexte, const QString &titre)
+{
+    auto *d = new QDialog(contexte ? contexte->window() : nullptr);
+    d->setWindowTitle(titre);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setModal(true);
+    d->setMinimumWidth(360);
+    return d;
+}
+
+QCoro::Task<std::optional<QString>> choisirFichierSysteme(QWidget *contexte, ChoixFichier choix)
+{
+    QString titre = QStringLiteral("Choisir un document");
+    QString filtre;
+    if (choix == ChoixFichier::Image) {
+        titre = QStringLiteral("Choisir une photo");
+        filtre = QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif)");
+    } else if (choix == ChoixFichier::Video) {
+        titre = QStringLiteral("Choisir une vidéo");
+        filtre = QStringLiteral("Vidéos (*.mp4 *.m4v *.3gp *.mov)");
+    }
+    auto *d = new QFileDialog(contexte ? contexte->window() : nullptr, titre);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setFileMode(QFileDialog::ExistingFile);
+    if (!filtre.isEmpty())
+        d->setNameFilter(filtre);
+    auto choisi = std::make_shared<QString>();
+    QObject::connect(d, &QFileDialog::fileSelected, d, [choisi](const QString &f) { *choisi = f; });
+    d->open();
+    const int code = co_await attendreFermeture(d);
+    if (code != QDialog::Accepted || choisi->isEmpty())
+        co_return std::nullopt;
+    co_return *choisi;
+}
+
+QCoro::Task<QVariantMap> appelerFonction(QString nom, QVariantMap data)
+{
+    const CallableClient client;
+    co_return co_await client.call(std::move(nom), std::move(data));
+}
+
+// The staff register comes with its own module: until then no member is
+// offered, and the contact-card sheet offers a free card.
+QCoro::Task<QList<Travailleur>> equipeAVenir()
+{
+    co_return QList<Travailleur>();
+}
+
+// The company media library comes with its own module: the agent is told.
+QCoro::Task<std::optional<MediaBibliotheque>> bibliothequeAVenir(QWidget *contexte)
+{
+    MessagerAuPremierPlan::afficher(contexte, BarreMessage::info(QStringLiteral(
+                                                  "La bibliothèque multimédia de l'entreprise n'est pas encore "
+                                                  "disponible sur cet ordinateur.")));
+    co_return std::nullopt;
+}
+
+const AppUser *utilisateur()
+{
+    AuthController *auth = ContexteSession::instance().auth();
+    return auth && auth->user() ? &*auth->user() : nullptr;
+}
+
+} // namespace
+
+ServicesComposer servicesComposerParDefaut()
+{
+    ServicesComposer s;
+    s.peutModele = [] {
+        const AppUser *u = utilisateur();
+        return u && u->mayEnvoyerModele();
+    };
+    s.tenantId = [] {
+        const AppUser *u = utilisateur();
+        return u ? u->tenantId() : QString();
+    };
+    s.appeler = appelerFonction;
+    s.choisirFichier = choisirFichierSysteme;
+    s.enregistreur = creerEnregistreurVocal;
+    s.equipe = equipeAVenir;
+    s.bibliotheque = bibliothequeAVenir;
+    s.horloge = &Horloge::systeme();
+    return s;
+}
+
+QCoro::Task<std::optional<int>> feuillePiecesJointes(QWidget *contexte)
+{
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    const std::optional<QVariant> choix = co_await showKovraSheet(
+        contexte,
+        [](KovraSheet &sheet) {
+            auto *contenu = new QWidget;
+            contenu->setObjectName(QStringLiteral("feuillePiecesJointes"));
+            auto *col = new QVBoxLayout(contenu);
+            col->setContentsMargins(0, 12, 0, 12);
+            col->setSpacing(0);
+            struct Ligne
+            {
+                const char *icone;
+                QString titre;
+                QString sousTitre;
+            };
+            const Ligne lignes[kLignesPiecesJointes] = {
+                {"photo_library", QStringLiteral("Photo (galerie)"), {}},
+                {"videocam", QStringLiteral("Vidéo"), {}},
+                {"insert_drive_file", QStringLiteral("Document"), {}},
+                {"perm_media", QStringLiteral("Bibliothèque multimédia"),
+                 QStringLiteral("Images, vidéos, audios et documents de l'entreprise")},
+                {"smart_button", QStringLiteral("Menu / boutons interactifs"),
+                 QStringLiteral("Proposer des options à taper")},
+                {"place", QStringLiteral("Position"),
+                 QStringLiteral("Une épingle sur laquelle le client appuie pour l'itinéraire")},
+                {"contact_page", QStringLiteral("Carte de visite"),
+                 QStringLiteral("Un contact qu'il enregistre d'un geste")},
+            };
+            for (int i = 0; i < kLignesPiecesJointes; ++i) {
+                QPushButton *b = ligneMenu(QString::fromLatin1(lignes[i].icone), lignes[i].titre,
+                                           lignes[i].sousTitre, contenu);
+                b->setObjectName(QStringLiteral("pieceJointe%1").arg(i));
+                QObject::connect(b, &QPushButton::clicked, &sheet, [&sheet, i] { sheet.fermer(i); });
+                col->addWidget(b);
+            }
+            return contenu;
+        },
+        options);
+    if (!choix)
+        co_return std::nullopt;
+    co_return choix->toInt();
+}
+
+// The builders are made by plain functions: a lambda capturing a coroutine's
+// parameters inside the coroutine is miscompiled by g++ 12.
+SheetBuilder constructeurChoixModele(QList<SlashTemplate> modeles)
+{
+    return [modeles](KovraSheet &sheet) {
+        auto *contenu = new QWidget;
+        contenu->setObjectName(QStringLiteral("feuilleChoixModele"));
+        auto *col = new QVBoxLayout(contenu);
+        col->setContentsMargins(0, 8, 0, 12);
+        if (modeles.isEmpty()) {
+            auto *vide = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), contenu);
+            vide->setContentsMargins(20, 16, 20, 16);
+            col->addWidget(vide);
+            return contenu;
+        }
+        col->addWidget(new SheetHeader(QStringLiteral("Choisir un modèle")));
+        auto *liste = new QListView(contenu);
+        liste->setObjectName(QStringLiteral("listeModeles"));
+        liste->setFrameShape(QFrame::NoFrame);
+        liste->setMouseTracking(true);
+        liste->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        auto *modele = new QStandardItemModel(liste);
+        for (const SlashTemplate &t : modeles)
+            modele->appendRow(DelegueLigneComposer::ligne(QStringLiteral("description"), t.name, t.body, 2));
+        liste->setModel(modele);
+        liste->setItemDelegate(new DelegueLigneComposer(liste));
+        liste->setMinimumHeight(qMin(420, liste->sizeHintForRow(0) * int(modeles.size()) + 4));
+        QObject::connect(liste, &QListView::clicked, &sheet, [&sheet](const QModelIndex &i) { sheet.fermer(i.row()); });
+        col->addWidget(liste, 1);
+        return contenu;
+    };
+}
+
+QCoro::Task<std::optional<int>> feuilleChoixModele(QWidget *contexte, QList<SlashTemplate> modeles)
+{
+    const std::optional<QVariant> choix = co_await showKovraSheet(contexte, constructeurChoixModele(std::move(modeles)));
+    if (!choix)
+        co_return std::nullopt;
+    co_return choix->toInt();
+}
+
+QCoro::Task<bool> dialogueConfirmer(QWidget *contexte, QString titre, QString message, QString confirmation)
+{
+    QDialog *d = nouveauDialogue(contexte, titre);
+    d->setObjectName(QStringLiteral("dialogueConfirmer"));
+    auto *col = new QVBoxLayout(d);
+    auto *t = new QLabel(QStringLiteral("<b>%1</b>").arg(titre.toHtmlEscaped()), d);
+    col->addWidget(t);
+    auto *m = new QLabel(message, d);
+    m->setObjectName(QStringLiteral("message"));
+    m->setWordWrap(true);
+    m->setTextFormat(Qt::PlainText);
+    col->addWidget(m);
+    auto *boutons = new QDialogButtonBox(d);
+    QPushButton *non = boutons->addButton(QStringLiteral("Ne pas envoyer"), QDialogButtonBox::RejectRole);
+    non->setFlat(true);
+    QPushButton *oui = boutons->addButton(confirmation, QDialogButtonBox::AcceptRole);
+    oui->setObjectName(QStringLiteral("confirmer"));
+    oui->setDefault(true);
+    QObject::connect(boutons, &QDialogButtonBox::accepted, d, &QDialog::accept);
+    QObject::connect(boutons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    col->addWidget(boutons);
+    d->open();
+    co_return co_await attendreFermeture(d) == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<QStringList>> dialogueVariables(QWidget *contexte, int n)
+{
+    QDialog *d = nouveauDialogue(contexte, QStringLiteral("Variables du modèle"));
+    d->setObjectName(QStringLiteral("dialogueVariables"));
+    auto *col = new QVBoxLayout(d);
+    auto *titre = new QLabel(QStringLiteral("<b>Variables du modèle</b>"), d);
+    col->addWidget(titre);
+    auto valeurs = std::make_shared<QStringList>();
+    QList<QLineEdit *> champs;
+    for (int i = 1; i <= n; ++i) {
+        auto *champ = new QLineEdit;
+        champ->setObjectName(QStringLiteral("variable%1").arg(i));
+        champs.append(champ);
+        col->addWidget(decorationChamp(champ, DecorationChamp(QStringLiteral("Variable {{%1}}").arg(i))));
+    }
+    auto *boutons = new QDialogButtonBox(d);
+    boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    QPushButton *envoyer = boutons->addButton(QStringLiteral("Envoyer"), QDialogButtonBox::AcceptRole);
+    envoyer->setObjectName(QStringLiteral("envoyer"));
+    QObject::connect(boutons, &QDialogButtonBox::accepted, d, [d, champs, valeurs] {
+        for (QLineEdit *c : champs)
+            valeurs->append(c->text().trimmed());
+        d->accept();
+    });
+    QObject::connect(boutons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    col->addWidget(boutons);
+    d->open();
+    if (co_await attendreFermeture(d) != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *valeurs;
+}
+
+std::optional<std::pair<double, double>> lireCoordonnees(const QString &texte)
+{
+    static const QRegularExpression paire(
+        QStringLiteral("(-?\\d{1,2}(?:\\.\\d+)?)\\s*,\\s*(-?\\d{1,3}(?:\\.\\d+)?)"));
+    const QRegularExpressionMatch m = paire.match(texte);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const double lat = m.captured(1).toDouble();
+    const double lng = m.captured(2).toDouble();
+    if (lat < -90 || lat > 90 || lng < -180 || lng > 180)
+        return std::nullopt;
+    return std::make_pair(lat, lng);
+}
+
+SheetBuilder constructeurPosition(QString nomParDefaut)
+{
+    return [nomParDefaut](KovraSheet &sheet) {
+            auto *contenu = new QWidget;
+            contenu->setObjectName(QStringLiteral("feuillePosition"));
+            auto *col = new QVBoxLayout(contenu);
+            col->setContentsMargins(0, 0, 0, 16);
+            col->addWidget(new SheetHeader(QStringLiteral("Envoyer une position"),
+                                           QStringLiteral("Collez un lien de carte ou « latitude, longitude »")));
+            auto *corps = new QVBoxLayout;
+            corps->setContentsMargins(20, 4, 20, 0);
+            auto *coord = new QLineEdit;
+            coord->setObjectName(QStringLiteral("coordonnees"));
+            DecorationChamp dc(QStringLiteral("Lien ou coordonnées"));
+            dc.exemple = QStringLiteral("-4.3217, 15.3125");
+            corps->addWidget(decorationChamp(coord, dc));
+            auto *nom = new QLineEdit(nomParDefaut);
+            nom->setObjectName(QStringLiteral("nomLieu"));
+            corps->addWidget(decorationChamp(nom, DecorationChamp(QStringLiteral("Nom du lieu"))));
+            auto *adresse = new QLineEdit;
+            adresse->setObjectName(QStringLiteral("adresse"));
+            DecorationChamp da(QStringLiteral("Adresse"));
+            da.aide = QStringLiteral("Facultative");
+            corps->addWidget(decorationChamp(adresse, da));
+            auto *erreur = new QLabel;
+            erreur->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::current().error.name()));
+            erreur->hide();
+            corps->addWidget(erreur);
+            auto *envoyer = new QPushButton(QStringLiteral("Envoyer la position"));
+            envoyer->setObjectName(QStringLiteral("envoyerPosition"));
+            QObject::connect(envoyer, &QPushButton::clicked, &sheet, [&sheet, coord, nom, adresse, erreur] {
+                const auto c = lireCoordonnees(coord->text());
+                if (!c) {
+                    erreur->setText(QStringLiteral("Coordonnées introuvables : collez un lien de carte ou "
+                                                   "« latitude, longitude »."));
+                    erreur->show();
+                    return;
+                }
+                sheet.fermer(QVariantMap{{QStringLiteral("lat"), c->first},
+                                         {QStringLiteral("lng"), c->second},
+                                         {QStringLiteral("nom"), nom->text().trimmed()},
+                                         {QStringLiteral("adresse"), adresse->text().trimmed()}});
+            });
+            corps->addWidget(envoyer);
+            col->addLayout(corps);
+            return contenu;
+        };
+}
+
+QCoro::Task<std::optional<PositionChoisie>> feuillePosition(QWidget *contexte, QString nomParDefaut)
+{
+    SheetOptions options;
+    options.closeButton = false;
+    options.isScrollControlled = true;
+    const std::optional<QVariant> choix =
+        co_await showKovraSheet(contexte, constructeurPosition(std::move(nomParDefaut)), options);
+    if (!choix)
+        co_return std::nullopt;
+    const QVariantMap m = choix->toMap();
+    PositionChoisie p;
+    p.latitude = m.value(QStringLiteral("lat")).toDouble();
+    p.longitude = m.value(QStringLiteral("lng")).toDouble();
+    p.nom = m.value(QStringLiteral("nom")).toString();
+    p.adresse = m.value(QStringLiteral("adresse")).toString();
+    co_return p;
+}
+
+SheetBuilder constructeurContacts(QList<Travailleur> equipe)
+{
+    return [equipe](KovraSheet &sheet) {
+            auto *contenu = new QWidget;
+            contenu->setObjectName(QStringLiteral("feuilleContacts"));
+            auto *col = new QVBoxLayout(contenu);
+            col->setContentsMargins(0, 0, 0, 16);
+            col->addWidget(new SheetHeader(QStringLiteral("Envoyer une carte de visite")));
+            auto *corps = new QVBoxLayout;
+            corps->setContentsMargins(20, 4, 20, 0);
+            QList<QCheckBox *> cases;
+            if (!equipe.isEmpty()) {
+                auto filtre = std::make_shared<std::function<void(const QString &)>>();
+                corps->addWidget(new KovraSearchField(
+                    [filtre](const QString &f) {
+                        if (*filtre)
+                            (*filtre)(f);
+                    },
+                    QStringLiteral("Chercher dans l'équipe")));
+                auto *zone = new QScrollArea;
+                zone->setWidgetResizable(true);
+                zone->setFrameShape(QFrame::NoFrame);
+                zone->setMaximumHeight(260);
+                auto *liste = new QWidget;
+                auto *colListe = new QVBoxLayout(liste);
+                for (const Travailleur &m : equipe) {
+                    QStringList second;
+                    for (const QString &s : {m.poste, m.telephone})
+                        if (!s.trimmed().isEmpty())
+                            second.append(s.trimmed());
+                    auto *c = new QCheckBox(m.nom + (second.isEmpty() ? QString() : QStringLiteral("\n") +
+                                                                                          second.join(QStringLiteral(" · "))));
+                    c->setProperty("nom", m.nom);
+                    c->setProperty("telephone", m.telephone);
+                    cases.append(c);
+                    colListe->addWidget(c);
+                }
+                colListe->addStretch(1);
+                zone->setWidget(liste);
+                corps->addWidget(zone);
+                *filtre = [cases](const QString &f) {
+                    for (QCheckBox *c : cases)
+                        c->setVisible(KovraSearchField::correspond(f, {c->text()}));
+                };
+            }
+            auto *libre = new QLabel(QStringLiteral("<b>Carte libre</b>"));
+            corps->addWidget(libre);
+            auto *nom = new QLineEdit;
+            nom->setObjectName(QStringLiteral("nomCarte"));
+            corps->addWidget(decorationChamp(nom, DecorationChamp(QStringLiteral("Nom"))));
+            auto *tel = new QLineEdit;
+            tel->setObjectName(QStringLiteral("telephoneCarte"));
+            corps->addWidget(decorationChamp(tel, DecorationChamp(QStringLiteral("Téléphone"))));
+            auto *entreprise = new QLineEdit;
+            entreprise->setObjectName(QStringLiteral("entrepriseCarte"));
+            corps->addWidget(decorationChamp(entreprise, DecorationChamp(QStringLiteral("Entreprise"))));
+            auto *envoyer = new QPushButton(QStringLiteral("Envoyer"));
+            envoyer->setObjectName(QStringLiteral("envoyerCartes"));
+            QObject::connect(envoyer, &QPushButton::clicked, &sheet, [&sheet, cases, nom, tel, entreprise] {
+                QVariantList fiches;
+                for (QCheckBox *c : cases)
+                    if (c->isChecked())
+                        fiches.append(QVariantMap{{QStringLiteral("nom"), c->property("nom")},
+                                                  {QStringLiteral("telephone"), c->property("telephone")}});
+                if (!nom->text().trimmed().isEmpty())
+                    fiches.append(QVariantMap{{QStringLiteral("nom"), nom->text().trimmed()},
+                                              {QStringLiteral("telephone"), tel->text().trimmed()},
+                                              {QStringLiteral("entreprise"), entreprise->text().trimmed()}});
+                sheet.fermer(fiches);
+            });
+            corps->addWidget(envoyer);
+            col->addLayout(corps);
+            return contenu;
+        };
+}
+
+QCoro::Task<QList<FicheContact>> feuilleContacts(QWidget *contexte, QList<Travailleur> equipe)
+{
+    SheetOptions options;
+    options.closeButton = false;
+    options.isScrollControlled = true;
+    const std::optional<QVariant> choix = co_await showKovraSheet(contexte, constructeurContacts(std::move(equipe)), options);
+    QList<FicheContact> out;
+    if (!choix)
+        co_return out;
+    for (const QVariant &v : choix->toList()) {
+        const QVariantMap m = v.toMap();
+        FicheContact f;
+        f.nom = m.value(QStringLiteral("nom")).toString();
+        const QString t = m.value(QStringLiteral("telephone")).toString().trimmed();
+        if (!t.isEmpty())
+            f.telephones.append(t);
+        f.entreprise = m.value(QStringLiteral("entreprise")).toString();
+        out.append(f);
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<MessageInteractif>> feuilleInteractif(QWidget *contexte)
+{
+    SheetOptions options;
+    options.closeButton = false;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    options.backgroundColor = QColor(Qt::transparent);
+    const std::optional<QVariant> choix = co_await showKovraSheet(
+        contexte,
+        [](KovraSheet &sheet) {
+            const ThemeColors &c = KovraTheme::current();
+            auto *contenu = new QWidget;
+            contenu->setObjectName(QStringLiteral("feuilleInteractif"));
+            contenu->setAutoFillBackground(true);
+            QPalette p = contenu->palette();
+            p.setColor(QPalette::Window, c.surface);
+            contenu->setPalette(p);
+            auto *col = new QVBoxLayout(contenu);
+            col->setContentsMargins(0, 0, 0, 16);
+            col->addWidget(new SheetHeader(QStringLiteral("Menu / boutons interactifs"),
+                                           QStringLiteral("Jusqu'à 3 boutons, ou une liste de 10 options")));
+            auto *corps = new QVBoxLayout;
+            corps->setContentsMargins(20, 4, 20, 0);
+            auto *texte = new QPlainTextEdit;
+            texte->setObjectName(QStringLiteral("corps"));
+            texte->setFixedHeight(80);
+            corps->addWidget(decorationChamp(texte, DecorationChamp(QStringLiteral("Message"))));
+            auto *genres = new QHBoxLayout;
+            auto *boutonsRadio = new QRadioButton(QStringLiteral("Boutons"));
+            boutonsRadio->setChecked(true);
+            auto *listeRadio = new QRadioButton(QStringLiteral("Liste"));
+            listeRadio->setObjectName(QStringLiteral("genreListe"));
+            genres->addWidget(boutonsRadio);
+            genres->addWidget(listeRadio);
+            genres->addStretch(1);
+            corps->addLayout(genres);
+            auto *opts = new QPlainTextEdit;
+            opts->setObjectName(QStringLiteral("options"));
+            opts->setFixedHeight(100);
+            DecorationChamp dopt(QStringLiteral("Options"));
+            dopt.aide = QStringLiteral("Une option par ligne");
+            corps->addWidget(decorationChamp(opts, dopt));
+            auto *libelle = new QLineEdit;
+            libelle->setPlaceholderText(QStringLiteral("Voir les options"));
+            corps->addWidget(decorationChamp(libelle, DecorationChamp(QStringLiteral("Bouton de la liste"))));
+            auto *erreur = new QLabel;
+            erreur->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
+            erreur->hide();
+            corps->addWidget(erreur);
+            auto *ligneBoutons = new QHBoxLayout;
+            auto *annuler = new QPushButton(QStringLiteral("Annuler"));
+            annuler->setFlat(true);
+            QObject::connect(annuler, &QPushButton::clicked, &sheet, [&sheet] { sheet.fermer(); });
+            auto *envoyer = new QPushButton(QStringLiteral("Envoyer"));
+            envoyer->setObjectName(QStringLiteral("envoyerInteractif"));
+            QObject::connect(envoyer, &QPushButton::clicked, &sheet,
+                             [&sheet, texte, listeRadio, opts, libelle, erreur] {
+                                 const bool liste = listeRadio->isChecked();
+                                 QStringList options;
+                                 for (const QString &l : opts->toPlainText().split(QLatin1Char('\n')))
+                                     if (!l.trimmed().isEmpty())
+                                         options.append(l.trimmed());
+                                 const int max = liste ? 10 : 3;
+                                 QString probleme;
+                                 if (texte->toPlainText().trimmed().isEmpty())
+                                     probleme = QStringLiteral("Écrivez le message.");
+                                 else if (options.isEmpty())
+                                     probleme = QStringLiteral("Ajoutez au moins une option.");
+                                 else if (options.size() > max)
+                                     probleme = liste ? QStringLiteral("Une liste a 10 options au plus.")
+                                                      : QStringLiteral("Un message a 3 boutons au plus.");
+                                 if (!probleme.isEmpty()) {
+                                     erreur->setText(probleme);
+                                     erreur->show();
+                                     return;
+                                 }
+                                 sheet.fermer(QVariantMap{
+                                     {QStringLiteral("corps"), texte->toPlainText().trimmed()},
+                                     {QStringLiteral("genre"), liste ? QStringLiteral("list") : QStringLiteral("button")},
+                                     {QStringLiteral("libelle"), libelle->text().trimmed().isEmpty()
+                                                                     ? QStringLiteral("Voir les options")
+                                                                     : libelle->text().trimmed()},
+                                     {QStringLiteral("options"), options}});
+                             });
+            ligneBoutons->addStretch(1);
+            ligneBoutons->addWidget(annuler);
+            ligneBoutons->addWidget(envoyer);
+            corps->addLayout(ligneBoutons);
+            col->addLayout(corps);
+            return contenu;
+        },
+        options);
+    if (!choix)
+        co_return std::nullopt;
+    const QVariantMap m = choix->toMap();
+    MessageInteractif out;
+    out.corps = m.value(QStringLiteral("corps")).toString();
+    out.genre = m.value(QStringLiteral("genre")).toString();
+    out.libelleListe = m.value(QStringLiteral("libelle")).toString();
+    out.options = m.value(QStringLiteral("options")).toStringList();
+    co_return out;
+}
+
+} // namespace kovra
