@@ -5,6 +5,7 @@
 #include "app/error_net.h"
 #include "db/app_database.h"
 #include "platform/backend/http_server.h"
+#include "services/notification_service.h"
 #include "services/app_info.h"
 #include "services/boot_trace.h"
 #include "services/local_wipe_hook.h"
@@ -132,6 +133,8 @@ QCoro::Task<void> Demarrage::executer()
         app_->window();
     etape(QStringLiteral("racine"));
     Q_EMIT racineAffichee();
+    async::fireAndForget(NotificationService::instance().init(), QStringLiteral("NOTIF"));
+    etape(QStringLiteral("notifications du bureau"));
     for (const QString &texte : std::exchange(avisDuBackend_, {}))
         avertir(texte);
 

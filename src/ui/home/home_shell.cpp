@@ -1,16 +1,19 @@
 #include "ui/home/home_shell.h"
 
+#include "state/sortie_session.h"
 #include "state/demarrage_connecte.h"
 #include "ui/common/kovra_sheet.h"
 
 #include "models/app_tab.h"
 #include "services/firestore_health.h"
 #include "services/network_service.h"
+#include "services/notification_service.h"
 #include "state/barre_utilisateur.h"
 #include "state/chat_controller.h"
 #include "sync/sync_coordinator.h"
 #include "ui/common/connection_banner.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/navigateur.h"
 #include "ui/home/bouton_onglet.h"
 #include "ui/home/ecrans_onglets.h"
 #include "ui/home/feuille_plus.h"
@@ -77,8 +80,23 @@ HomeShell::HomeShell(AuthController &auth, TenantController &tenant, QWidget *pa
         if (barreFiable())
             caler();
     };
-    // A notice's conversation or item stays pending until the screens that
-    // open them are wired to it.
+    // A clicked notice's conversation is taken and opened in the chat tab,
+    // over the pages pushed above the shell; the other targets stay pending
+    // for the screens of their modules.
+    crochets.ouvrirConversation = [this] {
+        NotificationService &notices = NotificationService::instance();
+        const std::optional<QString> id = notices.conversationAOuvrir();
+        if (!id || id->isEmpty())
+            return;
+        notices.setConversationAOuvrir(std::nullopt);
+        if (Navigateur *n = Navigateur::de(this))
+            n->retourALaRacine();
+        openConversation(*id);
+        if (QWidget *fenetre = window(); fenetre && fenetre->isVisible()) {
+            fenetre->raise();
+            fenetre->activateWindow();
+        }
+    };
     demarrage_ = new DemarrageConnecte(
         [session]() -> std::optional<AppUser> {
             if (!session || session->status() != AuthStatus::signedIn)
@@ -592,7 +610,7 @@ SignedInPanel::SignedInPanel(AuthController &auth, TenantController &tenant, con
 
     connect(signOut_, &QPushButton::clicked, this, [this] {
         if (auth_)
-            async::fireAndForget(auth_->signOut(), QStringLiteral("AUTH"));
+            async::fireAndForget(seDeconnecter(*auth_), QStringLiteral("AUTH"));
     });
     connect(&auth, &AuthController::changed, this, &SignedInPanel::refresh);
     connect(&tenant, &TenantController::changed, this, &SignedInPanel::refresh);
