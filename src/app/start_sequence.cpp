@@ -6,6 +6,8 @@
 #include "db/app_database.h"
 #include "platform/backend/http_server.h"
 #include "services/notification_service.h"
+#include "services/push_messages.h"
+#include "platform/backend/embedded_push.h"
 #include "services/app_info.h"
 #include "services/boot_trace.h"
 #include "services/local_wipe_hook.h"
@@ -119,6 +121,10 @@ QCoro::Task<void> Demarrage::executer()
             self->avertir(texte);
     });
     SyncCoordinator::instance().useDatabase(base);
+    if (backend_)
+        backend_->push().setHandler([base](const QString &espace, const QVariantMap &data) {
+            async::fireAndForget(firebaseMessagingBackgroundHandler(espace, data, base), QStringLiteral("PUSH"));
+        });
     if (!options_.arreterSynchro)
         options_.arreterSynchro = [] { SyncCoordinator::instance().stop(); };
     std::function<void()> arreter = options_.arreterSynchro;
