@@ -3,7 +3,13 @@
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
+#include "utils/async.h"
 #include "utils/log.h"
+
+#include <QHash>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <QDateTime>
 
@@ -12,6 +18,9 @@ namespace kovra {
 namespace {
 
 const QString kTag = QStringLiteral("PUSH");
+const QString kImpossible = QStringLiteral("ingestion impossible");
+const QString kInconnue = QStringLiteral("erreur inconnue");
+const QStringList kTables = {QStringLiteral("messages"), QStringLiteral("conversations")};
 
 QString texte(const QVariantMap &data, const char *cle)
 {
@@ -75,20 +84,92 @@ IssueIngestion ecrire(db::Connection &c, const MessagePousse &m)
     return IssueIngestion::Ecrite;
 }
 
-QCoro::Task<IssueIngestion> journaliser(QCoro::Task<IssueIngestion> ecriture, QString conversationId, QString messageId)
+// Pushes that arrive while the store's worker is busy wait together and are
+// written in one transaction (each push under a savepoint of its own): a
+// burst of pushes pays one commit, not one per push.
+struct Attente
 {
-    try {
-        const IssueIngestion issue = co_await std::move(ecriture);
-        if (issue == IssueIngestion::Ecrite)
-            log::line(kTag, conversationId + QStringLiteral(" : message ") + messageId +
-                                QStringLiteral(" écrit en base locale"));
-        co_return issue;
-    } catch (const std::exception &e) {
-        log::failure(kTag, QStringLiteral("ingestion impossible"), QString::fromUtf8(e.what()));
-    } catch (...) {
-        log::failure(kTag, QStringLiteral("ingestion impossible"), QStringLiteral("erreur inconnue"));
+    MessagePousse message;
+    std::shared_ptr<db::detail::CallState<IssueIngestion>> etat;
+};
+
+struct Lot
+{
+    std::mutex verrou;
+    bool pris = false; // the worker has taken its pushes
+    std::vector<Attente> attentes;
+};
+
+// The lot still open per store; caller's thread only.
+QHash<const db::Database *, std::shared_ptr<Lot>> &lotsOuverts()
+{
+    static QHash<const db::Database *, std::shared_ptr<Lot>> lots;
+    return lots;
+}
+
+QList<IssueIngestion> ecrireLot(db::Connection &c, Lot &lot)
+{
+    std::vector<MessagePousse> messages;
+    {
+        std::lock_guard garde(lot.verrou);
+        lot.pris = true;
+        for (const Attente &a : lot.attentes)
+            messages.push_back(a.message);
     }
-    co_return IssueIngestion::Echec;
+    QList<IssueIngestion> issues;
+    for (const MessagePousse &m : messages) {
+        try {
+            db::Transaction t(c);
+            const IssueIngestion issue = ecrire(c, m);
+            t.commit();
+            issues.append(issue);
+            if (issue == IssueIngestion::Ecrite)
+                log::line(kTag, m.conversationId + QStringLiteral(" : message ") + m.messageId +
+                                    QStringLiteral(" écrit en base locale"));
+        } catch (const std::exception &e) {
+            log::failure(kTag, QStringLiteral("ingestion impossible"), QString::fromUtf8(e.what()));
+            issues.append(IssueIngestion::Echec);
+        }
+    }
+    return issues;
+}
+
+// Back on the caller's thread: the lot is closed and every waiting push is
+// answered. Kept out of the coroutine below, whose body holds no container
+// (g++ 12 destroys some coroutine locals twice).
+void terminerLot(const db::Database *cle, const std::shared_ptr<Lot> &lot, const QList<IssueIngestion> &issues)
+{
+    if (lotsOuverts().value(cle) == lot)
+        lotsOuverts().remove(cle);
+    std::vector<Attente> attentes;
+    {
+        std::lock_guard garde(lot->verrou);
+        lot->pris = true;
+        attentes.swap(lot->attentes);
+    }
+    for (size_t i = 0; i < attentes.size(); ++i) {
+        attentes[i].etat->value.emplace(qsizetype(i) < issues.size() ? issues[qsizetype(i)] : IssueIngestion::Echec);
+        db::detail::finisher(attentes[i].etat)(nullptr);
+    }
+}
+
+void journaliserEchec(const QString &erreur)
+{
+    log::failure(kTag, kImpossible, erreur);
+}
+
+QCoro::Task<void> executerLot(QCoro::Task<QList<IssueIngestion>> ecriture, const db::Database *cle,
+                              std::shared_ptr<Lot> lot)
+{
+    QList<IssueIngestion> issues;
+    try {
+        issues = co_await std::move(ecriture);
+    } catch (const std::exception &e) {
+        journaliserEchec(QString::fromUtf8(e.what()));
+    } catch (...) {
+        journaliserEchec(kInconnue);
+    }
+    terminerLot(cle, lot, issues);
 }
 
 } // namespace
@@ -145,9 +226,21 @@ QCoro::Task<IssueIngestion> ingestPushMessage(db::AppDatabase &database, QVarian
                                            "manquant)"));
         return db::detail::ready(IssueIngestion::Ignoree);
     }
-    auto ecriture = database.db().transaction({QStringLiteral("messages"), QStringLiteral("conversations")},
-                                              [m = *m](db::Connection &c) { return ecrire(c, m); });
-    return journaliser(std::move(ecriture), m->conversationId, m->messageId);
+    auto etat = std::make_shared<db::detail::CallState<IssueIngestion>>();
+    const db::Database *cle = &database.db();
+    if (const std::shared_ptr<Lot> ouvert = lotsOuverts().value(cle)) {
+        std::lock_guard garde(ouvert->verrou);
+        if (!ouvert->pris) {
+            ouvert->attentes.push_back({*m, etat});
+            return db::detail::awaitState<IssueIngestion>(std::move(etat));
+        }
+    }
+    auto lot = std::make_shared<Lot>();
+    lot->attentes.push_back({*m, etat});
+    lotsOuverts().insert(cle, lot);
+    auto ecriture = database.db().transaction(kTables, [lot](db::Connection &c) { return ecrireLot(c, *lot); });
+    async::fireAndForget(executerLot(std::move(ecriture), cle, lot), kTag);
+    return db::detail::awaitState<IssueIngestion>(std::move(etat));
 }
 
 } // namespace kovra

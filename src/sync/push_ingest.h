@@ -9,10 +9,12 @@
 // Only pushes of type "message" with a workspace, a conversation and a
 // message id are written; an incomplete one is logged and ignored. A
 // message already stored changes nothing, so a push delivered twice counts
-// its unread once. The check and the writes are one transaction: two
-// deliveries of one push at the same moment still count once, and a failure
-// leaves nothing half written. Never throws: failures are logged
-// ("[PUSH] ingestion impossible : ...").
+// its unread once. Each push's check and writes stand or fall together, so
+// two deliveries of one push at the same moment still count once and a
+// failure leaves nothing half written. Pushes that arrive while the store's
+// worker is busy are written together in one transaction (a savepoint each):
+// a burst pays one commit. Never throws: failures are logged
+// ("[PUSH] ingestion impossible : ...") and answered Echec.
 #include <QCoroTask>
 #include <QString>
 #include <QVariantMap>

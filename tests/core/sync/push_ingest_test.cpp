@@ -164,6 +164,27 @@ TEST_F(PushIngestTest, AnExistingConversationCountsNewerMessagesOnceAndIgnoresOl
     EXPECT_EQ(lignes("messages"), 3);
 }
 
+TEST_F(PushIngestTest, PushesArrivingTogetherAreWrittenTogetherAndADuplicateStillCountsOnce)
+{
+    std::vector<QCoro::Task<IssueIngestion>> taches;
+    for (int i = 0; i < 50; ++i)
+        taches.push_back(ingestPushMessage(*store_, push(QStringLiteral("c%1").arg(i % 5), QStringLiteral("m%1").arg(i),
+                                                         {{"timestampMs", QString::number(1'750'000'000'000 + i)}})));
+    taches.push_back(ingestPushMessage(*store_, push("c0", "m0", {{"timestampMs", "1750000000000"}})));
+    QList<IssueIngestion> issues;
+    for (auto &t : taches)
+        issues.append(await(std::move(t)));
+    EXPECT_EQ(issues.count(IssueIngestion::Ecrite), 50);
+    EXPECT_EQ(issues.last(), IssueIngestion::DejaConnue);
+    EXPECT_EQ(lignes("messages"), 50);
+    for (int c = 0; c < 5; ++c) {
+        const auto row = conversation(QStringLiteral("c%1").arg(c));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->unreadCount, 10);
+        EXPECT_EQ(row->lastMessageTime, 1'750'000'000'045 + c);
+    }
+}
+
 TEST_F(PushIngestTest, PushesThatAreNotCompleteMessagesChangeNothing)
 {
     struct Cas
