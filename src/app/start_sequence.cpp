@@ -5,6 +5,7 @@
 #include "app/error_net.h"
 #include "db/app_database.h"
 #include "platform/backend/http_server.h"
+#include "services/diag_micro.h"
 #include "services/notification_service.h"
 #include "services/push_messages.h"
 #include "platform/backend/embedded_push.h"
@@ -147,6 +148,8 @@ QCoro::Task<void> Demarrage::executer()
     const bool micro = diagnosticMicroDemande(qgetenv("KOVRA_DIAG_MICRO"));
     if (options_.diagnosticMicro)
         options_.diagnosticMicro(micro);
+    else
+        async::fireAndForget(diagMicroAuLancement(micro), QStringLiteral("DIAG MICRO"));
     etape(QStringLiteral("diagnostic micro"));
 
     if (options_.demarrerMiseAJour)
