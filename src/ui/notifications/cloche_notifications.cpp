@@ -77,9 +77,7 @@ QString ClocheNotifications::texteBadge(int compte)
 void ClocheNotifications::actualiser(int compte)
 {
     compte_ = compte;
-    const ThemeColors &c = KovraTheme::current();
-    setIcon(Icones::icone(compte >= 1 ? QStringLiteral("notifications_active") : QStringLiteral("notifications_none"),
-                          c.onSurface));
+    setIcon(Icones::icone(compte >= 1 ? QStringLiteral("notifications_active") : QStringLiteral("notifications_none")));
     update();
 }
 

@@ -59,6 +59,28 @@ constexpr int kMarge = 16;
 constexpr int kBadge = 40;
 constexpr int kAppuiLongMs = 600;
 
+// The body of a row on at most three lines of `largeur`: the text (cut with
+// an ellipsis when longer) and its number of lines.
+std::pair<QString, int> texteSurTroisLignes(const QFontMetrics &fm, int largeur, QString texte)
+{
+    if (texte.isEmpty() || largeur <= 0)
+        return {texte, 0};
+    const QRect zone(0, 0, largeur, fm.lineSpacing() * 3);
+    auto lignes = [&](const QString &t) { return fm.boundingRect(zone, Qt::TextWordWrap, t).height() / fm.lineSpacing(); };
+    if (lignes(texte) > 3) {
+        while (!texte.isEmpty() && lignes(texte + QStringLiteral("…")) > 3)
+            texte.chop(qMax(1, int(texte.size()) / 20));
+        texte += QStringLiteral("…");
+    }
+    return {texte, qBound(1, lignes(texte), 3)};
+}
+
+// The width of a row's title and body.
+int largeurTexte(int largeurRangee)
+{
+    return largeurRangee - (kMarge + kBadge + 14) - kMarge - 90;
+}
+
 QCoro::Task<void> marquerPuisOuvrir(QPointer<NotificationsScreen> ecran, NotificationBoite notice)
 {
     if (!notice.lue) {
@@ -219,10 +241,9 @@ QSize NotificationDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     QFont f = option.font;
     f.setPixelSize(13);
     const QFontMetrics fm(f);
-    const int largeur = qMax(120, option.rect.width() - (kMarge + kBadge + 14) - 90);
-    const QRect texte = fm.boundingRect(QRect(0, 0, largeur, fm.lineSpacing() * 3), Qt::TextWordWrap, n.texte);
-    const int lignes = n.texte.isEmpty() ? 0 : qMin(3, qMax(1, texte.height() / fm.lineSpacing()));
-    int h = 14 + 22 + lignes * fm.lineSpacing() + 14;
+    const int largeurRangee = option.widget ? option.widget->width() : option.rect.width();
+    const int lignes = texteSurTroisLignes(fm, largeurTexte(largeurRangee), n.texte).second;
+    int h = 38 + lignes * fm.lineSpacing() + 16;
     if (NotificationService::ouvrable(n.data))
         h += 32;
     return {option.rect.width(), qMax(h, 72)};
@@ -267,29 +288,22 @@ void NotificationDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
         p->drawEllipse(QPointF(droite - 4, r.top() + 44), 4, 4);
     }
 
-    const int largeurTexte = droite - gauche - qMax(largeurHeure, 12) - 12;
+    const int largeur = largeurTexte(r.width());
     f.setPixelSize(15);
     f.setWeight(nonLue ? QFont::Bold : QFont::Normal);
     p->setFont(f);
     p->setPen(c.onSurface);
-    p->drawText(QRect(gauche, r.top() + 12, largeurTexte, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(f).elidedText(n.titre, Qt::ElideRight, largeurTexte));
+    p->drawText(QRect(gauche, r.top() + 12, largeur, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(f).elidedText(n.titre, Qt::ElideRight, largeur));
 
     f.setPixelSize(13);
     f.setWeight(QFont::Normal);
     p->setFont(f);
     p->setPen(c.onSurfaceVariant);
     const QFontMetrics fm(f);
-    const QRect zoneTexte(gauche, r.top() + 38, largeurTexte, fm.lineSpacing() * 3);
-    QString texte = n.texte;
-    // At most three lines: the end of a longer text becomes an ellipsis.
-    if (fm.boundingRect(zoneTexte, Qt::TextWordWrap, texte).height() > zoneTexte.height()) {
-        while (!texte.isEmpty() &&
-               fm.boundingRect(zoneTexte, Qt::TextWordWrap, texte + QStringLiteral("…")).height() > zoneTexte.height())
-            texte.chop(qMax(1, int(texte.size()) / 20));
-        texte += QStringLiteral("…");
-    }
-    p->drawText(zoneTexte, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texte);
+    const auto [texte, lignes] = texteSurTroisLignes(fm, largeur, n.texte);
+    p->drawText(QRect(gauche, r.top() + 38, largeur, fm.lineSpacing() * qMax(1, lignes) + fm.descent()),
+                Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texte);
 
     if (const QRect bouton = zoneBouton(option, n); !bouton.isEmpty()) {
         f.setPixelSize(13);
@@ -353,6 +367,10 @@ NotificationsScreen::NotificationsScreen(int relancesDuJour, std::function<void(
     }
     puces->addStretch(1);
     toutes_->setChecked(true);
+    // Room for the bold text of a chosen chip.
+    QFont gras = toutes_->font();
+    gras.setWeight(QFont::DemiBold);
+    toutes_->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(toutes_->text()) + 30);
     layout->addLayout(puces);
 
     // The follow-ups due today.
@@ -381,6 +399,7 @@ NotificationsScreen::NotificationsScreen(int relancesDuJour, std::function<void(
         fin->setText(QString::number(relancesDuJour));
         fin->setAlignment(Qt::AlignCenter);
         fin->setMinimumWidth(24);
+        fin->setFixedHeight(22);
         fin->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 11px; padding: 2px 7px;"
                                           " font-weight: 600;")
                                .arg(KovraTheme::css(theme.error)));
@@ -487,6 +506,9 @@ void NotificationsScreen::actualiserPuces()
 {
     const int n = BoiteNotifications::instance().nonLues();
     nonLues_->setText(n >= 1 ? QStringLiteral("Non lues (%1)").arg(n) : QStringLiteral("Non lues"));
+    QFont gras = nonLues_->font();
+    gras.setWeight(QFont::DemiBold);
+    nonLues_->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(nonLues_->text()) + 30);
 }
 
 void NotificationsScreen::ouvrir(const NotificationBoite &notice)
