@@ -8,6 +8,7 @@
 #include "services/firestore_health.h"
 #include "services/marque_app.h"
 #include "services/network_service.h"
+#include "services/notification_service.h"
 #include "services/update/app_update_service.h"
 #include "state/chat_controller.h"
 #include "state/tenant_controller.h"
@@ -178,6 +179,9 @@ void RootView::demarrerEspace(const QString &tenantId)
         chat_->setReceivesAllConversations(user->recoitDiscussions());
         ContexteSession::instance().setChat(chat_.get());
     }
+    if (user)
+        async::fireAndForget(NotificationService::instance().onSignedIn(tenantId, user->uid()),
+                             QStringLiteral("NOTIF"));
     if (hooks_.database && user)
         async::fireAndForget(retenirLeCompte(hooks_.database, user->displayName(), user->email(), tenantId),
                              QStringLiteral("DÉMARRAGE"));
@@ -189,6 +193,8 @@ void RootView::quitterEspace()
     FirestoreHealth::instance().arreter();
     NetworkService::instance().watchTenant(QString());
     QuickReplyCache::instance().reinitialiser();
+    // Already done by a sign-out button; a forced close comes here directly.
+    async::fireAndForget(NotificationService::instance().onSignedOut(), QStringLiteral("NOTIF"));
     if (tenant_)
         tenant_->clear();
     ContexteSession::instance().setChat(nullptr);
@@ -267,6 +273,7 @@ void RootView::etatApplicationChange(Qt::ApplicationState etat)
     if (etat == Qt::ApplicationActive && cache) {
         log::line(QStringLiteral("CYCLE"), QStringLiteral("retour au premier plan → recyclage Firestore"));
         NetworkService::instance().appResumed();
+        async::fireAndForget(NotificationService::instance().reenregistrer(), QStringLiteral("NOTIF"));
     } else if ((etat == Qt::ApplicationHidden || etat == Qt::ApplicationSuspended) && avant != etat) {
         NetworkService::instance().appPaused();
     }

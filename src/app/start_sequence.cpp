@@ -5,6 +5,10 @@
 #include "app/error_net.h"
 #include "db/app_database.h"
 #include "platform/backend/http_server.h"
+#include "services/diag_micro.h"
+#include "services/notification_service.h"
+#include "services/push_messages.h"
+#include "platform/backend/embedded_push.h"
 #include "services/app_info.h"
 #include "services/boot_trace.h"
 #include "services/local_wipe_hook.h"
@@ -119,6 +123,10 @@ QCoro::Task<void> Demarrage::executer()
             self->avertir(texte);
     });
     SyncCoordinator::instance().useDatabase(base);
+    if (backend_)
+        backend_->push().setHandler([base](const QString &espace, const QVariantMap &data) {
+            async::fireAndForget(firebaseMessagingBackgroundHandler(espace, data, base), QStringLiteral("PUSH"));
+        });
     if (!options_.arreterSynchro)
         options_.arreterSynchro = [] { SyncCoordinator::instance().stop(); };
     std::function<void()> arreter = options_.arreterSynchro;
@@ -133,12 +141,16 @@ QCoro::Task<void> Demarrage::executer()
         app_->window();
     etape(QStringLiteral("racine"));
     Q_EMIT racineAffichee();
+    async::fireAndForget(NotificationService::instance().init(), QStringLiteral("NOTIF"));
+    etape(QStringLiteral("notifications du bureau"));
     for (const QString &texte : std::exchange(avisDuBackend_, {}))
         avertir(texte);
 
     const bool micro = diagnosticMicroDemande(qgetenv("KOVRA_DIAG_MICRO"));
     if (options_.diagnosticMicro)
         options_.diagnosticMicro(micro);
+    else
+        async::fireAndForget(diagMicroAuLancement(micro), QStringLiteral("DIAG MICRO"));
     etape(QStringLiteral("diagnostic micro"));
 
     if (options_.demarrerMiseAJour)

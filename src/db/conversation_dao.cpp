@@ -368,6 +368,20 @@ QCoro::Task<int> ConversationDao::applyLocal(QString tenantId, QString conversat
     return updateOne(std::move(tenantId), std::move(conversationId), std::move(changes));
 }
 
+void ConversationDao::upsertIn(Connection &c, const QString &tenantId, const QList<ConversationsCompanion> &rows)
+{
+    if (!rows.isEmpty())
+        upsertRows(c, tenantId, rows, {});
+}
+
+std::optional<ConversationRow> ConversationDao::findIn(Connection &c, const QString &tenantId,
+                                                       const QString &conversationId)
+{
+    auto s = c.prepare("SELECT * FROM conversations WHERE tenant_id = ? AND id = ?");
+    s.bindAll(tenantId, conversationId);
+    return readOne<ConversationRow>(s);
+}
+
 int ConversationDao::applyLocalIn(Connection &c, const QString &tenantId, const QString &conversationId,
                                   ConversationsCompanion changes)
 {

@@ -50,6 +50,10 @@ public:
     QCoro::Task<int> applyLocal(QString tenantId, QString conversationId, ConversationsCompanion changes);
     // The same, inside a transaction of the caller's that declares
     // `conversations`.
+    // upsertBatch's records (no tokens) and the row of one conversation,
+    // inside a transaction of the caller's that declares `conversations`.
+    static void upsertIn(Connection &c, const QString &tenantId, const QList<ConversationsCompanion> &rows);
+    static std::optional<ConversationRow> findIn(Connection &c, const QString &tenantId, const QString &conversationId);
     static int applyLocalIn(Connection &c, const QString &tenantId, const QString &conversationId,
                             ConversationsCompanion changes);
 

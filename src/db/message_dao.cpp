@@ -22,10 +22,16 @@ void MessageDao::upsertIn(Connection &c, const QList<MessagesCompanion> &rows)
 QCoro::Task<bool> MessageDao::exists(QString tenantId, QString conversationId, QString messageId)
 {
     return db_.read([tenantId, conversationId, messageId](Connection &c) {
-        auto s = c.prepare("SELECT 1 FROM messages WHERE tenant_id = ? AND conversation_id = ? AND id = ? LIMIT 1");
-        s.bindAll(tenantId, conversationId, messageId);
-        return s.step();
+        return existsIn(c, tenantId, conversationId, messageId);
     });
+}
+
+bool MessageDao::existsIn(Connection &c, const QString &tenantId, const QString &conversationId,
+                          const QString &messageId)
+{
+    auto s = c.prepare("SELECT 1 FROM messages WHERE tenant_id = ? AND conversation_id = ? AND id = ? LIMIT 1");
+    s.bindAll(tenantId, conversationId, messageId);
+    return s.step();
 }
 
 QCoro::Task<int> MessageDao::setLocalStatus(QString tenantId, QString conversationId, QString messageId,

@@ -28,6 +28,9 @@ public:
     static void upsertIn(Connection &c, const QList<MessagesCompanion> &rows);
 
     QCoro::Task<bool> exists(QString tenantId, QString conversationId, QString messageId);
+    // The same, inside a transaction of the caller's.
+    static bool existsIn(Connection &c, const QString &tenantId, const QString &conversationId,
+                         const QString &messageId);
 
     // Sets the status of one stored message (nothing else); answers the
     // rows changed (0 when the message is not stored).

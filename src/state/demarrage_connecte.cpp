@@ -72,7 +72,8 @@ Subscription ServicesDemarrage::veillerEncaissements(const QString &tenantId, co
 Subscription ServicesDemarrage::veillerSon(const QString &tenantId)
 {
     return NotificationSoundRepository(tenantId).watch([](const SonNotification &son) {
-        NotificationService::instance().configureSound(son.enabled, son.url);
+        async::fireAndForget(NotificationService::instance().configureSound(son.enabled, son.url),
+                             QStringLiteral("NOTIF"));
     });
 }
 
@@ -133,11 +134,11 @@ void DemarrageConnecte::creer()
 {
     enCours_ = true;
     NotificationService &notices = NotificationService::instance();
-    conversationEnAttente_ = connect(&notices, &NotificationService::conversationEnAttenteChangee, this, [this] {
+    conversationEnAttente_ = connect(&notices, &NotificationService::conversationAOuvrirChangee, this, [this] {
         if (enCours_ && crochets_.ouvrirConversation)
             crochets_.ouvrirConversation();
     });
-    elementEnAttente_ = connect(&notices, &NotificationService::elementEnAttenteChangee, this, [this] {
+    elementEnAttente_ = connect(&notices, &NotificationService::cibleAOuvrirChangee, this, [this] {
         if (enCours_ && crochets_.ouvrirElement)
             crochets_.ouvrirElement();
     });

@@ -27,7 +27,8 @@ TEST_F(StartSequenceTest, StepsRunInOrderAndTuneTheBackend)
         QStringLiteral("backend"),              QStringLiteral("réglages du backend"),
         QStringLiteral("jalon"),                QStringLiteral("formats de dates"),
         QStringLiteral("réglages de l'appareil"), QStringLiteral("crochet d'effacement"),
-        QStringLiteral("racine"),               QStringLiteral("diagnostic micro"),
+        QStringLiteral("racine"),               QStringLiteral("notifications du bureau"),
+        QStringLiteral("diagnostic micro"),
         QStringLiteral("mise à jour"),          QStringLiteral("veille réseau"),
         QStringLiteral("version"),
     };

@@ -1,3 +1,4 @@
+#include "platform/backend/embedded_push.h"
 #include "platform/backend/embedded_backend.h"
 
 #include "platform/backend/auth_embedded.h"
@@ -33,6 +34,7 @@ struct EmbeddedBackend::Parts
     std::shared_ptr<EmbeddedDocumentClient> documentClient;
     std::unique_ptr<Firestore> firestore;
     std::unique_ptr<EmbeddedFileStorage> storage;
+    std::unique_ptr<EmbeddedPush> push;
     QString hostFault;
     QStringList notices;
     bool sessionDropped = false;
@@ -103,6 +105,7 @@ EmbeddedBackend::EmbeddedBackend() : d_(std::make_unique<Parts>()) {}
 EmbeddedBackend::~EmbeddedBackend()
 {
     // Device side first: it holds references to the servers.
+    d_->push.reset();
     d_->storage.reset();
     d_->firestore.reset();
     d_->documentClient.reset();
@@ -208,6 +211,7 @@ QCoro::Task<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::open(Options opti
     EmbeddedDocumentClient *rawClient = p.documentClient.get();
     QObject::connect(p.auth.get(), &Auth::userChanged, rawClient, [rawClient] { rawClient->identityChanged(); });
     p.firestore = std::make_unique<Firestore>(p.documentClient);
+    p.push = std::make_unique<EmbeddedPush>(*p.authServer, *p.auth);
 
     p.storage = std::make_unique<EmbeddedFileStorage>(p.storageServer.get(), link, tokenProviderFor(p.auth.get()));
     if (const int corrected = platform::makePrivateTree(options.folder); corrected > 0)
@@ -236,6 +240,7 @@ BackendServices EmbeddedBackend::services()
 EmbeddedAuthServer &EmbeddedBackend::authServer() { return *d_->authServer; }
 EmbeddedDocumentServer &EmbeddedBackend::documentServer() { return *d_->documentServer; }
 FunctionsHost &EmbeddedBackend::functions() { return *d_->functions; }
+EmbeddedPush &EmbeddedBackend::push() { return *d_->push; }
 HttpServer &EmbeddedBackend::http() { return d_->http; }
 TokenVerifier EmbeddedBackend::tokenVerifier() const { return verifierFor(d_->authServer.get()); }
 

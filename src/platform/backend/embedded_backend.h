@@ -29,6 +29,7 @@ namespace kovra::backend {
 
 class EmbeddedAuthServer;
 class EmbeddedDocumentServer;
+class EmbeddedPush;
 class EmbeddedStorageServer;
 class FunctionsHost;
 class HttpServer;
@@ -82,6 +83,8 @@ public:
     EmbeddedAuthServer &authServer();
     EmbeddedDocumentServer &documentServer();
     FunctionsHost &functions();
+    // Data pushes: sent by the server side, received by this device.
+    EmbeddedPush &push();
     HttpServer &http(); // the loopback server of the functions and downloads
     TokenVerifier tokenVerifier() const;
 

@@ -1,3 +1,4 @@
+#include "ui/notifications/cloche_notifications.h"
 #include "ui/discussions/liste_discussions.h"
 
 #include "state/chat_controller.h"
@@ -205,6 +206,7 @@ InboxPanel::InboxPanel(std::optional<bool> retour, QWidget *parent) : QWidget(pa
     layout->setSpacing(0);
     bar_ = new KovraAppBar(QStringLiteral("Discussions"));
     bar_->setRetour(retour);
+    bar_->setActions({new ClocheNotifications});
     layout->addWidget(bar_);
 
     model_ = new ConversationListModel(this);

@@ -1,6 +1,7 @@
 #include "ui/home/ecrans_onglets.h"
 
 #include "models/special_workspaces.h"
+#include "state/sortie_session.h"
 #include "state/auth_controller.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_a_venir.h"
@@ -97,7 +98,7 @@ QWidget *reglages(const EcranPrevu &prevu)
     sortir->setMinimumWidth(220);
     QObject::connect(sortir, &QPushButton::clicked, sortir, [] {
         if (AuthController *auth = ContexteSession::instance().auth())
-            async::fireAndForget(auth->signOut(), QStringLiteral("AUTH"));
+            async::fireAndForget(seDeconnecter(*auth), QStringLiteral("AUTH"));
     });
     ecran->ajouter(sortir);
     return ecran;

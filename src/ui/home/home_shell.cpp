@@ -2,6 +2,7 @@
 
 #include "state/compteurs_onglets.h"
 #include "state/demarrage_connecte.h"
+#include "state/sortie_session.h"
 #include "ui/common/kovra_sheet.h"
 
 #include "models/app_tab.h"
@@ -372,20 +373,27 @@ void HomeShell::majBadges()
 void HomeShell::ouvrirConversationEnAttente()
 {
     NotificationService &notices = NotificationService::instance();
-    const std::optional<QString> id = notices.conversationEnAttente();
+    const std::optional<QString> id = notices.conversationAOuvrir();
     if (!id || id->isEmpty())
         return;
-    notices.effacerConversationEnAttente();
+    notices.setConversationAOuvrir(std::nullopt);
+    // Opened in the chat tab, over the pages pushed above the shell.
+    if (Navigateur *n = Navigateur::de(this))
+        n->retourALaRacine();
     openConversation(*id);
+    if (QWidget *fenetre = window(); fenetre && fenetre->isVisible()) {
+        fenetre->raise();
+        fenetre->activateWindow();
+    }
 }
 
 void HomeShell::ouvrirElementEnAttente()
 {
     NotificationService &notices = NotificationService::instance();
-    const std::optional<QString> element = notices.elementEnAttente();
+    const std::optional<QString> element = notices.cibleAOuvrir();
     if (!element || element->isEmpty())
         return;
-    notices.effacerElementEnAttente();
+    notices.setCibleAOuvrir(std::nullopt);
     if (Navigateur *nav = Navigateur::de(this))
         nav->pousser(pageElementEnAttente(*element, user()));
 }
@@ -644,7 +652,7 @@ SignedInPanel::SignedInPanel(AuthController &auth, TenantController &tenant, con
 
     connect(signOut_, &QPushButton::clicked, this, [this] {
         if (auth_)
-            async::fireAndForget(auth_->signOut(), QStringLiteral("AUTH"));
+            async::fireAndForget(seDeconnecter(*auth_), QStringLiteral("AUTH"));
     });
     connect(&auth, &AuthController::changed, this, &SignedInPanel::refresh);
     connect(&tenant, &TenantController::changed, this, &SignedInPanel::refresh);

@@ -11,6 +11,7 @@
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
+#include "support/notifications_factices.h"
 #include "services/notification_service.h"
 #include "state/chat_controller.h"
 #include "sync/sync_coordinator.h"
@@ -107,6 +108,8 @@ protected:
         NotificationService &alerts = NotificationService::instance();
         alerts.reinitialiser();
         alerts.setSystemeInitialise(true);
+        alerts.setSonsActives(true);
+        installerNotificationsFactices();
         alerts.setHorloge([this] { return clock; });
         QObject::connect(&alerts, &NotificationService::notificationDemandee, &receiver_,
                          [this](const DesktopNotification &n) { notifications.append(n); });

@@ -4,6 +4,7 @@
 #include "core/data/data_fixture.h"
 #include "core/models/house_scope.h"
 #include "data/ticket_badge.h"
+#include "support/notifications_factices.h"
 #include "services/notification_service.h"
 #include "state/compteurs_onglets.h"
 
@@ -71,6 +72,7 @@ protected:
         EmbeddedDataTest::SetUp();
         NotificationService::instance().reinitialiser();
         NotificationService::instance().setSystemeInitialise(true);
+        test::installerNotificationsFactices();
         QObject::connect(&NotificationService::instance(), &NotificationService::notificationDemandee, &contexte_,
                          [this](const DesktopNotification &n) { notices_.append(n); });
     }
@@ -191,8 +193,8 @@ TEST_F(CompteursOngletsTest, OnlyANewUnreadInternalItemRaisesANotice)
     EXPECT_EQ(notices_[0].body, QStringLiteral("Pouvez-vous…"));
     EXPECT_EQ(notices_[0].payload, QStringLiteral("courrier:neuf"));
 
-    NotificationService::instance().choisirNotification(notices_[0].payload);
-    EXPECT_EQ(NotificationService::instance().elementEnAttente(), std::optional<QString>(QStringLiteral("neuf")));
+    NotificationService::instance().activer(notices_[0].payload.value_or(QString()));
+    EXPECT_EQ(NotificationService::instance().cibleAOuvrir(), std::optional<QString>(QStringLiteral("neuf")));
 }
 
 } // namespace

@@ -187,13 +187,13 @@ TEST_F(DemarrageConnecteTest, PendingValuesSetLaterOpenThroughTheListeners)
     auto d = creer(&user);
     d->apresPremiereImage();
     services_.pas.clear();
-    NotificationService::instance().setConversationEnAttente(QStringLiteral("c9"));
-    NotificationService::instance().choisirNotification(QStringLiteral("courrier:m4"));
+    NotificationService::instance().setConversationAOuvrir(QStringLiteral("c9"));
+    NotificationService::instance().activer(QStringLiteral("courrier:m4"));
     EXPECT_EQ(services_.pas, (QStringList{QStringLiteral("ouvrirConversation@0"), QStringLiteral("ouvrirElement@0")}));
-    EXPECT_EQ(NotificationService::instance().elementEnAttente(), std::optional<QString>(QStringLiteral("m4")));
+    EXPECT_EQ(NotificationService::instance().cibleAOuvrir(), std::optional<QString>(QStringLiteral("m4")));
     d->arreter();
     services_.pas.clear();
-    NotificationService::instance().setConversationEnAttente(QStringLiteral("c10"));
+    NotificationService::instance().setConversationAOuvrir(QStringLiteral("c10"));
     EXPECT_TRUE(services_.pas.isEmpty()) << "the listeners are removed when the shell closes";
 }
 

@@ -3,6 +3,7 @@
 #include "core/data/data_fixture.h"
 #include "data/courrier_repositories.h"
 #include "data/operation_repository.h"
+#include "support/notifications_factices.h"
 #include "services/notification_service.h"
 #include "state/veilles_notices.h"
 
@@ -29,6 +30,8 @@ protected:
         EmbeddedDataTest::SetUp();
         NotificationService::instance().reinitialiser();
         NotificationService::instance().setSystemeInitialise(true);
+        NotificationService::instance().setSonsActives(true);
+        test::installerNotificationsFactices();
         NotificationService::instance().setHorloge([this] { return sons_ * 10'000; });
         QObject::connect(&NotificationService::instance(), &NotificationService::notificationDemandee, &contexte_,
                          [this](const DesktopNotification &n) { notices_.append(n); });

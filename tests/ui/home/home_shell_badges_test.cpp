@@ -105,9 +105,9 @@ TEST_F(ShellBadgesTest, APendingConversationOpensOnTheChatTab)
     HomeShell &s = shell(1280);
     s.select(indexDeCle(QStringLiteral("clients")));
     ASSERT_NE(s.onglet(), 0);
-    NotificationService::instance().setConversationEnAttente(QStringLiteral("243810000001"));
+    NotificationService::instance().setConversationAOuvrir(QStringLiteral("243810000001"));
     EXPECT_EQ(s.onglet(), 0);
-    EXPECT_FALSE(NotificationService::instance().conversationEnAttente().has_value());
+    EXPECT_FALSE(NotificationService::instance().conversationAOuvrir().has_value());
 }
 
 TEST_F(ShellBadgesTest, RemovingAShortcutAsksFirstAndKeepsItOnGarder)
@@ -156,13 +156,13 @@ TEST_P(ShellElementTest, APendingItemOpensItsPageWithABackArrow)
     const CasElement &cas = GetParam();
     connecter(kAdminEmail, adminUid_);
     HomeShell &s = shell(1280);
-    NotificationService::instance().setElementEnAttente(QString::fromUtf8(cas.element));
+    NotificationService::instance().setCibleAOuvrir(QString::fromUtf8(cas.element));
     EcranAVenir *page = pagePoussee();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->appBar()->titre(), QString::fromUtf8(cas.titre));
     EXPECT_EQ(page->property("cible").toString(), QString::fromUtf8(cas.cible));
     EXPECT_TRUE(page->appBar()->flecheVisible());
-    EXPECT_FALSE(NotificationService::instance().elementEnAttente().has_value());
+    EXPECT_FALSE(NotificationService::instance().cibleAOuvrir().has_value());
     // The back arrow comes back to the shell.
     EXPECT_TRUE(fenetre_->demanderRetour());
     EXPECT_EQ(fenetre_->profondeur(), 1);
@@ -184,14 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellBadgesTest, AnItemLeftPendingBeforeTheShellOpensAfterItsFirstFrame)
 {
     connecter(kAdminEmail, adminUid_);
-    NotificationService::instance().setElementEnAttente(QStringLiteral("registre:r1"));
-    NotificationService::instance().setConversationEnAttente(QStringLiteral("243810000002"));
+    NotificationService::instance().setCibleAOuvrir(QStringLiteral("registre:r1"));
+    NotificationService::instance().setConversationAOuvrir(QStringLiteral("243810000002"));
     HomeShell &s = shell(1280);
     ASSERT_TRUE(waitUntil([&] { return pagePoussee() != nullptr; }));
     EXPECT_EQ(pagePoussee()->property("cible").toString(), QStringLiteral("r1"));
     EXPECT_EQ(s.onglet(), 0);
-    EXPECT_FALSE(NotificationService::instance().elementEnAttente().has_value());
-    EXPECT_FALSE(NotificationService::instance().conversationEnAttente().has_value());
+    EXPECT_FALSE(NotificationService::instance().cibleAOuvrir().has_value());
+    EXPECT_FALSE(NotificationService::instance().conversationAOuvrir().has_value());
 }
 
 } // namespace
