@@ -128,7 +128,7 @@ TEST_F(BarreTuilesServeur, FollowsTheWorkspaceDocuments)
     serverSet("tenants/t1/stages/s1", {{"name", Value("Gagné")}, {"isWon", Value(true)}});
     serverSet("tenants/t1/operations/o1", {{"conversationId", Value("243810000001")}, {"kind", Value("demo")},
                                            {"userName", Value("Démo Man")}, {"createdAt", Value(qint64(3))}});
-    serverSet("tenants/t1/operations/o2", {{"conversationId", Value("243810000001")}, {"kind", Value("vente")},
+    serverSet("tenants/t1/operations/o2", {{"conversationId", Value("243810000001")}, {"kind", Value("sale")},
                                            {"userName", Value(" Paul Mbuyi ")}, {"createdAt", Value(qint64(2))}});
     serverSet("tenants/t1/tickets/k1", {{"conversationId", Value("243810000001")}, {"statut", Value("en_cours")}});
     serverSet("tenants/t1/tickets/k2", {{"conversationId", Value("243810000001")}, {"statut", Value("ferme")}});
