@@ -136,7 +136,10 @@ QCoro::Task<QString> FileCache::fichier(const QUrl &url)
         if (auto suite = std::exchange(issue->suite, {}))
             suite.resume();
     });
-    co_await AttendreIssue{issue};
+    // A named awaiter: g++ 12 destroys a temporary awaiter twice, which here
+    // released the shared state once too often.
+    AttendreIssue attente{issue};
+    co_await attente;
     if (issue->erreur)
         throw EchecTelechargement(issue->erreur->toStdString());
     co_return *issue->fichier;

@@ -59,7 +59,9 @@ QCoro::Task<std::optional<db::OutboxRow>> lireUneFois(db::AppDatabase &base, QSt
     Subscription abonnement = base.outboxDao().watchUne(
         tenantId, localId, [etat](std::optional<db::OutboxRow> row) { etat->livrer(std::move(row)); },
         [etat](const db::DatabaseError &) { etat->livrer(std::nullopt); });
-    co_await AttentePremiereValeur{etat};
+    // A named awaiter: g++ 12 destroys a temporary awaiter twice.
+    AttentePremiereValeur premiere{etat};
+    co_await premiere;
     abonnement.cancel();
     co_return etat->row;
 }
