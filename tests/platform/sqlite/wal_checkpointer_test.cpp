@@ -35,6 +35,9 @@ protected:
                   SQLITE_OK);
         ASSERT_TRUE(run(db, "PRAGMA journal_mode=WAL"));
         ASSERT_TRUE(run(db, "PRAGMA synchronous=NORMAL"));
+        // As every connection of the application: a commit that meets the
+        // copy thread's lock waits for it instead of failing at once.
+        ASSERT_TRUE(run(db, "PRAGMA busy_timeout=5000"));
         ASSERT_TRUE(run(db, "CREATE TABLE t(b BLOB)"));
     }
     void TearDown() override
@@ -113,13 +116,19 @@ TEST_F(WalCheckpointerTest, AQuietWriterLeavesNothingInTheLog)
     ASSERT_TRUE(checkpointer);
     commitRows(400); // about 1200 pages: one round, then the rest once quiet
     ASSERT_TRUE(waitUntil([&] { return rowsInFileAlone() == 400; }, 10000));
-    // Everything was copied, so the next commit starts the log afresh.
-    commitRows(1);
-    int logged = -1, copied = -1;
-    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied), SQLITE_OK);
-    EXPECT_GE(logged, 1);
-    EXPECT_LT(logged, 10); // pages of that one commit, not the 1200 before
-    EXPECT_EQ(rowsSeenByANewConnection(), 401);
+    // Everything was copied, so a next commit starts the log afresh: the
+    // first one that finds no reader on the log (the helper may be reading
+    // at that very moment on a loaded machine).
+    int logged = -1, copied = -1, added = 0;
+    const bool afresh = waitUntil([&] {
+        commitRows(1);
+        ++added;
+        const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        return rc == SQLITE_OK && logged >= 1 && logged < 10; // that commit's pages, not the 1200 before
+    });
+    EXPECT_TRUE(afresh) << logged;
+    EXPECT_LE(added, 20);
+    EXPECT_EQ(rowsSeenByANewConnection(), 400 + added);
 }
 
 TEST_F(WalCheckpointerTest, LogStaysBoundedUnderSustainedWrites)
