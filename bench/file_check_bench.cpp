@@ -112,12 +112,19 @@ void BM_ReadEveryByte(benchmark::State &state)
     report(state, path, seconds, runs);
 }
 
-void BM_QuickCheckAtOpening(benchmark::State &state)
+// The check at opening, timed alone; `stamped`: the file was closed cleanly
+// and stamped just before, as at the usual opening.
+void quickCheck(benchmark::State &state, bool stamped)
 {
     const QString &path = fileOf(int(state.range(0)));
     double seconds = 0;
     int runs = 0;
     for (auto _ : state) {
+        if (stamped) {
+            state.PauseTiming();
+            kovra::sqlite::stampClosed(path);
+            state.ResumeTiming();
+        }
         QElapsedTimer t;
         t.start();
         const kovra::sqlite::FileHealth health = kovra::sqlite::checkFile(path);
@@ -129,26 +136,10 @@ void BM_QuickCheckAtOpening(benchmark::State &state)
     report(state, path, seconds, runs);
 }
 
+void BM_QuickCheckAtOpening(benchmark::State &state) { quickCheck(state, false); }
+
 // The usual opening: the file was closed cleanly and stamped, nothing touched it since.
-void BM_QuickCheckAfterACleanClose(benchmark::State &state)
-{
-    const QString &path = fileOf(int(state.range(0)));
-    double seconds = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        kovra::sqlite::stampClosed(path);
-        state.ResumeTiming();
-        QElapsedTimer t;
-        t.start();
-        const kovra::sqlite::FileHealth health = kovra::sqlite::checkFile(path);
-        seconds += double(t.nsecsElapsed()) / 1e9;
-        ++runs;
-        if (health.state != kovra::sqlite::FileHealth::State::Sound)
-            state.SkipWithError("le fichier devrait être sain");
-    }
-    report(state, path, seconds, runs);
-}
+void BM_QuickCheckAfterACleanClose(benchmark::State &state) { quickCheck(state, true); }
 
 void BM_IntegrityCheck(benchmark::State &state)
 {

@@ -2,7 +2,6 @@
 
 #include "utils/graphemes.h"
 
-#include <QRegularExpression>
 
 namespace kovra {
 
@@ -27,14 +26,7 @@ Conversation Conversation::withContact(ClientDetails business, std::optional<QSt
 
 QString Conversation::initials() const
 {
-    static const QRegularExpression blancs(QStringLiteral("\\s+"));
-    const QStringList mots = contactName.trimmed().split(blancs, Qt::SkipEmptyParts);
-    if (mots.isEmpty())
-        return QStringLiteral("?");
-    QString sortie = premiersCaracteres(mots.first(), 1);
-    if (mots.size() > 1)
-        sortie += premiersCaracteres(mots.last(), 1);
-    return sortie.toUpper();
+    return initialesDuNom(contactName);
 }
 
 } // namespace kovra

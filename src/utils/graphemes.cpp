@@ -1,5 +1,6 @@
 #include "utils/graphemes.h"
 
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace kovra {
@@ -19,6 +20,18 @@ QString premiersCaracteres(const QString &texte, int n)
             return texte;
     }
     return texte.left(fin);
+}
+
+QString initialesDuNom(const QString &nom)
+{
+    static const QRegularExpression blancs(QStringLiteral("\\s+"));
+    const QStringList mots = nom.trimmed().split(blancs, Qt::SkipEmptyParts);
+    if (mots.isEmpty())
+        return QStringLiteral("?");
+    QString sortie = premiersCaracteres(mots.first(), 1);
+    if (mots.size() > 1)
+        sortie += premiersCaracteres(mots.last(), 1);
+    return sortie.toUpper();
 }
 
 } // namespace kovra

@@ -9,4 +9,8 @@ namespace kovra {
 // no more; the empty text for n <= 0).
 QString premiersCaracteres(const QString &texte, int n);
 
+// Initials of a person's name: the first character of its first word and of
+// its last one, upper-cased, each kept whole; "?" for a blank name.
+QString initialesDuNom(const QString &nom);
+
 } // namespace kovra

@@ -41,13 +41,7 @@ AvatarPhoto::AvatarPhoto(Options options, QWidget *parent)
 
 QString AvatarPhoto::initiales(const QString &nom)
 {
-    const QStringList mots = nom.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (mots.isEmpty())
-        return QStringLiteral("?");
-    QString r = premiersCaracteres(mots.front(), 1);
-    if (mots.size() >= 2)
-        r += premiersCaracteres(mots.back(), 1);
-    return r.toUpper();
+    return initialesDuNom(nom);
 }
 
 QColor AvatarPhoto::couleur(const QString &nom)
