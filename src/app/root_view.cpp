@@ -16,6 +16,7 @@
 #include "theme/kovra_logo.h"
 #include "ui/auth/auth_login_backend.h"
 #include "ui/auth/login_screen.h"
+#include "ui/auth/signup_screen.h"
 #include "ui/common/help_sheet.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/navigateur.h"
@@ -215,6 +216,10 @@ QWidget *RootView::construire(const QString &cle)
         auto *login = new LoginScreen(*loginBackend_, std::move(comptes));
         connect(login, &LoginScreen::helpRequested, this, [this] {
             async::fireAndForget(HelpSheet::show(this, hooks_.theme), QStringLiteral("AIDE"));
+        });
+        connect(login, &LoginScreen::signUpRequested, this, [this] {
+            if (Navigateur *n = Navigateur::de(this))
+                n->pousser(new SignupScreen(auth_));
         });
         return login;
     }

@@ -16,10 +16,12 @@
 #include "services/session_appareil.h"
 #include "platform/backend/embedded_document_server.h"
 #include "services/regles_documents.h"
+#include "services/inscription_functions.h"
 #include "services/operation_functions.h"
 #include "services/session_functions.h"
 #include "services/update/app_update_service.h"
 #include "sync/sync_coordinator.h"
+#include "utils/app_folders.h"
 #include "utils/async.h"
 #include "utils/log.h"
 #include "utils/preferences.h"
@@ -202,6 +204,7 @@ QCoro::Task<void> Demarrage::ouvrirLeBackend()
     backend_->documentServer().setRuleHook(reglesDocuments());
     registerSessionFunctions(*backend_);
     registerOperationFunctions(*backend_);
+    registerInscriptionFunctions(*backend_, courrierParDepot(AppFolders::backendDir() + QStringLiteral("/server/courriels")));
     // The resume call is plain HTTPS on the functions endpoint, beside the functions.
     routeSessionReprise(backend_->http(), *backend_);
     SessionAppareil::setAdresseReprise(backend_->functionsBaseUrl());
