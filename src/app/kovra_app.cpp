@@ -6,6 +6,7 @@
 #include "services/update/app_update_service.h"
 #include "state/tenant_controller.h"
 #include "state/theme_controller.h"
+#include "ui/common/bandeau_connexion_comme.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/update/dialogues_maj.h"
@@ -87,8 +88,10 @@ QWidget &KovraApp::window()
         // Pages pushed from any screen cover the root view.
         auto *navigateur = new Navigateur(root_);
         Navigateur::setRacine(navigateur);
+        // The strip of a session opened as another user stands above every page.
+        auto *bandeau = new BandeauConnexionComme(std::make_unique<SourceEmpruntAuth>(a), navigateur);
         // Every screen's short messages open their windows over this one.
-        layout->addWidget(new MessagerAuPremierPlan(navigateur));
+        layout->addWidget(new MessagerAuPremierPlan(bandeau));
         // The update banner floats over every screen of the window.
         installerInterfaceMaj(window_.get(), AppUpdateService::instance());
     }

@@ -23,7 +23,7 @@ void IndicateurProgression::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal epaisseur = std::max(2.0, diametre_ / 10.0);
-    QPen pen(KovraTheme::current().progress, epaisseur);
+    QPen pen(couleur_.isValid() ? couleur_ : KovraTheme::current().progress, epaisseur);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     const qreal m = epaisseur / 2 + 1;
@@ -40,6 +40,12 @@ void IndicateurProgression::hideEvent(QHideEvent *event)
 {
     minuterie_.stop();
     QWidget::hideEvent(event);
+}
+
+void IndicateurProgression::setCouleur(const QColor &couleur)
+{
+    couleur_ = couleur;
+    update();
 }
 
 } // namespace kovra

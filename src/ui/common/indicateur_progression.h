@@ -3,6 +3,7 @@
 // sending), in the progress colour of the theme.
 //
 //   auto *attente = new IndicateurProgression(18, this);   // 18 px across
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +16,9 @@ public:
     explicit IndicateurProgression(int diametre = 24, QWidget *parent = nullptr);
 
     QSize sizeHint() const override { return {diametre_, diametre_}; }
+    // Another colour than the theme's progress colour (on a filled button:
+    // white); an invalid colour goes back to the theme's.
+    void setCouleur(const QColor &couleur);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -24,6 +28,7 @@ protected:
 private:
     int diametre_;
     int angle_ = 0;
+    QColor couleur_;
     QTimer minuterie_;
 };
 
