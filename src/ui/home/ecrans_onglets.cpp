@@ -3,8 +3,10 @@
 #include "models/special_workspaces.h"
 #include "state/sortie_session.h"
 #include "state/auth_controller.h"
+#include "ui/assistance/demande_assistance_screen.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_a_venir.h"
+#include "ui/common/navigateur.h"
 #include "ui/discussions/liste_discussions.h"
 #include "utils/async.h"
 
@@ -87,11 +89,20 @@ constexpr Ligne kTable[] = {
 };
 static_assert(std::size(kTable) == 60);
 
-// The settings' stand-in keeps the one setting a signed-in user cannot do
-// without: leaving the session.
+// The settings' stand-in keeps what a signed-in user cannot do without:
+// writing to the support, and leaving the session.
 QWidget *reglages(const EcranPrevu &prevu)
 {
     auto *ecran = new EcranAVenir(prevu.titre, prevu.module, false);
+    auto *assistance = new QPushButton(QStringLiteral("Contacter l'assistance"));
+    assistance->setObjectName(QStringLiteral("assistanceButton"));
+    assistance->setProperty("kovraRole", QStringLiteral("outlined"));
+    assistance->setMinimumWidth(220);
+    QObject::connect(assistance, &QPushButton::clicked, assistance, [assistance] {
+        if (Navigateur *n = Navigateur::de(assistance))
+            n->pousser(new DemandeAssistanceScreen);
+    });
+    ecran->ajouter(assistance);
     auto *sortir = new QPushButton(QStringLiteral("Se déconnecter"));
     sortir->setObjectName(QStringLiteral("signOutButton"));
     sortir->setProperty("kovraRole", QStringLiteral("outlined"));
