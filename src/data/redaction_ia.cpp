@@ -2,8 +2,8 @@
 
 #include "data/callable_client.h"
 #include "models/map_fields.h"
+#include "models/number_fields.h"
 
-#include <cmath>
 
 namespace kovra {
 
@@ -21,21 +21,6 @@ QString raisonDe(const QVariantMap &reponse)
 {
     const QString raison = texteDe(reponse, QStringLiteral("raison"));
     return raison.isEmpty() ? QStringLiteral("aucune proposition") : raison;
-}
-
-bool estNombre(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QCoro::Task<QVariantMap> appeler(AppelRedaction appel, QVariantMap data)
@@ -64,9 +49,9 @@ PropositionIA propositionDepuis(const QVariantMap &reponse)
     const QVariant max = reponse.value(QStringLiteral("max"));
     if (fields::isNull(max))
         return {0, texte};
-    if (!estNombre(max) || !std::isfinite(max.toDouble()))
+    if (!fields::isNumber(max))
         throw RedactionIAException(QStringLiteral("Réponse illisible du serveur : la longueur permise n'est pas un nombre."));
-    return {int(std::trunc(qBound(-2e9, max.toDouble(), 2e9))), texte};
+    return {fields::wholePart(max), texte};
 }
 
 PropositionTitre propositionTitreDepuis(const QVariantMap &reponse)
