@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTextBoundaryFinder>
 #include <QTextEdit>
 #include <QToolButton>
@@ -69,10 +68,12 @@ RedactionIA::RedactionIA(QWidget *cible, OptionsRedactionIA options, QWidget *pa
     setObjectName(QStringLiteral("redactionIA"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    vues_ = new QStackedWidget(this);
-    vues_->addWidget(construirePlie());
-    vues_->addWidget(construireDeplie());
-    v->addWidget(vues_);
+    plie_ = construirePlie();
+    v->addWidget(plie_);
+    v->addWidget(construireDeplie());
+    // Its own minimum: the actions then go on two lines instead of holding
+    // the form wider than a narrow window.
+    setMinimumWidth(kLargeurMin);
     connect(&NetworkService::instance(), &NetworkService::enLigneChanged, this, &RedactionIA::actualiser);
     if (auto *l = qobject_cast<QLineEdit *>(cible))
         connect(l, &QLineEdit::textChanged, this, &RedactionIA::actualiser);
@@ -98,6 +99,7 @@ QWidget *RedactionIA::construirePlie()
     ligne->addWidget(ouvrir_);
     horsLignePlie_ = libelle(kHorsLigneLong, 12, -1, page);
     horsLignePlie_->setObjectName(QStringLiteral("redactionIaHorsLigne"));
+    horsLignePlie_->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
     ligne->addWidget(horsLignePlie_, 1);
     ligne->addStretch();
     return page;
@@ -154,7 +156,9 @@ QWidget *RedactionIA::construireDeplie()
     ligneRediger->addWidget(boutonRediger_);
     horsLigne_ = libelle(kHorsLigneCourt, 12, -1, cadre_);
     horsLigne_->setObjectName(QStringLiteral("redactionIaHorsLigneCourt"));
+    horsLigne_->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
     ligneRediger->addWidget(horsLigne_, 1);
+    ligneRediger->addStretch();
     v->addLayout(ligneRediger);
 
     blocProposition_ = new QWidget(cadre_);
@@ -180,8 +184,13 @@ QWidget *RedactionIA::construireDeplie()
     tropLong_->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(kOrangeFonce)));
     p->addWidget(tropLong_);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(6);
+    // The actions on one line, or on two under a narrow width.
+    actions_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    actions_->setSpacing(6);
+    auto *principales = new QHBoxLayout;
+    principales->setSpacing(6);
+    auto *secondaires = new QHBoxLayout;
+    secondaires->setSpacing(6);
     utiliser_ = action(QStringLiteral("Utiliser"), QStringLiteral("check"), QStringLiteral("redaction-ia-utiliser"),
                        QStringLiteral("raised"), blocProposition_);
     ajouter_ = action(QStringLiteral("Ajouter à la suite"), QStringLiteral("playlist_add"),
@@ -198,14 +207,17 @@ QWidget *RedactionIA::construireDeplie()
     copier_->setIcon(Icones::icone(QStringLiteral("content_copy")));
     ecarter_ = action(QStringLiteral("Écarter"), {}, QStringLiteral("redactionIaEcarter"), QStringLiteral("text"),
                       blocProposition_);
-    actions->addWidget(utiliser_);
-    actions->addWidget(ajouter_);
-    actions->addWidget(regenerer_);
-    actions->addWidget(roueRegenerer_);
-    actions->addWidget(copier_);
-    actions->addStretch(1);
-    actions->addWidget(ecarter_);
-    p->addLayout(actions);
+    principales->addWidget(utiliser_);
+    principales->addWidget(ajouter_);
+    principales->addStretch(1);
+    secondaires->addWidget(regenerer_);
+    secondaires->addWidget(roueRegenerer_);
+    secondaires->addWidget(copier_);
+    secondaires->addStretch(1);
+    secondaires->addWidget(ecarter_);
+    actions_->addLayout(principales);
+    actions_->addLayout(secondaires);
+    p->addLayout(actions_);
     v->addWidget(blocProposition_);
 
     boutonRediger_->setAction([this] { rediger(); });
@@ -218,6 +230,12 @@ QWidget *RedactionIA::construireDeplie()
     });
     connect(ecarter_, &QPushButton::clicked, this, &RedactionIA::ecarter);
     return cadre_;
+}
+
+void RedactionIA::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    actions_->setDirection(width() < kLargeurUneLigne ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 QString RedactionIA::avertissementLongueur(const QString &texte, int max)
@@ -341,7 +359,8 @@ QCoro::Task<void> RedactionIA::executer(QPointer<RedactionIA> self, QVariantMap 
 void RedactionIA::actualiser()
 {
     const bool enLigneMaintenant = enLigne();
-    vues_->setCurrentIndex(ouvert_ ? 1 : 0);
+    plie_->setVisible(!ouvert_);
+    cadre_->setVisible(ouvert_);
     // The folded view.
     ouvrir_->setEnabled(enLigneMaintenant);
     horsLignePlie_->setVisible(!enLigneMaintenant);
@@ -363,11 +382,6 @@ void RedactionIA::actualiser()
         regenerer_->setEnabled(!enCours_ && enLigneMaintenant);
         roueRegenerer_->setVisible(enCours_);
     }
-    // The stacked views take the height of the one shown.
-    for (int i = 0; i < vues_->count(); ++i)
-        vues_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                        i == vues_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    vues_->adjustSize();
     updateGeometry();
 }
 

@@ -23,7 +23,7 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
+class QBoxLayout;
 class QToolButton;
 
 namespace kovra {
@@ -70,7 +70,12 @@ public:
     void utiliser(bool remplacer);
     void ecarter();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    static constexpr int kLargeurUneLigne = 560;
+    static constexpr int kLargeurMin = 280;
     static QCoro::Task<void> executer(QPointer<RedactionIA> self, QVariantMap data);
     QWidget *construirePlie();
     QWidget *construireDeplie();
@@ -84,7 +89,8 @@ private:
     bool enCours_ = false;
     std::optional<PropositionIA> proposition_;
 
-    QStackedWidget *vues_ = nullptr;
+    QWidget *plie_ = nullptr;
+    QBoxLayout *actions_ = nullptr;
     QPushButton *ouvrir_ = nullptr;
     QLabel *horsLignePlie_ = nullptr;
     QFrame *cadre_ = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QButtonGroup>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -144,7 +145,7 @@ QWidget *DemandeAssistanceScreen::construireFormulaire()
         b->setChecked(nature_ == QLatin1String(n.valeur));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setMinimumHeight(40);
+        b->setMinimumSize(0, 40);
         b->setCursor(Qt::PointingHandCursor);
         b->setProperty("nature", QString::fromLatin1(n.valeur));
         natures_->addButton(b);
@@ -153,6 +154,8 @@ QWidget *DemandeAssistanceScreen::construireFormulaire()
     connect(natures_, &QButtonGroup::buttonClicked, this,
             [this](QAbstractButton *b) { choisirNature(b->property("nature").toString()); });
     v->addWidget(segments);
+    segments_ = segments;
+    segments->installEventFilter(this);
 
     indication_ = texte(indication(nature_), 12.5, -1, corps);
     indication_->setObjectName(QStringLiteral("indicationNature"));
@@ -191,8 +194,8 @@ QWidget *DemandeAssistanceScreen::construireFormulaire()
             {true, QStringLiteral("Appel vidéo au support")},
         };
         for (const auto &[video, libelle] : appels) {
-            auto *b = new QPushButton(Icones::icone(video ? QStringLiteral("videocam") : QStringLiteral("call")),
-                                      libelle, corps);
+            auto *b = new QPushButton(
+                Icones::icone(video ? QStringLiteral("videocam") : QStringLiteral("call"), c.primary), libelle, corps);
             b->setObjectName(video ? QStringLiteral("appelVideoSupport") : QStringLiteral("appelSupport"));
             b->setProperty("kovraRole", QStringLiteral("outlined"));
             b->setMinimumHeight(42);
@@ -244,6 +247,18 @@ QWidget *DemandeAssistanceScreen::construireConfirmation()
     v->addWidget(fermer, 0, Qt::AlignHCenter);
     v->addStretch(2);
     return page;
+}
+
+bool DemandeAssistanceScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // On a narrow window the three choices put their labels under their icons.
+    if (watched == segments_ && event->type() == QEvent::Resize) {
+        const auto style = segments_->width() < kLargeurLibellesACote ? Qt::ToolButtonTextUnderIcon
+                                                                      : Qt::ToolButtonTextBesideIcon;
+        for (QAbstractButton *b : natures_->buttons())
+            static_cast<QToolButton *>(b)->setToolButtonStyle(style);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool DemandeAssistanceScreen::confirmationAffichee() const { return pile_->currentIndex() == 1; }

@@ -62,7 +62,11 @@ public:
     void choisirNature(const QString &nature);
     void envoyer();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    static constexpr int kLargeurLibellesACote = 400;
     static QCoro::Task<void> executer(QPointer<DemandeAssistanceScreen> self, QVariantMap data);
     QWidget *construireFormulaire();
     QWidget *construireConfirmation();
@@ -75,6 +79,7 @@ private:
     bool occupe_ = false;
     KovraAppBar *bar_ = nullptr;
     QStackedWidget *pile_ = nullptr;
+    QWidget *segments_ = nullptr;
     QButtonGroup *natures_ = nullptr;
     QLabel *indication_ = nullptr;
     ChampTexteLong *demande_ = nullptr;

@@ -33,6 +33,7 @@ namespace {
 
 const QString kTag = QStringLiteral("AUTH");
 constexpr int kLargeurCarte = 520;
+constexpr int kLargeurDialogue = 440;
 
 QLabel *texteLibre(const QString &texte, int taille, bool gras, QWidget *parent)
 {
@@ -93,6 +94,7 @@ SignupScreen::SignupScreen(AuthController *auth, QWidget *parent) : QWidget(pare
     auto *defile = new QScrollArea(this);
     defile->setWidgetResizable(true);
     defile->setFrameShape(QFrame::NoFrame);
+    defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     racine->addWidget(defile);
     auto *fond = new QWidget;
     fond->setObjectName(QStringLiteral("signupFond"));
@@ -183,14 +185,20 @@ SignupScreen::SignupScreen(AuthController *auth, QWidget *parent) : QWidget(pare
     v->addWidget(aideTel);
     v->addSpacing(16);
 
-    accepte_ = new QCheckBox(
-        QStringLiteral("J'accepte les conditions d'utilisation et la politique de confidentialité de Kovra."), carte);
+    // The box and its label side by side: a long label wraps on a narrow
+    // window instead of widening the card; clicking the label ticks the box.
+    auto *ligneAccepte = new QHBoxLayout;
+    ligneAccepte->setSpacing(10);
+    accepte_ = new QCheckBox(carte);
     accepte_->setObjectName(QStringLiteral("signupAccepte"));
     accepte_->setCursor(Qt::PointingHandCursor);
-    // A long label wraps instead of widening the card.
-    accepte_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 10px; }"));
-    accepte_->setMinimumWidth(0);
-    v->addWidget(accepte_);
+    accepte_->setAccessibleName(kTexteConditions);
+    libelleAccepte_ = texteLibre(kTexteConditions, 13, false, carte);
+    libelleAccepte_->setCursor(Qt::PointingHandCursor);
+    libelleAccepte_->installEventFilter(this);
+    ligneAccepte->addWidget(accepte_, 0, Qt::AlignTop);
+    ligneAccepte->addWidget(libelleAccepte_, 1);
+    v->addLayout(ligneAccepte);
     v->addSpacing(12);
 
     auto *ligneNote = new QHBoxLayout;
@@ -357,6 +365,7 @@ void SignupScreen::setOccupe(bool occupe)
     for (QWidget *w : std::initializer_list<QWidget *>{retour_, entreprise_, nom_, email_, motDePasse_, telephone_,
                                                        accepte_, creer_})
         w->setEnabled(!occupe);
+    libelleAccepte_->setEnabled(!occupe);
     creer_->setText(occupe ? QString() : QStringLiteral("Créer mon espace"));
     roue_->setVisible(occupe);
 }
@@ -374,6 +383,15 @@ void SignupScreen::fermer()
         n->demanderRetour();
     else
         close();
+}
+
+bool SignupScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == libelleAccepte_ && event->type() == QEvent::MouseButtonRelease && accepte_->isEnabled()) {
+        accepte_->toggle();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SignupScreen::closeEvent(QCloseEvent *event)
@@ -429,8 +447,7 @@ SaisieCodeDialog::SaisieCodeDialog(QVariantMap reponse, QWidget *parent, DelaisS
     setObjectName(QStringLiteral("saisieCodeDialog"));
     setWindowTitle(QStringLiteral("Vérifiez votre compte"));
     setModal(true);
-    setMinimumWidth(360);
-    setMaximumWidth(480);
+    setFixedWidth(kLargeurDialogue);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 20);
     v->setSpacing(12);
@@ -497,6 +514,12 @@ SaisieCodeDialog::SaisieCodeDialog(QVariantMap reponse, QWidget *parent, DelaisS
     connect(renvoyer_, &QPushButton::clicked, this, &SaisieCodeDialog::renvoyer);
     connect(annuler_, &QPushButton::clicked, this, &SaisieCodeDialog::reject);
     connect(valider_, &QPushButton::clicked, this, &SaisieCodeDialog::confirmer);
+
+    // Wrapped labels get the height of their text at the dialog's width
+    // (a dialog sizes itself from its layout's minimum, which ignores it).
+    const int largeurTexte = kLargeurDialogue - 48;
+    for (QLabel *l : {titre, texte, note})
+        l->setMinimumHeight(l->heightForWidth(largeurTexte));
 
     minuteur_.setInterval(delais_.ticMs);
     connect(&minuteur_, &QTimer::timeout, this, &SaisieCodeDialog::tic);

@@ -33,6 +33,8 @@ class SignupScreen : public QWidget
 {
     Q_OBJECT
 public:
+    static inline const QString kTexteConditions =
+        QStringLiteral("J'accepte les conditions d'utilisation et la politique de confidentialité de Kovra.");
     static inline const QString kConditions =
         QStringLiteral("Vous devez accepter les conditions d'utilisation pour continuer.");
 
@@ -58,6 +60,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static QCoro::Task<void> executer(QPointer<SignupScreen> self, QVariantMap donnees, QString email,
@@ -85,6 +88,7 @@ private:
     QList<QLabel *> erreursChamps_;
     QList<QLabel *> libelles_;
     QCheckBox *accepte_ = nullptr;
+    QLabel *libelleAccepte_ = nullptr;
     QLabel *note_ = nullptr;
     QLabel *erreur_ = nullptr;
     QPushButton *creer_ = nullptr;
