@@ -46,8 +46,8 @@ QUrl lienEmail(const QString &adresse, const QString &sujet)
     url.setPath(adresse.trimmed());
     if (!sujet.isEmpty()) {
         QUrlQuery q;
-        q.addQueryItem(QStringLiteral("subject"), QString::fromLatin1(QUrl::toPercentEncoding(sujet)));
-        url.setQuery(q.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        q.addQueryItem(QStringLiteral("subject"), sujet);
+        url.setQuery(q);
     }
     return url;
 }
