@@ -143,19 +143,28 @@ AiMutedScreen::AiMutedScreen(std::function<QDateTime()> maintenant, QWidget *par
     petit->setFont(fp);
     textes->addWidget(petit);
     le->addLayout(textes, 1);
+    // Over the cards' column, not the whole width of a wide window.
+    auto *haut = new QWidget;
+    haut->setMaximumWidth(DelegueCartes::kLargeurMax + 32);
+    auto *colonne = new QVBoxLayout(haut);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
     auto *marges = new QHBoxLayout;
     marges->setContentsMargins(16, 12, 16, 6);
     marges->addWidget(entete_);
-    layout->addLayout(marges);
+    colonne->addLayout(marges);
     entete_->setVisible(false);
-
     bandeau_ = new BandeauPlafond;
     bandeau_->setVisible(false);
-    layout->addWidget(bandeau_);
+    colonne->addWidget(bandeau_);
     recherche_ = new KovraSearchField([this](const QString &t) { chercher(t); },
                                       QStringLiteral("Nom, entreprise, numéro, ville…"), QMargins(16, 4, 16, 6));
     recherche_->setVisible(false);
-    layout->addWidget(recherche_);
+    colonne->addWidget(recherche_);
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(haut);
+    layout->addLayout(centre);
 
     auto *corps = new QWidget;
     pile_ = new QStackedLayout(corps);
@@ -355,7 +364,7 @@ void AiMutedScreen::toucher(const QString &conversationId, ZoneCarte zone)
         ouvrirLienClient(this, lienAppel(record.phone));
         break;
     case ZoneCarte::Email:
-        ecrireEmail(this, record.email, record.contactName, record.conversationId);
+        ecrireEmailClient(this, record.email, record.contactName, record.conversationId);
         break;
     case ZoneCarte::Action:
         rendreLaParole(record);

@@ -224,7 +224,9 @@ void ModeleCartes::setOccupes(const QSet<QString> &occupes)
 QSize DelegueCartes::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *m = qobject_cast<const ModeleCartes *>(index.model());
-    const int largeur = option.widget ? option.widget->width() : option.rect.width();
+    // The viewport's width: a row as wide as the view would pass under its scroll bar.
+    const auto *vue = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int largeur = vue ? vue->viewport()->width() : option.rect.width();
     if (!m)
         return {largeur, kHauteurEntete};
     const LigneCartes &l = m->ligne(index.row());
@@ -247,9 +249,10 @@ void DelegueCartes::paint(QPainter *p, const QStyleOptionViewItem &option, const
         const int largeur = qMin(kLargeurMax, option.rect.width() - 2 * margeX);
         const int gauche = option.rect.left() + qMax(margeX, (option.rect.width() - largeur) / 2);
         const QRect icone(gauche + 4, option.rect.top() + 14, 22, 22);
-        Icones::dessiner(*p, icone, l.icone, l.couleur);
+        const QColor couleur = t.dark ? l.couleur.lighter(160) : l.couleur;
+        Icones::dessiner(*p, icone, l.icone, couleur);
         p->setFont(police(option.font, 15, QFont::Bold));
-        p->setPen(l.couleur);
+        p->setPen(couleur);
         p->drawText(QRect(icone.right() + 10, option.rect.top() + 10, largeur - 40, 30), Qt::AlignLeft | Qt::AlignVCenter,
                     l.titre);
         p->restore();
@@ -439,6 +442,7 @@ ListeCartes::ListeCartes(QWidget *parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     anneau_.setInterval(60);
     connect(&anneau_, &QTimer::timeout, this, [this] {

@@ -69,7 +69,7 @@ void ouvrirDiscussionClient(QWidget *contexte, const QString &conversationId)
     NotificationService::instance().setConversationAOuvrir(conversationId);
 }
 
-void ecrireEmail(QWidget *contexte, const QString &email, const QString &, const QString &, const QString &sujet)
+void ecrireEmailClient(QWidget *contexte, const QString &email, const QString &, const QString &, const QString &sujet)
 {
     if (email.trimmed().isEmpty())
         return;

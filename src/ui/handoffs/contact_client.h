@@ -5,7 +5,7 @@
 // main window (NotificationService's pending conversation, taken by the home
 // shell on its first page).
 //
-// ecrireEmail stands in for the shared e-mail writer until the company
+// ecrireEmailClient stands in for the shared e-mail writer until the company
 // e-mail boxes exist: it always takes the system's mail program.
 #include <QString>
 #include <QUrl>
@@ -33,7 +33,7 @@ void ouvrirDiscussionClient(QWidget *contexte, const QString &conversationId);
 
 // Nothing for a blank address; otherwise the mail program with the subject,
 // or the error dialog "aucune application de messagerie sur cet appareil".
-void ecrireEmail(QWidget *contexte, const QString &email, const QString &contactName, const QString &conversationId,
+void ecrireEmailClient(QWidget *contexte, const QString &email, const QString &contactName, const QString &conversationId,
                  const QString &sujet = {});
 
 } // namespace kovra

@@ -407,8 +407,16 @@ void HandoffDigestSheet::construireFormulaire()
     col->addWidget(enregistrer_);
     col->addStretch(1);
     defile->setWidget(contenu);
+    formulaire_ = contenu;
     pile_->addWidget(defile);
     setHeure(reglages_.hour, reglages_.minute);
+}
+
+QSize HandoffDigestSheet::sizeHint() const
+{
+    if (chargement_)
+        return {560, 220};
+    return {560, formulaire_->sizeHint().height() + 4};
 }
 
 QString HandoffDigestSheet::erreur() const
@@ -474,6 +482,7 @@ QCoro::Task<void> HandoffDigestSheet::charger()
     self->appliquer();
     self->chargement_ = false;
     self->pile_->setCurrentIndex(1);
+    self->updateGeometry();
     Q_EMIT self->charge();
 }
 

@@ -80,6 +80,9 @@ public:
     QPushButton *boutonEnvoyer() const { return envoyer_; }
     QPushButton *boutonEnregistrer() const { return enregistrer_; }
 
+    // As tall as the form once it is loaded (the sheet keeps it within the window).
+    QSize sizeHint() const override;
+
     void setHeure(int heure, int minute);
     QCoro::Task<void> enregistrer();
     QCoro::Task<void> essai(bool send);
@@ -104,6 +107,7 @@ private:
     bool occupe_ = false;
 
     QStackedLayout *pile_ = nullptr;
+    QWidget *formulaire_ = nullptr;
     QLabel *erreur_ = nullptr;
     QCheckBox *actif_ = nullptr;
     QLabel *heure_ = nullptr;

@@ -298,7 +298,12 @@ HandoffsScreen::HandoffsScreen(bool showBack, Options options, QWidget *parent)
     marges->addWidget(alerte_);
     colonne->addLayout(marges);
     alerte_->setVisible(false);
-    layout->addWidget(haut);
+    // Over the cards' column, not the whole width of a wide window.
+    haut->setMaximumWidth(DelegueCartes::kLargeurMax + 32);
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(haut);
+    layout->addLayout(centre);
 
     // Loading, error, empty state or the cards.
     auto *corps = new QWidget;
@@ -366,6 +371,12 @@ QWidget *HandoffsScreen::construireFiltres()
         ligne->addWidget(b);
     }
     enAttente_->setChecked(true);
+    // Room for the bold text of the chosen side.
+    for (QPushButton *b : {enAttente_, resolusBouton_}) {
+        QFont gras = b->font();
+        gras.setWeight(QFont::DemiBold);
+        b->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(b->text()) + 34);
+    }
     connect(groupe, &QButtonGroup::buttonClicked, this,
             [this](QAbstractButton *b) { choisirListe(b == resolusBouton_); });
     rangee->addWidget(segments);
@@ -710,7 +721,7 @@ void HandoffsScreen::toucher(const QString &conversationId, ZoneCarte zone)
         ouvrirLienClient(this, lienAppel(h->phone));
         break;
     case ZoneCarte::Email:
-        ecrireEmail(this, h->email, h->contactName, h->conversationId, QStringLiteral("Votre demande"));
+        ecrireEmailClient(this, h->email, h->contactName, h->conversationId, QStringLiteral("Votre demande"));
         break;
     case ZoneCarte::Action:
         changer(*h, h->estResolu() ? AiHandoff::kPending : AiHandoff::kResolved);

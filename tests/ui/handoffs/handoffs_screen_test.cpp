@@ -7,7 +7,9 @@
 #include "ui/common/kovra_app_bar.h"
 #include "ui/common/kovra_search_field.h"
 #include "ui/common/navigation_menu.h"
+#include "ui/handoffs/ai_muted_screen.h"
 #include "ui/handoffs/handoffs_screen.h"
+#include "ui/home/ecrans_onglets.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -318,6 +320,46 @@ TEST_F(HandoffsScreenTest, TheBarTabCarriesTheMenuTheDigestIconShowsAndNoWorkspa
     EXPECT_EQ(sans->etat(), QStringLiteral("vide"));
     EXPECT_TRUE(sans->findChild<QLabel *>(QStringLiteral("aucuneEntreprise")));
     EXPECT_FALSE(sans->boutonResume());
+}
+
+} // namespace
+
+} // namespace kovra::test
+
+namespace kovra::test {
+
+namespace {
+
+TEST_F(HandoffsScreenTest, TheBarTabTheMenuAndTheSettingsOpenTheWorkQueues)
+{
+    const AppUser *admin = &*c().user();
+    QWidget *onglet = ecranPourOnglet(indexDeCle(QStringLiteral("rappels")), admin);
+    EXPECT_TRUE(qobject_cast<HandoffsScreen *>(onglet));
+    delete onglet;
+
+    EXPECT_TRUE(ouvrirNav(premiere_, QStringLiteral("handoffs")));
+    pumpEvents(20);
+    auto *page = qobject_cast<HandoffsScreen *>(navigateur_->pageCourante());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->appBar()->flecheVisible());
+    EXPECT_TRUE(ouvrirNav(premiere_, QStringLiteral("ai_silence")));
+    pumpEvents(20);
+    EXPECT_TRUE(qobject_cast<AiMutedScreen *>(navigateur_->pageCourante()));
+    navigateur_->retourALaRacine();
+
+    QWidget *reglages = pousser(ecranPourOnglet(indexDeCle(QStringLiteral("reglages")), admin));
+    auto *handoffs = reglages->findChild<QPushButton *>(QStringLiteral("reglageHandoffs"));
+    auto *silence = reglages->findChild<QPushButton *>(QStringLiteral("reglageSilence"));
+    ASSERT_TRUE(handoffs && silence);
+    EXPECT_EQ(handoffs->text(), QStringLiteral("Clients à rappeler\nCommandes et reprises signalées par l'agent IA"));
+    silence->click();
+    pumpEvents(20);
+    EXPECT_TRUE(qobject_cast<AiMutedScreen *>(navigateur_->pageCourante()));
+    navigateur_->demanderRetour();
+    pumpEvents(20);
+    handoffs->click();
+    pumpEvents(20);
+    EXPECT_TRUE(qobject_cast<HandoffsScreen *>(navigateur_->pageCourante()));
 }
 
 } // namespace
