@@ -110,11 +110,19 @@ void ChoixPlageDates::surligner()
 QCoro::Task<std::optional<PlageDates>> choisirPlageDates(QPointer<QWidget> contexte, BornesCalendrier bornes,
                                                          std::optional<PlageDates> initiale)
 {
+    return choisirPlageDatesTitree(std::move(contexte), bornes, std::move(initiale), QString());
+}
+
+QCoro::Task<std::optional<PlageDates>> choisirPlageDatesTitree(QPointer<QWidget> contexte, BornesCalendrier bornes,
+                                                               std::optional<PlageDates> initiale, QString titre)
+{
     QWidget *hote = contexte ? contexte.data() : Navigateur::racine();
     if (!hote)
         co_return std::nullopt;
     QPointer<ChoixPlageDates> dialogue = new ChoixPlageDates(bornes.min, bornes.max, initiale, hote->window());
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    if (!titre.isEmpty())
+        dialogue->setWindowTitle(titre);
     dialogue->open();
     // The range is read as the dialog closes, before it goes away.
     auto plage = std::make_shared<std::optional<PlageDates>>();

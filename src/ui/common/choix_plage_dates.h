@@ -56,5 +56,8 @@ struct BornesCalendrier
 
 QCoro::Task<std::optional<PlageDates>> choisirPlageDates(QPointer<QWidget> contexte, BornesCalendrier bornes,
                                                          std::optional<PlageDates> initiale = std::nullopt);
+// The same calendar under a title of the caller's ("Choisir la période" above).
+QCoro::Task<std::optional<PlageDates>> choisirPlageDatesTitree(QPointer<QWidget> contexte, BornesCalendrier bornes,
+                                                               std::optional<PlageDates> initiale, QString titre);
 
 } // namespace kovra

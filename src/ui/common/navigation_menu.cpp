@@ -10,6 +10,8 @@
 #include "ui/common/icones.h"
 #include "ui/common/navigateur.h"
 #include "ui/discussions/liste_discussions.h"
+#include "ui/handoffs/ai_muted_screen.h"
+#include "ui/handoffs/handoffs_screen.h"
 
 #include <QMenu>
 
@@ -116,9 +118,9 @@ QList<EntreeNav> construireEntrees()
             aVenir("Tickets", "Tickets et files de tickets"));
     ajouter("handoffs", "Clients à rappeler", "phone_callback",
             [](const AppUser *u, const TenantController *) { return u && u->mayHandoffs() && !espaceTickets(u); },
-            aVenir("Clients à rappeler", "Files de travail, relances et rappels"));
+            [] { return new HandoffsScreen(true); });
     ajouter("ai_silence", "Agent en silence", "voice_over_off", si(&AppUser::mayAiSilence),
-            aVenir("Agent en silence", "Files de travail, relances et rappels"));
+            [] { return new AiMutedScreen; });
     ajouter("stock", "Stock & inventaire", "warehouse", si(&AppUser::mayManageStock),
             aVenir("Stock & inventaire", "Stock : mouvements, inventaires et affectations"));
     ajouter("proforma", "Factures proforma", "request_quote", si(&AppUser::mayProforma),

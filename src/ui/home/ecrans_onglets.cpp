@@ -8,9 +8,12 @@
 #include "ui/common/ecran_a_venir.h"
 #include "ui/common/navigateur.h"
 #include "ui/discussions/liste_discussions.h"
+#include "ui/handoffs/ai_muted_screen.h"
+#include "ui/handoffs/handoffs_screen.h"
 #include "utils/async.h"
 
 #include <QHash>
+#include <functional>
 #include <QPushButton>
 
 namespace kovra {
@@ -89,9 +92,26 @@ constexpr Ligne kTable[] = {
 };
 static_assert(std::size(kTable) == 60);
 
-// The settings' stand-in keeps what a signed-in user cannot do without:
-// writing to the support, and leaving the session.
-QWidget *reglages(const EcranPrevu &prevu)
+// An entry of the settings that opens a screen built already, as a page.
+QPushButton *entreeReglage(const QString &nom, const QString &titre, const QString &sousTitre,
+                           std::function<QWidget *()> ecran)
+{
+    auto *b = new QPushButton(titre + QStringLiteral("\n") + sousTitre);
+    b->setObjectName(nom);
+    b->setProperty("kovraRole", QStringLiteral("outlined"));
+    b->setMinimumWidth(320);
+    b->setCursor(Qt::PointingHandCursor);
+    QObject::connect(b, &QPushButton::clicked, b, [b, ecran = std::move(ecran)] {
+        if (Navigateur *n = Navigateur::de(b))
+            n->pousser(ecran());
+    });
+    return b;
+}
+
+// The settings' stand-in keeps what a signed-in user cannot do without
+// (writing to the support, leaving the session) and the entries of the
+// screens built already.
+QWidget *reglages(const EcranPrevu &prevu, const AppUser *user)
 {
     auto *ecran = new EcranAVenir(prevu.titre, prevu.module, false);
     auto *assistance = new QPushButton(QStringLiteral("Contacter l'assistance"));
@@ -103,6 +123,14 @@ QWidget *reglages(const EcranPrevu &prevu)
             n->pousser(new DemandeAssistanceScreen);
     });
     ecran->ajouter(assistance);
+    if (user && user->mayHandoffs() && !ticketsActifs(user->tenantId()))
+        ecran->ajouter(entreeReglage(QStringLiteral("reglageHandoffs"), QStringLiteral("Clients à rappeler"),
+                                     QStringLiteral("Commandes et reprises signalées par l'agent IA"),
+                                     [] { return new HandoffsScreen(true); }));
+    if (user && user->mayAiSilence())
+        ecran->ajouter(entreeReglage(QStringLiteral("reglageSilence"), QStringLiteral("Agent en silence"),
+                                     QStringLiteral("Les conversations où l'IA a été mise en sourdine"),
+                                     [] { return new AiMutedScreen; }));
     auto *sortir = new QPushButton(QStringLiteral("Se déconnecter"));
     sortir->setObjectName(QStringLiteral("signOutButton"));
     sortir->setProperty("kovraRole", QStringLiteral("outlined"));
@@ -164,7 +192,9 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
         return new InboxPanel(false);
     const EcranPrevu prevu = ecranPrevu(index, user);
     if (index == indexDeCle(QStringLiteral("reglages")))
-        return reglages(prevu);
+        return reglages(prevu, user);
+    if (index == indexDeCle(QStringLiteral("rappels")) && !ticketsActifs(user ? user->tenantId() : QString()))
+        return new HandoffsScreen(false);
     return new EcranAVenir(prevu.titre, prevu.module, false);
 }
 
