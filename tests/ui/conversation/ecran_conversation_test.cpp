@@ -4,6 +4,7 @@
 // notice, the in-conversation search; and the banners' texts and stack.
 #include "core/state/chat_fixture.h"
 #include "ui/common/kovra_sheet.h"
+#include "ui/conversation/actions/actions_conversation.h"
 #include "ui/conversation/actions/barre_recherche_conversation.h"
 #include "ui/conversation/ecran/bandeaux_conversation.h"
 #include "ui/conversation/ecran/conversation_screen.h"
@@ -384,6 +385,38 @@ TEST_F(EcranConversationTest, ZoneOpensOneScreenPerConversation)
     EXPECT_EQ(zone.ecran(), premier) << "the same conversation keeps its screen";
     zone.fermer();
     EXPECT_FALSE(zone.ecran());
+}
+
+} // namespace
+} // namespace kovra::test
+
+namespace kovra::test {
+namespace {
+
+TEST_F(EcranConversationTest, MenuEntriesOfOtherModulesCallTheirHooks)
+{
+    QStringList appels;
+    OptionsEcranConversation o;
+    o.chat = &ctl();
+    o.utilisateur = [] { return std::optional<AppUser>(EcranConversationTest::utilisateur(QStringLiteral("tenant_admin"))); };
+    o.espace = [] { return std::optional<Tenant>(); };
+    o.sourcesTuiles = BarreTuilesContexte::Sources{};
+    auto noter = [&appels](const char *nom) {
+        return [&appels, nom](QWidget *ecran, const Conversation &c) {
+            appels.append(QString::fromLatin1(nom) + QLatin1Char(':') + c.id + (ecran ? "" : " sans écran"));
+        };
+    };
+    o.crochets.notesInternes = noter("notes");
+    o.crochets.programmerRappel = noter("rappel");
+    o.crochets.etapeDeVente = noter("etape");
+    o.crochets.ficheContact = noter("fiche");
+    Conversation c;
+    c.id = kConv;
+    ecran_ = std::make_unique<ConversationScreen>(c, a(kBase), o);
+    ActionsConversation &actions = *ecran_->actions();
+    for (const char *cle : {"notes", "reminder", "stage", "rename"})
+        await(actions.executer(QString::fromLatin1(cle)));
+    EXPECT_EQ(appels, (QStringList{"notes:" + kConv, "rappel:" + kConv, "etape:" + kConv, "fiche:" + kConv}));
 }
 
 } // namespace

@@ -65,6 +65,30 @@ QToolButton *boutonBarre(const QString &icone, const QString &infobulle, const Q
     return b;
 }
 
+// A light ring around the avatar, so that its colour never melts into the
+// bar's.
+class AnneauAvatar : public QWidget
+{
+public:
+    explicit AnneauAvatar(QWidget *avatar)
+    {
+        setFixedSize(40, 40);
+        avatar->setParent(this);
+        avatar->move(2, 2);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 230));
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
 // The thin red bar at the reply preview's start.
 class TraitRouge : public QWidget
 {
@@ -221,7 +245,8 @@ QWidget *ConversationScreen::construireBarre()
                                .rayon = 18,
                                .ouvrable = false});
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    t->addWidget(avatar_);
+    avatar_->setFixedSize(36, 36);
+    t->addWidget(new AnneauAvatar(avatar_));
     auto *lignes = new QVBoxLayout;
     lignes->setSpacing(0);
     nom_ = new QLabel;
