@@ -4,6 +4,11 @@
 // there when the inbox opens, when a filter chip is switched on (and off
 // again), and when the long conversation is opened. Each case reports its
 // median ("median_ms").
+// The conversation screen on the same conversation: from building the
+// screen (which selects it) to its first painted frame (top bar, banners,
+// the thread's newest 80 messages laid out at the bottom, the composer),
+// beside the bare SQLite read of the same 80 rows on a connection of its
+// own ("raw_ms", ratio "x_raw").
 #include "bench_main.h"
 
 #include "data/crm_stage_repository.h"
@@ -17,12 +22,17 @@
 #include "platform/backend/backend_services.h"
 #include "platform/backend/embedded_backend.h"
 #include "state/chat_controller.h"
+#include "ui/conversation/ecran/conversation_screen.h"
+#include "ui/conversation/fil/fil_conversation.h"
+#include "ui/conversation/fil/modele_fil.h"
 #include "utils/preferences.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <sqlite3.h>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -236,6 +246,84 @@ void BM_OpenLongConversation(benchmark::State &state)
     report(state, samples);
 }
 BENCHMARK(BM_OpenLongConversation)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The newest `limit` rows of the long conversation with nothing but SQLite:
+// every column read; median over `repetitions` runs.
+double lectureBrute(int limit, int repetitions)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(env().dir.filePath(QStringLiteral("kovra.sqlite")).toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT * FROM messages WHERE tenant_id = ? AND conversation_id = ? ORDER BY timestamp DESC "
+                       "LIMIT ?",
+                       -1, &s, nullptr);
+    const QByteArray t = kTenant.toUtf8(), c = kLongue.toUtf8();
+    std::vector<double> samples;
+    qint64 octets = 0;
+    for (int k = 0; k < repetitions; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        sqlite3_bind_text(s, 1, t.constData(), int(t.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, c.constData(), int(c.size()), SQLITE_STATIC);
+        sqlite3_bind_int(s, 3, limit);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            for (int col = 0; col < sqlite3_column_count(s); ++col)
+                octets += sqlite3_column_bytes(s, col);
+        sqlite3_reset(s);
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    benchmark::DoNotOptimize(octets);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return median(samples);
+}
+
+void BM_OuvrirEcranConversation10000(benchmark::State &state)
+{
+    Env &e = env();
+    auto controller = e.controller();
+    spinUntil([&] { return controller->conversations().size() >= ChatController::kPage; });
+    QVariantMap droits{{QStringLiteral("role"), QStringLiteral("tenant_admin")}, {QStringLiteral("tenantId"), kTenant}};
+    const AppUser admin = AppUser::fromMap(QStringLiteral("agent-1"), droits);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 1; i <= ChatController::kConversationsEnCache + 1; ++i) {
+            controller->select(QStringLiteral("c%1").arg(i, 6, 10, QLatin1Char('0')));
+            spinUntil([&] { return controller->messagesLoaded(); });
+        }
+        OptionsEcranConversation o;
+        o.chat = controller.get();
+        o.utilisateur = [admin] { return std::optional<AppUser>(admin); };
+        o.espace = [] { return std::optional<Tenant>(); };
+        Conversation c;
+        c.id = kLongue;
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        auto ecran = std::make_unique<ConversationScreen>(c, QDateTime::currentDateTime(), o);
+        ecran->resize(900, 760);
+        ecran->show();
+        if (!spinUntil([&] {
+                return ecran->fil()->afficheLaListe() &&
+                       ecran->fil()->modele()->messages().size() >= ChatController::kFenetreInitiale;
+            }))
+            state.SkipWithError("le fil ne s'est pas affiché");
+        const QPixmap image = ecran->grab();
+        samples.push_back(t.nsecsElapsed() / 1e6);
+        benchmark::DoNotOptimize(image.cacheKey());
+        state.PauseTiming();
+        ecran.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const double brut = lectureBrute(ChatController::kFenetreInitiale, 200);
+    state.counters["median_ms"] = median(samples);
+    state.counters["raw_ms"] = brut;
+    state.counters["x_raw"] = median(samples) / brut;
+}
+BENCHMARK(BM_OuvrirEcranConversation10000)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

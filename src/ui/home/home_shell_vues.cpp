@@ -7,7 +7,9 @@
 #include "ui/common/ecran_a_venir.h"
 #include "ui/common/ecran_de_barre.h"
 #include "ui/common/icones.h"
+#include "ui/common/contexte_session.h"
 #include "ui/common/kovra_app_bar.h"
+#include "ui/conversation/ecran/conversation_screen.h"
 #include "ui/discussions/liste_discussions.h"
 #include "ui/home/bouton_onglet.h"
 #include "ui/home/ecrans_onglets.h"
@@ -92,11 +94,26 @@ protected:
 QWidget *ecranConversation(const QString &conversationId, const QString &nom, bool retour,
                            std::function<void()> actionRetour)
 {
-    auto *ecran = new EcranAVenir(nom.isEmpty() ? conversationId : nom, QStringLiteral("Écran de conversation"), retour);
-    ecran->setObjectName(QStringLiteral("conversation_") + conversationId);
-    ecran->setProperty("conversationId", conversationId);
-    ecran->appBar()->setActionRetour(std::move(actionRetour));
-    return ecran;
+    ChatController *chat = ContexteSession::instance().chat();
+    if (!chat) {
+        auto *ecran = new EcranAVenir(nom.isEmpty() ? conversationId : nom, QStringLiteral("Écran de conversation"), retour);
+        ecran->setObjectName(QStringLiteral("conversation_") + conversationId);
+        ecran->setProperty("conversationId", conversationId);
+        ecran->appBar()->setActionRetour(std::move(actionRetour));
+        return ecran;
+    }
+    Conversation c;
+    if (const std::optional<Conversation> choisie = chat->selected(); choisie && choisie->id == conversationId)
+        c = *choisie;
+    c.id = conversationId;
+    if (c.contactName.isEmpty())
+        c.contactName = nom;
+    OptionsEcranConversation o;
+    o.chat = chat;
+    o.retour = retour;
+    o.surRetour = std::move(actionRetour);
+    // The instant of this build: the customer-service window is decided against it.
+    return new ConversationScreen(c, QDateTime::currentDateTime(), std::move(o));
 }
 
 ConversationVide::ConversationVide(QWidget *parent) : QWidget(parent)

@@ -1,5 +1,6 @@
 #include "ui/conversation/fil/actions_message.h"
 
+#include "ui/conversation/ecran/crochets_conversation.h"
 #include "platform/plugins/file_cache.h"
 #include "platform/plugins/partage.h"
 #include "state/chat_controller.h"
@@ -263,7 +264,10 @@ ContexteActionsMessage ContexteActionsMessage::depuis(ChatController &controleur
             throw std::runtime_error("conversation fermée");
         return ctrl->forwardMessage(std::move(id), std::move(m));
     };
-    c.choisirDestinataire = &choisirDestinataireProvisoire;
+    if (const auto &choix = CrochetsConversation::application().choisirDestinataire)
+        c.choisirDestinataire = choix;
+    else
+        c.choisirDestinataire = &choisirDestinataireProvisoire;
     return c;
 }
 
