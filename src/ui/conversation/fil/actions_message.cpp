@@ -1,5 +1,7 @@
 #include "ui/conversation/fil/actions_message.h"
 
+#include "ui/conversation/forward_picker.h"
+
 #include "platform/plugins/file_cache.h"
 #include "platform/plugins/partage.h"
 #include "state/chat_controller.h"
@@ -263,7 +265,11 @@ ContexteActionsMessage ContexteActionsMessage::depuis(ChatController &controleur
             throw std::runtime_error("conversation fermée");
         return ctrl->forwardMessage(std::move(id), std::move(m));
     };
-    c.choisirDestinataire = &choisirDestinataireProvisoire;
+    c.choisirDestinataire = [ctrl](QWidget *vue) -> QCoro::Task<std::optional<Conversation>> {
+        if (!ctrl)
+            return choisirDestinataireProvisoire(vue);
+        return ForwardPicker::choisir(vue, *ctrl);
+    };
     return c;
 }
 
