@@ -384,7 +384,7 @@ Mise mettreEnPlace(const EntreeBulle &e, int largeurMax, const ContexteBulle &ct
         const int l = std::min(largeurMax, std::max(kLargeurCarte, 280));
         ajouter(Bloc(Bloc::Genre::position, l, hauteurPosition(*pos, e.epinglePossible(), l), 0));
     } else if (const QList<ContactPartage> contacts = m.contactsPartages(); !contacts.isEmpty()) {
-        const int l = std::min(largeurMax, 260);
+        const int l = std::min(largeurMax, 300);
         for (int i = 0; i < contacts.size(); ++i)
             ajouter(Bloc(Bloc::Genre::contact, l, hauteurContact(contacts.at(i), l), i > 0 ? 4 : 0, i));
     } else if (m.type == MessageType::text) {
@@ -764,7 +764,7 @@ DispositionBulle MessageBubble::disposer(const EntreeBulle &e, int largeurLigne,
     d.hauteur = y + kMargeLigne;
     const QString reaction = m.reaction.value_or(QString());
     if (!reaction.isEmpty()) {
-        const int lr = largeurTexte(police(13), reaction) + 14;
+        const int lr = std::max(30, largeurTexte(police(13), reaction) + 14);
         const int xr = m.isOutgoing() ? largeurLigne - 16 - lr : 16;
         d.reaction = QRect(xr, d.bulle.bottom() - 8, lr, 22);
         d.hauteur += kEspaceReaction;
@@ -994,13 +994,13 @@ void MessageBubble::dessiner(QPainter &p, const QPoint &o, const EntreeBulle &e,
             f.setUnderline(true);
             p.setFont(f);
             p.setPen(c.texte);
-            p.drawText(taille.isEmpty() ? texte : texte.adjusted(0, 4, 0, -r.height() / 2 + 6),
-                       Qt::AlignLeft | (taille.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom),
-                       coupe(f, nomDocument(m), texte.width()));
+            const QRect ligneNom = taille.isEmpty() ? texte : QRect(texte.left(), r.top() + 3, texte.width(), 21);
+            p.drawText(ligneNom, Qt::AlignLeft | Qt::AlignVCenter, coupe(f, nomDocument(m), texte.width()));
             if (!taille.isEmpty()) {
                 p.setFont(police(11));
                 p.setPen(alpha(c.texte, 0.7));
-                p.drawText(texte.adjusted(0, r.height() / 2 + 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, taille);
+                p.drawText(QRect(texte.left(), r.top() + 25, texte.width(), 15), Qt::AlignLeft | Qt::AlignVCenter,
+                           taille);
             }
             const QRectF bouton(r.right() - 35, r.center().y() - 17, 34, 34);
             p.setPen(Qt::NoPen);
