@@ -17,4 +17,13 @@ AdReferral AdReferral::fromMap(const QVariantMap &map)
     return r;
 }
 
+QString AdReferral::title() const
+{
+    if (const QString h = headline.trimmed(); !h.isEmpty())
+        return h;
+    if (const QString b = body.trimmed(); !b.isEmpty())
+        return b;
+    return QStringLiteral("Publicité");
+}
+
 } // namespace kovra

@@ -19,6 +19,9 @@ struct AdReferral
     // missing; a value of another kind throws RecordTypeError.
     static AdReferral fromMap(const QVariantMap &map);
 
+    // The trimmed headline, else the trimmed body, else "Publicité".
+    QString title() const;
+
     bool operator==(const AdReferral &) const = default;
 };
 

@@ -29,4 +29,26 @@ QString Conversation::initials() const
     return initialesDuNom(contactName);
 }
 
+bool Conversation::windowOpenAt(const QDateTime &at) const
+{
+    return windowExpiresAt && *windowExpiresAt > at;
+}
+
+bool Conversation::freeWindowOpenAt(const QDateTime &at) const
+{
+    return freeWindowExpiresAt && *freeWindowExpiresAt > at;
+}
+
+bool Conversation::windowOpenWith(const QDateTime &at, const QList<Message> &messages) const
+{
+    if (windowOpenAt(at))
+        return true;
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+        if (it->direction != MessageDirection::incoming)
+            continue;
+        return at.toMSecsSinceEpoch() - it->timestamp.toMSecsSinceEpoch() < kFenetreMs;
+    }
+    return false;
+}
+
 } // namespace kovra

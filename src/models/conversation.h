@@ -5,6 +5,7 @@
 #include "models/ad_referral.h"
 #include "models/client_details.h"
 #include "models/external_origin.h"
+#include "models/message.h"
 
 #include <QDateTime>
 #include <QString>
@@ -58,6 +59,19 @@ struct Conversation
     // Up to two initials of the contact name (first and last word), upper
     // case, each a whole user-perceived character; "?" for a blank name.
     QString initials() const;
+
+    // The customer-service window. WhatsApp takes free text only inside it;
+    // its end is written on the document by the server, never computed here.
+    // `at` is the instant the screen was built, so the answer holds until
+    // the screen is built again.
+    static constexpr qint64 kFenetreMs = 24LL * 60 * 60 * 1000;
+    // The stored end is strictly later than `at`.
+    bool windowOpenAt(const QDateTime &at) const;
+    // The same on the free-entry period an advertisement opened.
+    bool freeWindowOpenAt(const QDateTime &at) const;
+    // Open by the stored end, else when the newest incoming message of
+    // `messages` (oldest first) is less than 24 h before `at` (or after it).
+    bool windowOpenWith(const QDateTime &at, const QList<Message> &messages) const;
 
     bool operator==(const Conversation &) const = default;
 };

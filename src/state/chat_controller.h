@@ -95,6 +95,10 @@ public:
                    bool onlyMine, QString myUid, ChatTimings timings = {}, QObject *parent = nullptr);
     ~ChatController() override;
 
+    // The workspace's local chat repository (the thread reads older pages
+    // of the local store through it).
+    const std::shared_ptr<DriftChatRepository> &repository() const { return repository_; }
+
     // Stops every subscription and timer; changed() is not emitted again.
     void dispose();
     bool disposed() const { return disposed_; }

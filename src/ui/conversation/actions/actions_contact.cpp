@@ -94,7 +94,8 @@ QCoro::Task<void> signalerContact(CibleAction c)
     if (c.tenantId().isEmpty())
         co_return;
     QPointer<ChatController> chat(&c.chatDe());
-    auto feuille = FeuilleSignalement::show(c.contexte, c.conversation.contactName);
+    auto feuille = c.crochets.feuilleSignalement ? c.crochets.feuilleSignalement(c.contexte, c.conversation.contactName)
+                                                 : FeuilleSignalement::show(c.contexte, c.conversation.contactName);
     const std::optional<Signalement> s = co_await std::move(feuille);
     if (!s)
         co_return;

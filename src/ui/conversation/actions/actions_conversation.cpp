@@ -410,6 +410,22 @@ QCoro::Task<void> observer(CibleAction c)
     co_await std::move(fermeture);
 }
 
+// The hook that another module gives for the key, when there is one.
+CrochetsConversation::Geste gesteDe(const CibleAction &c, const QString &cle)
+{
+    if (cle == QLatin1String("notes"))
+        return c.crochets.notesInternes;
+    if (cle == QLatin1String("reminder"))
+        return c.crochets.programmerRappel;
+    if (cle == QLatin1String("stage"))
+        return c.crochets.etapeDeVente;
+    if (cle == QLatin1String("tickets_historique"))
+        return c.crochets.historiqueTickets;
+    if (cle == QLatin1String("rename"))
+        return c.crochets.ficheContact;
+    return {};
+}
+
 // The task of a key (a finished one for the actions that are done at once);
 // a failure before the first wait is thrown here.
 QCoro::Task<void> actionDe(const CibleAction &c, const QString &cle)
@@ -418,6 +434,11 @@ QCoro::Task<void> actionDe(const CibleAction &c, const QString &cle)
         return fait();
     if (cle == QLatin1String("stage"))
         c.chatDe(); // the stage is written through the inbox state
+    if (const CrochetsConversation::Geste geste = gesteDe(c, cle)) {
+        if (cle != QLatin1String("notes") || c.user)
+            geste(c.contexte, c.conversation);
+        return fait();
+    }
     if (const AVenir *a = aVenir(cle)) {
         if (!a->page)
             return feuilleAVenir(c.contexte, QString::fromUtf8(a->titre), QString::fromUtf8(a->module));
@@ -494,6 +515,7 @@ CibleAction cibleDe(QWidget *ecran, const Conversation &conversation, const Opti
     c.surRetour = o.surRetour;
     c.aide = o.aide;
     c.chat = o.chat;
+    c.crochets = o.crochets.completes();
     return c;
 }
 
@@ -548,16 +570,113 @@ const AideEcran &aideConversation()
             "La discussion réunit les messages WhatsApp d'un client et tout ce qu'on fait pour lui : notes, "
             "assignation, étape de vente, relances, encaissement, documents. Le menu ⋮ n'affiche que les entrées que "
             "votre compte a le droit d'utiliser."),
-        .etapes = {{QStringLiteral("Menu ⋮ : signaler, bloquer, supprimer"),
-                    QStringLiteral("« Signaler ce contact » transmet un signalement à l'administrateur (et peut bloquer "
-                                   "en même temps). « Bloquer ce contact » retire la conversation de la boîte et coupe "
-                                   "l'envoi ; rien n'est effacé, « Débloquer ce contact » rétablit tout. « Supprimer la "
-                                   "conversation » (administrateur) efface la conversation et ses messages ; il faut "
-                                   "taper SUPPRIMER pour confirmer.")}},
-        .casTitre = {},
-        .cas = {},
-        .bonASavoir = {QStringLiteral("Une entrée absente du menu ⋮ est un droit qui manque à votre compte : il s'accorde "
-                                      "dans la fiche du compte, sous Réglages → Utilisateurs.")},
+        .etapes =
+            {{QStringLiteral("Lire l'en-tête"),
+              QStringLiteral("Le nom et le numéro du client sont en haut ; les toucher ouvre sa fiche. Juste dessous, de "
+                             "petites tuiles rappellent le statut, l'étape de vente, l'agent assigné et la ville. Des "
+                             "bandeaux s'ajoutent selon le cas : « Contact venu d'une publicité » (avec la durée gratuite "
+                             "restante), « Relance programmée (J+…) » ou « Relance en retard », l'état de l'abonnement du "
+                             "client.")},
+             {QStringLiteral("Écrire et envoyer"),
+              QStringLiteral("Tapez dans « Écrire un message » puis touchez l'avion. Le visage ouvre les frimousses. "
+                             "Taper « / » suivi d'un raccourci propose les réponses rapides et les modèles. Champ vide, le "
+                             "bouton devient un micro : il enregistre un message vocal, la corbeille « Annuler » "
+                             "l'abandonne.")},
+             {QStringLiteral("Proposer une réponse"),
+              QStringLiteral("L'icône d'étincelles « Proposer une réponse » dépose un brouillon rédigé par l'IA dans la "
+                             "zone de saisie. Rien ne part : vous le relisez, le corrigez et l'envoyez. Ce que vous aviez "
+                             "déjà écrit sert de consigne (« parle du prix »).")},
+             {QStringLiteral("Joindre"),
+              QStringLiteral("Le trombone propose « Photo (galerie) », « Caméra », « Vidéo », « Document », « Menu / "
+                             "boutons interactifs » (des options que le client touche), « Position » (« Envoyer ma "
+                             "position actuelle » en un appui, ou un lieu collé depuis Maps) et « Carte de visite ». Une "
+                             "position ou un contact reçus s'ouvrent en carte : « Ouvrir dans … » (la carte de "
+                             "l'application, centrée sur la position), « Ouvrir dans Maps » et « Itinéraire dans Maps » "
+                             "(Plans sur iPhone et Mac), « Position du client » ; « Discuter », « Appeler », "
+                             "« Enregistrer ».")},
+             {QStringLiteral("Hors de la fenêtre de 24 h"),
+              QStringLiteral("WhatsApp n'accepte un message libre que dans les 24 h qui suivent le dernier message du "
+                             "client. Passé ce délai, la zone de saisie affiche « Fenêtre de 24h fermée » et le bouton "
+                             "« Envoyer un modèle » : choisissez un modèle approuvé par Meta, remplissez ses « Variables du "
+                             "modèle », puis « Envoyer ».")},
+             {QStringLiteral("Agir sur un message"),
+              QStringLiteral("Glissez une bulle vers la droite pour y répondre. Un appui long (ou clic droit) propose "
+                             "« Répondre », « Copier le texte », « Transférer », « Enregistrer le fichier » pour une pièce "
+                             "jointe, et « Renvoyer » pour un envoi en échec. La loupe de la barre cherche un mot dans la "
+                             "discussion.")},
+             {QStringLiteral("Menu ⋮ : suivre la conversation"),
+              QStringLiteral("« Ouvrir dans WhatsApp » ouvre l'application WhatsApp. « Marquer comme non lue » la remet "
+                             "en gras dans la liste. « Notes internes » : des notes que seule l'équipe lit. « Couper la "
+                             "parole à l'IA » fait taire l'agent IA sur ce client jusqu'à « Rendre la parole à l'IA ». "
+                             "« Assigner à… » choisit l'agent qui suit le client, ou « Non assignée ». « Changer le "
+                             "statut » : Ouverte, En attente ou Résolue. « Actualiser les infos ZOMT » relit la fiche d'un "
+                             "abonné.")},
+             {QStringLiteral("Menu ⋮ : rappels et relances"),
+              QStringLiteral("« Programmer un rappel » vous prévient à la date choisie. « Envoyer un e-mail » écrit à "
+                             "l'adresse de la fiche. « Démarrer la séquence de relance » programme des relances à J+1, "
+                             "J+3, J+7 et J+14 ; une fois démarrée, le menu propose « Relance faite ▸ suivante », "
+                             "« Reporter à demain » et « Arrêter les relances ».")},
+             {QStringLiteral("Menu ⋮ : la fiche et la vente"),
+              QStringLiteral("« Fiche du contact » modifie nom, entreprise et coordonnées, et dit quels « produits "
+                             "suivis » le client possède (un interrupteur « Possède … » par produit ; l'administration les "
+                             "choisit par « Choisir les produits suivis… », et la case se coche toute seule quand on lui "
+                             "facture le produit). « Historique d'achat » montre toutes ses factures, avec leur total, un "
+                             "filtre entre deux dates et la recherche. « Technicien livreur » désigne qui livre ou "
+                             "installe. « Étape de vente » classe le client dans le pipeline (avec un motif s'il est "
+                             "perdu). « Encaisser ou établir la facture » enregistre une vente ou une facture pour ce "
+                             "client (une partie payée dans une autre devise : « Une partie dans une autre devise », sous "
+                             "« Montant encaissé ») ; quand il a une commande en ligne payée et pas encore livrée, "
+                             "« Compléter la livraison » s'ajoute juste en dessous — l'encaissement reste, pour un autre "
+                             "achat aux conditions normales — (sa vente existe déjà : reste dû, numéros de série, sortie du "
+                             "stock). Un clic sur la ligne « Publicité » sous le nom ouvre le détail de la publicité. "
+                             "« Générer la facture proforma » prépare un devis puis propose de l'envoyer. « Générer le "
+                             "contrat » remplit un modèle de contrat puis l'envoie.")},
+             {QStringLiteral("Masquer les informations du client"),
+              QStringLiteral("Sous la barre de titre, les tuiles (statut, étape, entreprise, agent, contrat, tickets, "
+                             "ZOMT…) et les bandeaux (abonnement, publicité, modèle envoyé hors de l'application, relance) "
+                             "se replient ensemble : touchez la petite flèche juste en dessous pour les masquer et laisser "
+                             "la place aux messages, puis de nouveau pour les afficher. Ils sont affichés par défaut, et "
+                             "le choix vaut pour toutes les discussions.")},
+             {QStringLiteral("Menu ⋮ : entrées réservées à l'éditeur du logiciel"),
+              QStringLiteral("Certaines entrées n'apparaissent que dans l'espace de l'éditeur : « Créer un ticket », "
+                             "« Historique des tickets » (la feuille liste tous les tickets du client avec les puces Tous, "
+                             "Ouverts, En cours, Fermés et leurs nombres, une flèche qui inverse l'ordre ; un ticket ouvert "
+                             "a un bord de couleur et un point plein, un ticket fermé est gris et un ticket annulé barré ; "
+                             "toucher un ticket l'ouvre, et la tuile rouge « 1 ticket en cours » du bandeau, tenue à jour "
+                             "en direct, ouvre le même historique), « Enregistrer une intervention » (le contact vous est "
+                             "assigné), « Attribuer le compte à un agent », « Assigner à un Conseiller Voravoda », "
+                             "« Paiement mobile », « Demande sur ses données », « Enregistrer une recommandation », "
+                             "« Prospection : accord ou opposition », « Version de l’application constatée » et « Copier "
+                             "le lien de paiement ».")},
+             {QStringLiteral("Menu ⋮ : signaler, bloquer, supprimer"),
+              QStringLiteral("« Signaler ce contact » transmet un signalement à l'administrateur (et peut bloquer en "
+                             "même temps). « Bloquer ce contact » retire la conversation de la boîte et coupe l'envoi ; "
+                             "rien n'est effacé, « Débloquer ce contact » rétablit tout. « Supprimer la conversation » "
+                             "(administrateur) efface la conversation et ses messages ; il faut taper SUPPRIMER pour "
+                             "confirmer.")}},
+        .casTitre = QStringLiteral("Un prospect qui demande un prix, puis achète"),
+        .cas = {QStringLiteral("Lundi, une cliente demande combien coûte l'imprimante thermique. Vous répondez dans la "
+                               "fenêtre de 24 h : 120 USD, livraison comprise, puis vous passez la fiche à l'étape devis "
+                               "par « Étape de vente »."),
+                QStringLiteral("Elle demande un devis : « Générer la facture proforma », une ligne à 120 USD, puis "
+                               "l'envoi sur WhatsApp."),
+                QStringLiteral("Elle ne répond plus. Menu ⋮ → « Démarrer la séquence de relance » : la première relance "
+                               "tombe mardi (J+1), et le bandeau « Relance programmée (J+1) » s'affiche."),
+                QStringLiteral("Jeudi, plus de 24 h sont passées : la saisie affiche « Envoyer un modèle ». Vous envoyez "
+                               "le modèle de relance approuvé ; elle répond et confirme."),
+                QStringLiteral("Elle paie 120 USD en M-Pesa à la livraison. Menu ⋮ → « Encaisser ou établir la "
+                               "facture » → « Déjà payé ». Menu ⋮ → « Arrêter les relances », puis « Changer le statut » "
+                               "→ Résolue.")},
+        .bonASavoir =
+            {QStringLiteral("Une entrée absente du menu ⋮ est un droit qui manque à votre compte (assigner, changer le "
+                            "statut, encaisser, proforma, contrat, rappels…) : il s'accorde dans la fiche du compte, sous "
+                            "Réglages → Utilisateurs."),
+             QStringLiteral("Quand WhatsApp n'est pas activé pour l'entreprise, la zone de saisie est remplacée par un "
+                            "bandeau : la fiche reste utilisable pour l'étape de vente, l'encaissement et les relances, et "
+                            "les factures partent par e-mail."),
+             QStringLiteral("Un contact bloqué garde son historique ; pour lui réécrire, débloquez-le par le même menu ⋮."),
+             QStringLiteral("« Couper la parole à l'IA » ne touche que ce client ; l'agent continue de répondre aux "
+                            "autres.")},
     };
     return k;
 }

@@ -17,6 +17,7 @@
 #include "models/tenant.h"
 #include "ui/common/aide_ecran.h"
 #include "ui/conversation/actions/entrees_menu.h"
+#include "ui/conversation/ecran/crochets_conversation.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -59,6 +60,8 @@ struct OptionsActions
     // those modules exist, nothing).
     std::function<bool(const QString &conversationId)> autorisationAppelUtile;
     std::function<bool(const QString &conversationId)> commandesALivrer;
+    // The sheets of other modules; each empty one is the application's.
+    CrochetsConversation crochets;
 };
 
 class ActionsConversation : public QObject

@@ -6,6 +6,7 @@
 #include "models/conversation.h"
 #include "ui/common/aide_ecran.h"
 #include "ui/common/messager_au_premier_plan.h"
+#include "ui/conversation/ecran/crochets_conversation.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -26,6 +27,8 @@ struct CibleAction
     std::function<void()> surRetour;
     AideEcran aide;
     std::function<ChatController *()> chat;
+    // The sheets of other modules (completed from the application's).
+    CrochetsConversation crochets;
 
     QString tenantId() const { return user ? user->tenantId() : QString(); }
     // The trimmed company of the business details, else the contact name.

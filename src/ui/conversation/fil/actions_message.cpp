@@ -1,5 +1,6 @@
 #include "ui/conversation/fil/actions_message.h"
 
+#include "ui/conversation/ecran/crochets_conversation.h"
 #include "ui/conversation/forward_picker.h"
 
 #include "platform/plugins/file_cache.h"
@@ -265,11 +266,14 @@ ContexteActionsMessage ContexteActionsMessage::depuis(ChatController &controleur
             throw std::runtime_error("conversation fermée");
         return ctrl->forwardMessage(std::move(id), std::move(m));
     };
-    c.choisirDestinataire = [ctrl](QWidget *vue) -> QCoro::Task<std::optional<Conversation>> {
-        if (!ctrl)
-            return choisirDestinataireProvisoire(vue);
-        return ForwardPicker::choisir(vue, *ctrl);
-    };
+    if (const auto &choix = CrochetsConversation::application().choisirDestinataire)
+        c.choisirDestinataire = choix;
+    else
+        c.choisirDestinataire = [ctrl](QWidget *vue) -> QCoro::Task<std::optional<Conversation>> {
+            if (!ctrl)
+                return choisirDestinataireProvisoire(vue);
+            return ForwardPicker::choisir(vue, *ctrl);
+        };
     return c;
 }
 

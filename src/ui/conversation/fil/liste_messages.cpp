@@ -1,9 +1,14 @@
 #include "ui/conversation/fil/liste_messages.h"
 
+#include "services/transferts.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/icones.h"
 #include "ui/conversation/fil/delegue_fil.h"
+#include "ui/conversation/fil/envoi_en_cours.h"
 #include "ui/conversation/fil/modele_fil.h"
+
+#include <QApplication>
+#include <QPainter>
 
 #include <QContextMenuEvent>
 #include <QListView>
@@ -15,6 +20,57 @@
 #include <QVBoxLayout>
 
 namespace kovra {
+
+QString libelleNouveaux(int nouveaux)
+{
+    if (nouveaux <= 0)
+        return {};
+    return nouveaux >= 100 ? QStringLiteral("99+") : QString::number(nouveaux);
+}
+
+namespace {
+
+// The jump-to-bottom button: a raised circle with a downward arrow and, when
+// messages arrived meanwhile, their count on a red badge at its corner.
+class BoutonSaut : public QToolButton
+{
+public:
+    static constexpr int kDiametre = 42;
+    explicit BoutonSaut(QWidget *parent) : QToolButton(parent)
+    {
+        setFixedSize(kDiametre + 8, kDiametre + 8);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &c = KovraTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF cercle(2, 6, kDiametre, kDiametre);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, c.dark ? 110 : 45));
+        p.drawEllipse(cercle.translated(0, 1.5));
+        p.setBrush(underMouse() ? c.inputFill : c.surface);
+        p.drawEllipse(cercle);
+        Icones::dessiner(p, cercle.adjusted(10, 10, -10, -10), QStringLiteral("keyboard_arrow_down"), c.onSurface);
+        if (text().isEmpty())
+            return;
+        QFont f = font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        const int largeur = std::max(18, QFontMetrics(f).horizontalAdvance(text()) + 8);
+        const QRectF badge(width() - largeur, 0, largeur, 18);
+        p.setBrush(QColor(0xE4322B));
+        p.drawRoundedRect(badge, 9, 9);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
 
 ListeMessages::ListeMessages(ModeleFil *modele, QWidget *parent, TimingsFil timings)
     : QWidget(parent)
@@ -44,17 +100,9 @@ ListeMessages::ListeMessages(ModeleFil *modele, QWidget *parent, TimingsFil timi
     vue_->viewport()->setMouseTracking(false);
     colonne->addWidget(vue_);
 
-    saut_ = new QToolButton(this);
+    saut_ = new BoutonSaut(this);
     saut_->setObjectName(QStringLiteral("saut-en-bas"));
     saut_->setToolTip(QStringLiteral("Aller aux derniers messages"));
-    saut_->setIcon(Icones::icone(QStringLiteral("keyboard_double_arrow_down"), KovraTheme::current().onSurface));
-    saut_->setIconSize({22, 22});
-    saut_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    saut_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; padding: 8px;"
-                                        " border: 1px solid %2; color: %3; font-weight: bold; }")
-                             .arg(KovraTheme::css(KovraTheme::current().surface),
-                                  KovraTheme::css(KovraTheme::current().outline),
-                                  KovraTheme::css(KovraTheme::current().primary)));
     saut_->hide();
     connect(saut_, &QToolButton::clicked, this, &ListeMessages::allerEnBas);
 
@@ -103,6 +151,22 @@ ListeMessages::ListeMessages(ModeleFil *modele, QWidget *parent, TimingsFil timi
     connect(modele_, &QAbstractItemModel::rowsInserted, this, listeChangee);
     connect(modele_, &QAbstractItemModel::rowsRemoved, this, listeChangee);
     connect(modele_, &QAbstractItemModel::modelReset, this, listeChangee);
+
+    // Media messages being sent: redrawn at each progress event, and while
+    // a ring spins.
+    rotation_ = new QTimer(this);
+    rotation_->setInterval(40);
+    connect(rotation_, &QTimer::timeout, vue_->viewport(), qOverload<>(&QWidget::update));
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(modele_, signal, this, &ListeMessages::suivreEnvois);
+    connect(modele_, &QAbstractItemModel::modelReset, this, &ListeMessages::suivreEnvois);
+    connect(modele_, &QAbstractItemModel::dataChanged, this, &ListeMessages::suivreEnvois);
+    connect(&Transferts::instance(), &Transferts::changed, this, [this] {
+        if (!envoisEnCours_)
+            return;
+        suivreEnvois();
+        vue_->viewport()->update();
+    });
 }
 
 ListeMessages::~ListeMessages() = default;
@@ -193,12 +257,40 @@ void ListeMessages::allerAuMessage(const QString &id)
 void ListeMessages::placerBouton()
 {
     saut_->setVisible(afficherSaut_);
-    saut_->setText(nouveaux_ > 0 ? QString::number(nouveaux_) : QString());
-    saut_->setToolButtonStyle(nouveaux_ > 0 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-    saut_->adjustSize();
-    const int marge = 16;
-    saut_->move(width() - saut_->width() - marge, height() - saut_->height() - marge);
+    saut_->setText(libelleNouveaux(nouveaux_));
+    // The circle 12 px from the right and bottom edges (the badge overhangs it).
+    saut_->move(width() - saut_->width() + 2 - 12, height() - saut_->height() + 2 - 12);
+    saut_->update();
     saut_->raise();
+}
+
+void ListeMessages::suivreEnvois()
+{
+    bool envois = false, tourne = false;
+    for (const Message &m : modele_->messages()) {
+        if (!montreEnvoiEnCours(m))
+            continue;
+        envois = true;
+        tourne = tourne || !etatEnvoi(m).avancement;
+    }
+    envoisEnCours_ = envois;
+    if (tourne && isVisible())
+        rotation_->start();
+    else
+        rotation_->stop();
+}
+
+void ListeMessages::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (envoisEnCours_)
+        suivreEnvois();
+}
+
+void ListeMessages::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    rotation_->stop();
 }
 
 void ListeMessages::resizeEvent(QResizeEvent *event)
@@ -245,7 +337,7 @@ bool ListeMessages::eventFilter(QObject *watched, QEvent *event)
         if (d.manhattanLength() > 8)
             appuiLong_->stop();
         // A drag to the right answers the message.
-        if (!reponduPendantGlisse_ && d.x() > 64 && std::abs(d.y()) < 32) {
+        if (!reponduPendantGlisse_ && d.x() > kPartGlisse * vue_->viewport()->width() && std::abs(d.y()) < 32) {
             reponduPendantGlisse_ = true;
             if (const Message *m = modele_->message(indexAppui_.row()); m && surReponse)
                 surReponse(*m);
@@ -260,10 +352,24 @@ bool ListeMessages::eventFilter(QObject *watched, QEvent *event)
         if (!clic || e->button() != Qt::LeftButton)
             break;
         const QModelIndex index = vue_->indexAt(e->position().toPoint());
-        const Message *m = modele_->message(index.row());
-        if (!m || !index.isValid())
+        const Message *m = index.isValid() ? modele_->message(index.row()) : nullptr;
+        if (!index.isValid()) {
+            // A tap on the thread outside any row: the composer lets the keyboard go.
+            if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == window())
+                focus->clearFocus();
+            break;
+        }
+        if (!m)
             break;
         const DelegueFil::Geometrie g = delegue_->geometrie(vue_->visualRect(index), *modele_, *m);
+        if (montreEnvoiEnCours(*m) && g.media.isValid()) {
+            const CibleEnvoi cible = cibleEnvoi(g.media, etatEnvoi(*m), e->position().toPoint());
+            if (cible != CibleEnvoi::aucune) {
+                appuyerEnvoi(cible, *m, annulerEnvoi ? std::function<void()>([this, mm = *m] { annulerEnvoi(mm); })
+                                                     : std::function<void()>());
+                return true;
+            }
+        }
         const std::optional<ModeleFil::Citation> cit = modele_->citation(*m);
         if (cit && cit->cibleId && g.citation.contains(e->position().toPoint())) {
             allerAuMessage(*cit->cibleId);

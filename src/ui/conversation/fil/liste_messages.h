@@ -27,6 +27,9 @@ namespace kovra {
 class DelegueFil;
 class ModeleFil;
 
+// The count on the jump button: "" for none, "99+" from 100 on.
+QString libelleNouveaux(int nouveaux);
+
 struct TimingsFil
 {
     int surlignageMs = 1400;
@@ -40,6 +43,8 @@ class ListeMessages : public QWidget
 public:
     static constexpr int kSeuilSaut = 320;
     static constexpr int kSeuilAnciens = 300;
+    // A drag to the right past this share of the row's width answers it.
+    static constexpr double kPartGlisse = 0.22;
 
     // `modele` is the caller's; the list reads it and follows its changes.
     explicit ListeMessages(ModeleFil *modele, QWidget *parent = nullptr, TimingsFil timings = {});
@@ -49,6 +54,9 @@ public:
     std::function<void(const Message &)> surReponse;
     // The message and its row's rectangle in window coordinates.
     std::function<void(const Message &, const QRect &)> surActions;
+    // Cancelling a media message being sent (its ring's centre button);
+    // empty: ChatController::annulerEnvoi of the session.
+    std::function<void(const Message &)> annulerEnvoi;
 
     QListView *vue() const { return vue_; }
     ModeleFil *modele() const { return modele_; }
@@ -70,11 +78,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void surDefilement();
     void surPlage(int min, int max);
     void placerBouton();
+    void suivreEnvois();
     void ouvrirActions(const QModelIndex &index);
 
     ModeleFil *modele_;
@@ -85,6 +96,8 @@ private:
     QVariantAnimation *defilement_ = nullptr;
     QTimer *appuiLong_ = nullptr;
     QTimer *finSurlignage_ = nullptr;
+    QTimer *rotation_ = nullptr;
+    bool envoisEnCours_ = false;
     bool afficherSaut_ = false;
     int nouveaux_ = 0;
     bool chargementDemande_ = false;
