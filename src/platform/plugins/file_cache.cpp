@@ -153,7 +153,8 @@ QCoro::Task<QByteArray> FileCache::octets(const QUrl &url)
     co_return f.readAll();
 }
 
-Subscription FileCache::suivre(const QUrl &url, std::function<void(const EtatTelechargement &)> rapport)
+Subscription FileCache::suivre(const QUrl &url, std::function<void(const EtatTelechargement &)> rapport,
+                              EnTetes entetes)
 {
     const QString cible = chemin(url);
     if (!enCours_.contains(url) && QFileInfo(cible).isFile()) {
@@ -169,7 +170,7 @@ Subscription FileCache::suivre(const QUrl &url, std::function<void(const EtatTel
         });
         return Subscription([vivant] { *vivant = false; });
     }
-    Telechargement *t = demarrer(url);
+    Telechargement *t = demarrer(url, entetes);
     const quint64 id = t->prochain++;
     t->auditeurs.insert(id, std::move(rapport));
     return Subscription([t = QPointer<Telechargement>(t), id] {
@@ -178,7 +179,7 @@ Subscription FileCache::suivre(const QUrl &url, std::function<void(const EtatTel
     });
 }
 
-FileCache::Telechargement *FileCache::demarrer(const QUrl &url)
+FileCache::Telechargement *FileCache::demarrer(const QUrl &url, const EnTetes &entetes)
 {
     if (Telechargement *t = enCours_.value(url))
         return t;
@@ -219,6 +220,8 @@ FileCache::Telechargement *FileCache::demarrer(const QUrl &url)
     QNetworkRequest requete(url);
     requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     requete.setTransferTimeout(kSilenceMaxMs);
+    for (const auto &[nom, valeur] : entetes)
+        requete.setRawHeader(nom, valeur);
     QNetworkReply *reponse = reseau_->get(requete);
     reponse->setParent(t);
     const auto ecrire = [t, reponse] {

@@ -18,7 +18,9 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -66,6 +68,10 @@ class FileCache : public QObject
 {
     Q_OBJECT
 public:
+    // Request headers a server asks of its clients (a tile server wants the
+    // application named in User-Agent); the first request of an address sends them.
+    using EnTetes = QList<QPair<QByteArray, QByteArray>>;
+
     // `dossier`: the cache folder; empty: "fichiers" under the application's cache folder.
     explicit FileCache(const QString &dossier = QString(), QObject *parent = nullptr, FileCacheLimites limites = {});
     ~FileCache() override;
@@ -80,7 +86,8 @@ public:
     // Follows the resource: reports progress while it downloads (starting
     // the download when nobody has), then its file or its error. A cached
     // file is reported at once, from the event loop, without a download.
-    Subscription suivre(const QUrl &url, std::function<void(const EtatTelechargement &)> rapport);
+    Subscription suivre(const QUrl &url, std::function<void(const EtatTelechargement &)> rapport,
+                        EnTetes entetes = {});
 
     // The path the resource has (or will have) in the cache.
     QString chemin(const QUrl &url) const;
@@ -94,7 +101,7 @@ Q_SIGNALS:
 
 private:
     class Telechargement;
-    Telechargement *demarrer(const QUrl &url);
+    Telechargement *demarrer(const QUrl &url, const EnTetes &entetes);
     void marquerUtilise(const QString &chemin) const;
     QDateTime maintenant() const;
 

@@ -4,12 +4,15 @@
 #include "platform/plugins/file_cache.h"
 #include "platform/plugins/partage.h"
 #include "support/test_support.h"
+#include "ui/common/rangement_fichier.h"
+#include "ui/conversation/image_viewer_screen.h"
 #include "ui/conversation/medias/image_zoomable.h"
 #include "ui/conversation/medias/video_player_screen.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QMediaPlayer>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -115,7 +118,72 @@ TEST_F(MediasTest, AnUnplayableVideoSaysWhyAndOffersTheDevicesPlayer)
     page.show();
     ASSERT_TRUE(test::waitUntil([&] { return page.erreur().has_value(); }, 15000));
     EXPECT_FALSE(page.pret());
-    EXPECT_FALSE(page.erreur()->isEmpty());
+    EXPECT_EQ(*page.erreur(), QStringLiteral("Impossible de lire la vidéo ici."));
+}
+
+TEST_F(MediasTest, SavingAVideoRunsOnceAtATimeUnderItsSuggestedName)
+{
+    QStringList proposes;
+    remplacerChoixEmplacement([&](QWidget *, QString nom) -> QCoro::Task<std::optional<QString>> {
+        proposes << nom;
+        co_return std::nullopt;
+    });
+    const auto retablir = qScopeGuard([] { remplacerChoixEmplacement({}); });
+    VideoPlayerScreen page(adresse(QStringLiteral("abime.mp4")), nullptr, &cache);
+    auto premier = page.enregistrer();
+    EXPECT_TRUE(page.occupe());
+    EXPECT_FALSE(page.menu()->actions().at(0)->isEnabled());
+    test::await(page.enregistrer());
+    test::await(std::move(premier));
+    EXPECT_FALSE(page.occupe());
+    EXPECT_EQ(proposes, QStringList{QStringLiteral("abime.mp4")});
+    QStringList entrees;
+    for (QAction *a : page.menu()->actions())
+        entrees << a->text();
+    EXPECT_EQ(entrees, (QStringList{QStringLiteral("Enregistrer"), QStringLiteral("Partager"),
+                                    QStringLiteral("Ouvrir en externe")}));
+}
+
+TEST_F(MediasTest, ThePhotoPageSavesAndSharesThroughTheCache)
+{
+    QStringList proposes;
+    const QString copie = dossier.path() + QStringLiteral("/copie.png");
+    remplacerChoixEmplacement([&](QWidget *, QString nom) -> QCoro::Task<std::optional<QString>> {
+        proposes << nom;
+        const std::optional<QString> choisi = copie;
+        co_return choisi;
+    });
+    QList<DemandePartage> partages;
+    Partage::setHandler([&](const DemandePartage &d) {
+        partages.append(d);
+        return false;
+    });
+    const auto retablir = qScopeGuard([] {
+        remplacerChoixEmplacement({});
+        Partage::setHandler({});
+    });
+    ImageViewerScreen page(adresse(QStringLiteral("photo.png")) + QStringLiteral("?x=1"), nullptr, &cache);
+    test::await(page.enregistrer());
+    QFile f(copie);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), png);
+    EXPECT_EQ(proposes, QStringList{QStringLiteral("photo.png")});
+    // A photo the cache cannot have never reaches the save dialog.
+    ImageViewerScreen absente(adresse(QStringLiteral("absente")), nullptr, &cache);
+    test::await(absente.enregistrer());
+    EXPECT_EQ(proposes.size(), 1);
+
+    test::await(page.partager());
+    ASSERT_EQ(partages.size(), 2);
+    ASSERT_TRUE(partages[0].fichier.has_value());
+    EXPECT_EQ(partages[0].fichier->typeMime, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(partages[0].fichier->nom, QStringLiteral("photo.jpg"));
+    EXPECT_EQ(partages[1].texte, page.adresse());
+    QStringList entrees;
+    for (QAction *a : page.menu()->actions())
+        entrees << a->text();
+    EXPECT_EQ(entrees, (QStringList{QStringLiteral("Enregistrer"), QStringLiteral("Partager"),
+                                    QStringLiteral("Ouvrir dans le navigateur")}));
 }
 
 TEST_F(MediasTest, SharingRunsOnceAtATimeAndFallsBackToTheAddress)

@@ -1,6 +1,8 @@
 #include "ui/conversation/fil/actions_message.h"
 
 #include "ui/conversation/ecran/crochets_conversation.h"
+#include "ui/conversation/forward_picker.h"
+
 #include "platform/plugins/file_cache.h"
 #include "platform/plugins/partage.h"
 #include "state/chat_controller.h"
@@ -267,7 +269,11 @@ ContexteActionsMessage ContexteActionsMessage::depuis(ChatController &controleur
     if (const auto &choix = CrochetsConversation::application().choisirDestinataire)
         c.choisirDestinataire = choix;
     else
-        c.choisirDestinataire = &choisirDestinataireProvisoire;
+        c.choisirDestinataire = [ctrl](QWidget *vue) -> QCoro::Task<std::optional<Conversation>> {
+            if (!ctrl)
+                return choisirDestinataireProvisoire(vue);
+            return ForwardPicker::choisir(vue, *ctrl);
+        };
     return c;
 }
 

@@ -81,6 +81,8 @@ void FilConversation::actualiser()
         pile_->setCurrentWidget(attente_);
         return;
     }
+    if (const std::optional<Conversation> conv = c.selected())
+        modele_->setNomContact(conv->contactName.isEmpty() ? conv->id : conv->contactName);
     const bool complete = !c.canLoadOlderMessages();
     if (!c.messages().isSharedWith(fenetre_) || complete != fenetreComplete_) {
         fenetre_ = c.messages();

@@ -51,6 +51,10 @@ public:
     int ligneDuMessage(const QString &id) const;
     std::optional<Citation> citation(const Message &m) const;
 
+    // The name a quote from the contact is shown under.
+    void setNomContact(const QString &nom) { nomContact_ = nom; }
+    const QString &nomContact() const { return nomContact_; }
+
     // The identifier of the highlighted message.
     void setSurligne(std::optional<QString> id);
     const std::optional<QString> &surligne() const { return surligne_; }
@@ -73,6 +77,7 @@ private:
     bool hasMore_ = false;
     QDateTime maintenant_ = QDateTime::currentDateTime();
     std::optional<QString> surligne_;
+    QString nomContact_;
 };
 
 // The label of a quoted message without text, by its type.

@@ -64,14 +64,15 @@ VideoPlayerScreen::VideoPlayerScreen(const QString &adresse, QWidget *parent, Fi
     plus->setIcon(Icones::icone(QStringLiteral("more_vert"), Qt::white));
     plus->setIconSize({24, 24});
     plus->setAutoRaise(true);
-    plus->setToolTip(QStringLiteral("Plus d'actions"));
+    plus->setToolTip(QStringLiteral("Options"));
     plus->setPopupMode(QToolButton::InstantPopup);
     menu_ = new QMenu(plus);
+    menu_->setToolTipsVisible(true);
     actionEnregistrer_ = menu_->addAction(Icones::icone(QStringLiteral("download")), QStringLiteral("Enregistrer"));
+    actionEnregistrer_->setToolTip(QStringLiteral("Choisir où la ranger"));
     actionPartager_ = menu_->addAction(Icones::icone(QStringLiteral("share")), QStringLiteral("Partager"));
-    menu_->addAction(Icones::icone(QStringLiteral("open_in_new")),
-                     QStringLiteral("Ouvrir avec le lecteur de l'appareil"), this,
-                     &VideoPlayerScreen::ouvrirAvecLeLecteur);
+    menu_->addAction(Icones::icone(QStringLiteral("open_in_new")), QStringLiteral("Ouvrir en externe"), this,
+                     [this] { ExternalLinks::open(QUrl(adresse_)); });
     connect(actionEnregistrer_, &QAction::triggered, this,
             [this] { async::fireAndForget(enregistrer(), kTag); });
     connect(actionPartager_, &QAction::triggered, this, [this] { async::fireAndForget(partager(), kTag); });
@@ -95,10 +96,14 @@ VideoPlayerScreen::VideoPlayerScreen(const QString &adresse, QWidget *parent, Fi
     texteErreur_ = new QLabel(pageErreur_);
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setWordWrap(true);
-    texteErreur_->setStyleSheet(QStringLiteral("color: #BDBDBD; font-size: 13px;"));
+    texteErreur_->setStyleSheet(QStringLiteral("color: #BDBDBD; font-size: 15px;"));
     erreurColonne->addWidget(texteErreur_);
-    auto *externe = new QPushButton(QStringLiteral("Ouvrir avec le lecteur de l'appareil"), pageErreur_);
-    connect(externe, &QPushButton::clicked, this, &VideoPlayerScreen::ouvrirAvecLeLecteur);
+    erreurColonne->addSpacing(16);
+    auto *externe = new QPushButton(Icones::icone(QStringLiteral("play_arrow"), Qt::white),
+                                    QStringLiteral("Ouvrir avec le lecteur de l'appareil"), pageErreur_);
+    externe->setProperty("kovraRole", QStringLiteral("raised"));
+    connect(externe, &QPushButton::clicked, this,
+            [this] { async::fireAndForget(ouvrirAvecLAppareil(), kTag); });
     erreurColonne->addWidget(externe, 0, Qt::AlignCenter);
     erreurColonne->addStretch();
     pile_->addWidget(pageErreur_);
@@ -239,16 +244,27 @@ void VideoPlayerScreen::surErreur(const QString &texte)
         return;
     log::line(kTag, QStringLiteral("Lecture vidéo impossible (") + adresse_ + QStringLiteral(") : ") + texte);
     // The player's own words are for the log; the agent reads French.
-    erreur_ = QStringLiteral("Cette vidéo ne peut pas être lue ici.");
+    erreur_ = QStringLiteral("Impossible de lire la vidéo ici.");
     texteErreur_->setText(*erreur_);
     pile_->setCurrentWidget(pageErreur_);
     commandes_->hide();
 }
 
-void VideoPlayerScreen::ouvrirAvecLeLecteur()
+QCoro::Task<void> VideoPlayerScreen::ouvrirAvecLAppareil()
 {
-    const QString local = cache_.chemin(QUrl(adresse_));
-    ExternalLinks::open(cache_.enCache(QUrl(adresse_)) ? QUrl::fromLocalFile(local) : QUrl(adresse_));
+    const QString adresse = adresse_;
+    FileCache &cache = cache_;
+    bool ouvert = false;
+    try {
+        QCoro::Task<QString> t = cache.fichier(QUrl(adresse));
+        const QString chemin = co_await std::move(t);
+        ouvert = ExternalLinks::open(QUrl::fromLocalFile(chemin));
+    } catch (const std::exception &e) {
+        log::line(kTag, QStringLiteral("fichier vidéo indisponible : ") + QString::fromUtf8(e.what()));
+    }
+    // Nothing took the local file: the address, for the browser or a player.
+    if (!ouvert)
+        ExternalLinks::open(QUrl(adresse));
 }
 
 void VideoPlayerScreen::setOccupe(bool occupe)
@@ -297,16 +313,23 @@ QCoro::Task<void> VideoPlayerScreen::enregistrer()
     QPointer<VideoPlayerScreen> self(this);
     const QString adresse = adresse_;
     FileCache &cache = cache_;
+    MessagerAuPremierPlan::afficher(this, BarreMessage::info(QStringLiteral("Préparation du fichier…"), 3000));
+    bool echec = false;
     try {
-        const QByteArray octets = co_await cache.octets(QUrl(adresse));
-        const ResultatRangement r =
-            co_await rangerFichier(self, octets, nomDeFichierDepuisUrl(adresse, QStringLiteral("video.mp4")));
-        annoncerRangement(self, r, QStringLiteral("Vidéo"));
+        QCoro::Task<QByteArray> lecture = cache.octets(QUrl(adresse));
+        const QByteArray octets = co_await std::move(lecture);
+        QCoro::Task<ResultatRangement> rangement =
+            rangerFichier(self, octets, nomDeFichierDepuisUrl(adresse, QStringLiteral("video.mp4")));
+        const ResultatRangement r = co_await std::move(rangement);
+        if (self)
+            annoncerRangement(self, r, QStringLiteral("Vidéo"));
     } catch (const std::exception &e) {
         log::line(kTag, QStringLiteral("enregistrement impossible : ") + QString::fromUtf8(e.what()));
-        if (self)
-            MessagerAuPremierPlan::afficher(self,
-                                            BarreMessage::erreur(QStringLiteral("Enregistrement impossible.")));
+        echec = true;
+    }
+    if (echec) {
+        QCoro::Task<void> t = afficherErreurRacine(QStringLiteral("Enregistrement impossible : vidéo introuvable."));
+        co_await std::move(t);
     }
     if (self)
         self->setOccupe(false);

@@ -5,8 +5,9 @@
 // when the cache cannot have it the video plays from its address. Playback
 // (Qt Multimedia) starts by itself once the player is ready, with play and
 // pause, a seek bar, the time and the speeds 0.5 to 2. A video that cannot
-// be played shows why and offers the computer's own player. The menu saves
-// or shares the video, one at a time.
+// be played says so and offers the computer's own player. The "Options"
+// menu saves or shares the video, one at a time, or opens its address
+// outside. Any screen opens it with `open(context, address)`.
 #include "utils/subscription.h"
 
 #include <QCoroTask>
@@ -54,7 +55,8 @@ public:
     // The menu's entries.
     QCoro::Task<void> partager();
     QCoro::Task<void> enregistrer();
-    void ouvrirAvecLeLecteur();
+    // The local file handed to the computer's own player, else the address.
+    QCoro::Task<void> ouvrirAvecLAppareil();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
