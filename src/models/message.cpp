@@ -59,43 +59,6 @@ QString valueJson(const backend::Value &v)
 
 } // namespace
 
-namespace {
-
-QJsonObject extrasOf(const std::optional<QString> &json)
-{
-    if (!json || json->isEmpty())
-        return {};
-    return QJsonDocument::fromJson(json->toUtf8()).object();
-}
-
-} // namespace
-
-std::optional<PositionPartagee> Message::position() const
-{
-    const QJsonValue loc = extrasOf(extrasJson).value(QStringLiteral("location"));
-    if (!loc.isObject())
-        return std::nullopt;
-    const QJsonObject o = loc.toObject();
-    if (!o.value(QStringLiteral("lat")).isDouble() || !o.value(QStringLiteral("lng")).isDouble())
-        return std::nullopt;
-    return PositionPartagee{o.value(QStringLiteral("lat")).toDouble(), o.value(QStringLiteral("lng")).toDouble(),
-                            o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("address")).toString()};
-}
-
-QVariantList Message::contactsPartages() const
-{
-    const QJsonValue contacts = extrasOf(extrasJson).value(QStringLiteral("contacts"));
-    return contacts.isArray() ? contacts.toArray().toVariantList() : QVariantList();
-}
-
-std::optional<QString> Message::transfere() const
-{
-    const QJsonValue mark = extrasOf(extrasJson).value(QStringLiteral("transfere"));
-    if (!mark.isString() || mark.toString().isEmpty())
-        return std::nullopt;
-    return mark.toString();
-}
-
 std::optional<QString> extrasDepuisFirestore(const backend::Map &data)
 {
     QStringList parts;

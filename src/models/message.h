@@ -4,6 +4,7 @@
 // the message actions and the composer's reply. The extras of a message
 // (a shared position, shared contact cards, a forwarding mark) travel as
 // the JSON text of `extrasJson` and are read back by their getters.
+#include "models/message_extras.h"
 #include "platform/backend/value.h"
 
 #include <QDateTime>
@@ -17,17 +18,6 @@ namespace kovra {
 enum class MessageDirection { incoming, outgoing };
 enum class MessageStatus { queued, pending, sent, delivered, read, failed };
 enum class MessageType { text, image, audio, video, document, template_, interactive, system };
-
-// A position shared in a message.
-struct PositionPartagee
-{
-    double lat = 0;
-    double lng = 0;
-    QString name;
-    QString address;
-
-    bool operator==(const PositionPartagee &) const = default;
-};
 
 struct Message
 {
@@ -57,12 +47,11 @@ struct Message
     std::optional<QString> extrasJson;
 
     bool isOutgoing() const { return direction == MessageDirection::outgoing; }
-    // The shared position of the extras; none when absent or unreadable.
-    std::optional<PositionPartagee> position() const;
-    // The shared contact cards of the extras, as stored; empty when none.
-    QVariantList contactsPartages() const;
-    // The forwarding mark of the extras; none when absent.
-    std::optional<QString> transfere() const;
+    // The extras, read afresh at each call (models/message_extras).
+    std::optional<PositionPartagee> position() const { return positionDe(extrasJson); }
+    QList<ContactPartage> contactsPartages() const { return contactsDe(extrasJson); }
+    // Empty when the message was not forwarded.
+    QString transfere() const { return transfereDe(extrasJson); }
 
     bool operator==(const Message &) const = default;
 };

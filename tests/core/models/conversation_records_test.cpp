@@ -93,18 +93,17 @@ TEST(MessageRecord, ReadsItsExtrasBack)
         std::optional<QString> json;
         std::optional<PositionPartagee> position;
         int contacts;
-        std::optional<QString> transfere;
+        QString transfere;
     };
     const Case cases[] = {
-        {"none", std::nullopt, std::nullopt, 0, std::nullopt},
+        {"none", std::nullopt, std::nullopt, 0, {}},
         {"all three",
          QStringLiteral("{\"location\":{\"lat\":-4.3,\"lng\":15,\"name\":\"Bureau\",\"address\":\"Av. Kasa-Vubu\"},"
                         "\"contacts\":[{\"nom\":\"Ana\"},{\"nom\":\"Ben\"}],\"transfere\":\"oui\"}"),
          PositionPartagee{-4.3, 15, QStringLiteral("Bureau"), QStringLiteral("Av. Kasa-Vubu")}, 2,
          QStringLiteral("oui")},
-        {"damaged text", QStringLiteral("{\"location\":"), std::nullopt, 0, std::nullopt},
-        {"latitude as text", QStringLiteral("{\"location\":{\"lat\":\"1\",\"lng\":2}}"), std::nullopt, 0,
-         std::nullopt},
+        {"damaged text", QStringLiteral("{\"location\":"), std::nullopt, 0, {}},
+        {"latitude as text", QStringLiteral("{\"location\":{\"lat\":\"1\",\"lng\":2}}"), std::nullopt, 0, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
