@@ -3,6 +3,7 @@
 #include "data/callable_client.h"
 #include "data/resilient_reads.h"
 #include "data/stage_fields.h"
+#include "data/storage_cleanup.h"
 #include "models/map_fields.h"
 #include "models/texte_plie.h"
 #include "models/type_de_mime.h"
@@ -695,20 +696,7 @@ QVariantMap donneesSuppression(const QString &conversationId)
 // other messages and are never deleted from here. Failures are ignored.
 QCoro::Task<void> supprimerFichierStocke(QString url)
 {
-    if (url.isEmpty() || url.contains(QLatin1String("%2Fmediatheque%2F")) ||
-        url.contains(QLatin1String("/mediatheque/")))
-        co_return;
-    backend::FileStorage *stockage = backend::BackendServices::current().storage;
-    if (!stockage)
-        co_return;
-    backend::Result<backend::StorageRef> ref = stockage->refFromUrl(url);
-    if (!ref.ok())
-        co_return;
-    try {
-        QCoro::Task<void> suppression = ref->deleteObject();
-        co_await std::move(suppression);
-    } catch (const std::exception &) {
-    }
+    return deleteStorageByUrl(std::move(url));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "models/map_fields.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -49,6 +50,20 @@ int nonVides(const QStringList &l)
     return n;
 }
 
+// Trimmed, blanks dropped, at most `garder`.
+QStringList nettoyes(const QStringList &l, int garder)
+{
+    QStringList out;
+    for (const QString &s : l) {
+        if (out.size() == garder)
+            break;
+        const QString t = s.trimmed();
+        if (!t.isEmpty())
+            out.append(t);
+    }
+    return out;
+}
+
 const QRegularExpression &motifVariable()
 {
     static const QRegularExpression re(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
@@ -80,18 +95,23 @@ AutoMessageContent AutoMessageContent::fromMap(const QVariantMap &m)
 
 QVariantMap AutoMessageContent::toMap() const
 {
+    const bool media = hasMedia();
+    const QVariant nul;
     QVariantMap m;
-    m.insert(QStringLiteral("text"), text);
-    m.insert(QStringLiteral("mediaType"), mediaType);
-    m.insert(QStringLiteral("mediaUrl"), mediaUrl);
-    m.insert(QStringLiteral("mimeType"), mimeType);
-    m.insert(QStringLiteral("mediaSize"), mediaSize);
-    m.insert(QStringLiteral("mediaDurationMs"), mediaDurationMs);
-    m.insert(QStringLiteral("fileName"), fileName);
+    m.insert(QStringLiteral("text"), text.trimmed());
+    m.insert(QStringLiteral("mediaType"), media ? mediaType : QStringLiteral("none"));
+    m.insert(QStringLiteral("mediaUrl"), media ? QVariant(mediaUrl) : nul);
+    m.insert(QStringLiteral("mimeType"), media ? QVariant(mimeType) : nul);
+    m.insert(QStringLiteral("mediaSize"), media ? QVariant(mediaSize) : nul);
+    m.insert(QStringLiteral("mediaDurationMs"), media ? QVariant(mediaDurationMs) : nul);
+    m.insert(QStringLiteral("fileName"),
+             media && mediaType == QLatin1String("document") ? QVariant(fileName) : nul);
     m.insert(QStringLiteral("kind"), kind);
-    m.insert(QStringLiteral("buttons"), QVariant(buttons).toList());
-    m.insert(QStringLiteral("listButtonLabel"), listButtonLabel);
-    m.insert(QStringLiteral("listItems"), QVariant(listItems).toList());
+    const bool boutons = kind == QLatin1String("buttons");
+    const bool liste = kind == QLatin1String("list");
+    m.insert(QStringLiteral("buttons"), QVariant(boutons ? nettoyes(buttons, 3) : QStringList()).toList());
+    m.insert(QStringLiteral("listButtonLabel"), liste ? listButtonLabel.trimmed() : QString());
+    m.insert(QStringLiteral("listItems"), QVariant(liste ? nettoyes(listItems, 10) : QStringList()).toList());
     return m;
 }
 
@@ -146,6 +166,62 @@ QuickReply QuickReply::fromMap(const QString &id, const QVariantMap &m)
     const QVariant secteur = m.value(QStringLiteral("demoSecteur"));
     q.demoSecteur = fields::isNull(secteur) ? QString() : fields::textForm(secteur);
     return q;
+}
+
+bool QuickReply::estVideo() const
+{
+    return content.mediaType == QLatin1String("video") && content.hasMedia();
+}
+
+bool QuickReply::estDemoPublique() const
+{
+    if (!estVideo())
+        return false;
+    return demoPublique.value_or(shortcut.toLower().startsWith(QLatin1String("demo_")));
+}
+
+QString QuickReply::secteurAffiche() const
+{
+    const QString saisi = demoSecteur.trimmed();
+    return saisi.isEmpty() ? secteurDeDemo(shortcut) : saisi;
+}
+
+QString secteurDeDemo(const QString &shortcut)
+{
+    static const QHash<QString, QString> secteurs{
+        {QStringLiteral("commerce"), QStringLiteral("Commerce")},
+        {QStringLiteral("boulangerie"), QStringLiteral("Boulangerie")},
+        {QStringLiteral("restaurant"), QStringLiteral("Restaurant et bar")},
+        {QStringLiteral("ecole"), QStringLiteral("École")},
+        {QStringLiteral("sante"), QStringLiteral("Santé")},
+        {QStringLiteral("hotel"), QStringLiteral("Hôtel")},
+        {QStringLiteral("salon"), QStringLiteral("Salon de beauté")},
+        {QStringLiteral("pressing"), QStringLiteral("Pressing")},
+        {QStringLiteral("change"), QStringLiteral("Bureau de change")},
+        {QStringLiteral("epargne"), QStringLiteral("Épargne et crédit")},
+        {QStringLiteral("epargne_carte"), QStringLiteral("Épargne à la carte")},
+        {QStringLiteral("ong"), QStringLiteral("ONG et associations")},
+        {QStringLiteral("transport"), QStringLiteral("Transport")},
+        {QStringLiteral("location"), QStringLiteral("Location")},
+        {QStringLiteral("parking"), QStringLiteral("Parking")},
+        {QStringLiteral("sport"), QStringLiteral("Salle de sport")},
+        {QStringLiteral("taxes"), QStringLiteral("Collecte de taxes")},
+        {QStringLiteral("abonnement"), QStringLiteral("Services au mois")},
+    };
+    static const QRegularExpression soulignes(QStringLiteral("_+"));
+    QString cle = shortcut.trimmed().toLower();
+    qsizetype debut = 0;
+    while (debut < cle.size() && cle.at(debut) == QLatin1Char('/'))
+        ++debut;
+    cle = cle.mid(debut);
+    if (cle.startsWith(QLatin1String("demo_")))
+        cle = cle.mid(5);
+    if (const auto it = secteurs.constFind(cle); it != secteurs.constEnd())
+        return *it;
+    const QString libelle = QString(cle).replace(soulignes, QStringLiteral(" ")).trimmed();
+    if (libelle.isEmpty())
+        return {};
+    return libelle.left(1).toUpper() + libelle.mid(1);
 }
 
 int compterVariables(const QString &body)

@@ -4,8 +4,9 @@
 //
 // `AutoMessageContent` is the rich content a quick reply carries (text,
 // media by address, buttons or list); `QuickReply` is one document of
-// tenants/<t>/quickReplies; `SlashTemplate` is an approved template reduced
-// to what the composer sends. Pure records: no I/O.
+// tenants/<t>/quickReplies, which a video reply may also offer as a public
+// demonstration labelled with a business sector; `SlashTemplate` is an
+// approved template reduced to what the composer sends. Pure records: no I/O.
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -30,6 +31,10 @@ struct AutoMessageContent
     // Reads the content's own keys of a stored map; a key of the wrong kind
     // reads as missing (a quick reply is never dropped for one bad field).
     static AutoMessageContent fromMap(const QVariantMap &m);
+    // The stored form: the text trimmed; the media fields null without
+    // media (the file name also for anything but a document); the buttons
+    // (3 at most) and the items (10 at most) trimmed, blanks dropped, and
+    // empty unless the kind uses them; the menu label only for a list.
     QVariantMap toMap() const;
 
     bool hasMedia() const { return mediaType != QLatin1String("none") && !mediaUrl.isEmpty(); }
@@ -56,7 +61,21 @@ struct QuickReply
     // content pending.
     bool isPlainText() const { return content.isSimple() && !content.hasMedia(); }
     QString preview() const { return content.preview(); }
+
+    // A video that can be played (media type "video" with an address).
+    bool estVideo() const;
+    // Only a video: the stored flag when there is one, else whether the
+    // shortcut starts with "demo_".
+    bool estDemoPublique() const;
+    // The typed sector label, else the one the shortcut names.
+    QString secteurAffiche() const;
 };
+
+// The business sector a demonstration shortcut names: "/demo_boulangerie"
+// gives "Boulangerie" (a known sector's own label), "demo_cafe__du_coin"
+// gives "Cafe du coin" (underscores as spaces, first letter upper case),
+// "demo_" alone gives "".
+QString secteurDeDemo(const QString &shortcut);
 
 struct SlashTemplate
 {

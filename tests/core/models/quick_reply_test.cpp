@@ -83,8 +83,9 @@ TEST(QuickReplyTest, ContentValidityPreviewAndPlainText)
     AutoMessageContent boutons = QuickReply::fromMap(QStringLiteral("q"), cases[4].doc).content;
     EXPECT_FALSE(boutons.copyWith(QStringLiteral("   ")).isValid());
     EXPECT_TRUE(boutons.copyWith(QStringLiteral("Autre")).isValid());
+    // The stored form keeps the titled buttons only.
     const QVariantMap carte = boutons.toMap();
-    EXPECT_EQ(AutoMessageContent::fromMap(carte).buttons, boutons.buttons);
+    EXPECT_EQ(AutoMessageContent::fromMap(carte).buttons, QStringList{QStringLiteral("Oui")});
 }
 
 TEST(QuickReplyTest, VariablesCountedAsWrittenAndFilledInOrder)
@@ -149,6 +150,126 @@ TEST(QuickReplyTest, OnlyApprovedTemplatesWithTheirParts)
     EXPECT_FALSE(m->header);
     EXPECT_EQ(m->body, QString());
     EXPECT_EQ(m->variableCount, 0);
+}
+
+TEST(QuickReplyTest, SectorOfADemonstrationShortcut)
+{
+    const struct
+    {
+        const char *raccourci;
+        const char *secteur;
+    } cases[] = {
+        {"/demo_boulangerie", "Boulangerie"},
+        {"demo_epargne_carte", "Épargne à la carte"},
+        {"demo_epargne", "Épargne et crédit"},
+        {"  //DEMO_Hotel ", "Hôtel"},
+        {"demo_cafe__du_coin", "Cafe du coin"},
+        {"demo_", ""},
+        {"demo___", ""},
+        {"restaurant", "Restaurant et bar"},
+        {"promo_mai", "Promo mai"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.raccourci);
+        EXPECT_EQ(secteurDeDemo(QString::fromUtf8(c.raccourci)), QString::fromUtf8(c.secteur));
+    }
+}
+
+TEST(QuickReplyTest, PublicDemonstrationsAreVideosByFlagOrShortcut)
+{
+    auto reponse = [](const char *raccourci, const char *media, const char *url, std::optional<bool> drapeau,
+                      const char *secteur = "") {
+        QuickReply q;
+        q.shortcut = QString::fromUtf8(raccourci);
+        q.content.mediaType = QString::fromUtf8(media);
+        q.content.mediaUrl = QString::fromUtf8(url);
+        q.demoPublique = drapeau;
+        q.demoSecteur = QString::fromUtf8(secteur);
+        return q;
+    };
+    const struct
+    {
+        const char *nom;
+        QuickReply q;
+        bool video;
+        bool publique;
+        const char *secteur;
+    } cases[] = {
+        {"video demo_ without flag", reponse("demo_hotel", "video", "https://s/v.mp4", std::nullopt), true, true,
+         "Hôtel"},
+        {"video demo_ flagged false", reponse("demo_hotel", "video", "https://s/v.mp4", false), true, false, "Hôtel"},
+        {"video other shortcut flagged", reponse("visite", "video", "https://s/v.mp4", true), true, true, "Visite"},
+        {"video other shortcut", reponse("visite", "video", "https://s/v.mp4", std::nullopt), true, false, "Visite"},
+        {"upper-case DEMO_", reponse("DEMO_salon", "video", "https://s/v.mp4", std::nullopt), true, true,
+         "Salon de beauté"},
+        {"video without address", reponse("demo_hotel", "video", "", true), false, false, "Hôtel"},
+        {"image flagged", reponse("demo_hotel", "image", "https://s/i.jpg", true), false, false, "Hôtel"},
+        {"typed sector wins", reponse("demo_hotel", "video", "https://s/v.mp4", std::nullopt, "  Auberge "), true,
+         true, "Auberge"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(c.q.estVideo(), c.video);
+        EXPECT_EQ(c.q.estDemoPublique(), c.publique);
+        EXPECT_EQ(c.q.secteurAffiche(), QString::fromUtf8(c.secteur));
+    }
+}
+
+TEST(QuickReplyTest, StoredFormKeepsOnlyWhatTheKindAndMediaUse)
+{
+    AutoMessageContent simple;
+    simple.text = QStringLiteral("  Bonjour  ");
+    simple.mediaUrl = QStringLiteral("https://s/x.jpg"); // no media type: no media
+    simple.fileName = QStringLiteral("x.jpg");
+    simple.buttons = {QStringLiteral("Oui")};
+    simple.listButtonLabel = QStringLiteral("Voir");
+    simple.listItems = {QStringLiteral("A")};
+    const QVariantMap s = simple.toMap();
+    EXPECT_EQ(s.value("text").toString(), QStringLiteral("Bonjour"));
+    EXPECT_EQ(s.value("mediaType").toString(), QStringLiteral("none"));
+    for (const char *cle : {"mediaUrl", "mimeType", "mediaSize", "mediaDurationMs", "fileName"}) {
+        ASSERT_TRUE(s.contains(QString::fromLatin1(cle))) << cle;
+        EXPECT_FALSE(s.value(QString::fromLatin1(cle)).isValid()) << cle;
+    }
+    EXPECT_TRUE(s.value("buttons").toList().isEmpty());
+    EXPECT_EQ(s.value("listButtonLabel").toString(), QString());
+    EXPECT_TRUE(s.value("listItems").toList().isEmpty());
+
+    AutoMessageContent boutons;
+    boutons.kind = QStringLiteral("buttons");
+    boutons.text = QStringLiteral("Choisissez");
+    boutons.mediaType = QStringLiteral("image");
+    boutons.mediaUrl = QStringLiteral("https://s/x.jpg");
+    boutons.mimeType = QStringLiteral("image/jpeg");
+    boutons.mediaSize = 1200;
+    boutons.fileName = QStringLiteral("x.jpg");
+    boutons.buttons = {QStringLiteral(" Oui "), QStringLiteral(" "), QStringLiteral("Non"), QStringLiteral("Peut-être"),
+                       QStringLiteral("Jamais")};
+    boutons.listItems = {QStringLiteral("A")};
+    const QVariantMap b = boutons.toMap();
+    EXPECT_EQ(b.value("mediaUrl").toString(), QStringLiteral("https://s/x.jpg"));
+    EXPECT_EQ(b.value("mediaSize").toLongLong(), 1200);
+    EXPECT_FALSE(b.value("fileName").isValid()); // only a document keeps its name
+    EXPECT_EQ(b.value("buttons").toStringList(), (QStringList{"Oui", "Non", "Peut-être"}));
+    EXPECT_TRUE(b.value("listItems").toList().isEmpty());
+
+    AutoMessageContent liste;
+    liste.kind = QStringLiteral("list");
+    liste.text = QStringLiteral("Menu");
+    liste.mediaType = QStringLiteral("document");
+    liste.mediaUrl = QStringLiteral("https://s/tarifs.pdf");
+    liste.fileName = QStringLiteral("tarifs.pdf");
+    liste.listButtonLabel = QStringLiteral("  Voir  ");
+    for (int i = 1; i <= 12; ++i)
+        liste.listItems.append(QStringLiteral(" Choix %1 ").arg(i));
+    const QVariantMap l = liste.toMap();
+    EXPECT_EQ(l.value("fileName").toString(), QStringLiteral("tarifs.pdf"));
+    EXPECT_EQ(l.value("listButtonLabel").toString(), QStringLiteral("Voir"));
+    EXPECT_EQ(l.value("listItems").toStringList().size(), 10);
+    EXPECT_EQ(l.value("listItems").toStringList().first(), QStringLiteral("Choix 1"));
+    // Read back, the stored form gives the same content.
+    EXPECT_EQ(AutoMessageContent::fromMap(l).toMap(), l);
 }
 
 } // namespace

@@ -394,18 +394,17 @@ TEST_F(ComposerEnvoisTest, LibraryItemsGoByTheirAddress)
 TEST_F(ComposerEnvoisTest, PositionCardAndInteractiveSheets)
 {
     composer();
-    // A position pasted as coordinates.
+    // A position pasted as a map link.
     QCoro::Task<void> position = bar().envoyerUnePosition();
     ASSERT_TRUE(waitUntil([&] { return feuille(QStringLiteral("feuillePosition")) != nullptr; }));
     QWidget *f = feuille(QStringLiteral("feuillePosition"));
-    f->findChild<QLineEdit *>(QStringLiteral("coordonnees"))->setText(QStringLiteral("pas une position"));
-    f->findChild<QPushButton *>(QStringLiteral("envoyerPosition"))->click();
-    pumpEvents(30);
-    EXPECT_NE(feuille(QStringLiteral("feuillePosition")), nullptr);
-    f->findChild<QLineEdit *>(QStringLiteral("coordonnees"))
+    auto *envoyerPosition = f->findChild<QPushButton *>(QStringLiteral("envoyerPosition"));
+    f->findChild<QLineEdit *>(QStringLiteral("lienCarte"))->setText(QStringLiteral("pas une position"));
+    EXPECT_FALSE(envoyerPosition->isEnabled());
+    f->findChild<QLineEdit *>(QStringLiteral("lienCarte"))
         ->setText(QStringLiteral("https://maps.example/?q=-4.3217,15.3125"));
-    f->findChild<QLineEdit *>(QStringLiteral("nomLieu"))->setText(QStringLiteral("Atelier"));
-    f->findChild<QPushButton *>(QStringLiteral("envoyerPosition"))->click();
+    f->findChild<QLineEdit *>(QStringLiteral("nomLieu"))->setText(QStringLiteral(" Atelier "));
+    envoyerPosition->click();
     await(std::move(position));
     ASSERT_TRUE(waitUntil([&] { return remote_->callsNamed(QStringLiteral("sendLocation")).size() == 1; }));
     EXPECT_EQ(remote_->callsNamed(QStringLiteral("sendLocation")).at(0).args,
@@ -416,7 +415,7 @@ TEST_F(ComposerEnvoisTest, PositionCardAndInteractiveSheets)
     ASSERT_TRUE(waitUntil([&] { return feuille(QStringLiteral("feuilleContacts")) != nullptr; }));
     f = feuille(QStringLiteral("feuilleContacts"));
     f->findChild<QLineEdit *>(QStringLiteral("nomCarte"))->setText(QStringLiteral("Service client"));
-    f->findChild<QLineEdit *>(QStringLiteral("telephoneCarte"))->setText(QStringLiteral("+243810000000"));
+    f->findChild<QLineEdit *>(QStringLiteral("numerosCarte"))->setText(QStringLiteral("+243810000000"));
     f->findChild<QPushButton *>(QStringLiteral("envoyerCartes"))->click();
     await(std::move(carte));
     ASSERT_TRUE(waitUntil([&] { return remote_->callsNamed(QStringLiteral("sendContacts")).size() == 1; }));
@@ -424,15 +423,18 @@ TEST_F(ComposerEnvoisTest, PositionCardAndInteractiveSheets)
     ASSERT_EQ(cartes.size(), 1);
     EXPECT_EQ(cartes.at(0).toMap().value(QStringLiteral("nom")).toString(), QStringLiteral("Service client"));
 
-    // Buttons.
+    // Buttons: the sheet sends by itself and closes.
     QCoro::Task<void> menu = bar().envoyerUnMenu();
-    ASSERT_TRUE(waitUntil([&] { return feuille(QStringLiteral("feuilleInteractif")) != nullptr; }));
-    f = feuille(QStringLiteral("feuilleInteractif"));
-    f->findChild<QPlainTextEdit *>(QStringLiteral("corps"))->setPlainText(QStringLiteral("Quand passez-vous ?"));
-    f->findChild<QPlainTextEdit *>(QStringLiteral("options"))->setPlainText(QStringLiteral("Matin\n\nSoir\n"));
+    ASSERT_TRUE(waitUntil([&] { return feuille(QStringLiteral("composeurInteractif")) != nullptr; }));
+    f = feuille(QStringLiteral("composeurInteractif"));
+    f->findChild<QPlainTextEdit *>(QStringLiteral("corpsInteractif"))->setPlainText(QStringLiteral("Quand passez-vous ?"));
+    const QList<QLineEdit *> titres = f->findChildren<QLineEdit *>(QStringLiteral("titreOption"));
+    ASSERT_EQ(titres.size(), 2);
+    titres.at(0)->setText(QStringLiteral("Matin"));
+    titres.at(1)->setText(QStringLiteral("Soir"));
     f->findChild<QPushButton *>(QStringLiteral("envoyerInteractif"))->click();
     await(std::move(menu));
-    ASSERT_TRUE(waitUntil([&] { return remote_->callsNamed(QStringLiteral("sendInteractive")).size() == 1; }));
+    ASSERT_EQ(remote_->callsNamed(QStringLiteral("sendInteractive")).size(), 1);
     const QVariantList args = remote_->callsNamed(QStringLiteral("sendInteractive")).at(0).args;
     EXPECT_EQ(args.at(1).toString(), QStringLiteral("Quand passez-vous ?"));
     EXPECT_EQ(args.at(2).toString(), QStringLiteral("button"));

@@ -6,12 +6,14 @@
 #include "ui/common/kovra_sheet.h"
 #include "ui/common/sheet_header.h"
 #include "ui/conversation/actions/elements_actions.h"
+#include "ui/conversation/feuilles/corps_glissant.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kovra {
@@ -44,14 +46,20 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
     options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    options.showDragHandle = true;
     auto feuille = showKovraSheet(
         contexte.data(),
         [contactName](KovraSheet &sheet) {
+            // A body of 72 % of the window, dragged between 45 % and 95 %;
+            // the form scrolls inside it, the two buttons stay in view.
+            auto *corps = new CorpsGlissant(0.72, 0.45, 0.95);
+            auto *zone = new QScrollArea;
+            zone->setWidgetResizable(true);
+            zone->setFrameShape(QFrame::NoFrame);
+            zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             auto *contenu = new QWidget;
             contenu->setObjectName(QStringLiteral("feuilleSignalement"));
             auto *v = new QVBoxLayout(contenu);
-            v->setContentsMargins(20, 4, 20, 16);
+            v->setContentsMargins(20, 0, 20, 8);
             v->setSpacing(8);
             auto *titre = new QLabel(QStringLiteral("Signaler ") + contactName);
             titre->setObjectName(QStringLiteral("titreSignalement"));
@@ -78,21 +86,39 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
                                                  QStringLiteral("Ce qui s'est passé, en une phrase"), 2, 3, 500);
             precision->setObjectName(QStringLiteral("precision"));
             v->addWidget(precision);
-            auto *bloquer = new QCheckBox(QStringLiteral("Bloquer aussi ce contact"));
+            // The switch row: its title and subtitle, the box at the right.
+            auto *rangee = new QHBoxLayout;
+            auto *textes = new QVBoxLayout;
+            textes->setSpacing(2);
+            auto *titreBloquer = new QLabel(QStringLiteral("Bloquer aussi ce contact"));
+            titreBloquer->setStyleSheet(QStringLiteral("font-weight: 600;"));
+            textes->addWidget(titreBloquer);
+            textes->addWidget(texteIndice(QStringLiteral("Il quitte votre boîte de réception et ne peut plus vous alerter")));
+            rangee->addLayout(textes, 1);
+            auto *bloquer = new QCheckBox;
             bloquer->setObjectName(QStringLiteral("bloquerAussi"));
+            bloquer->setAccessibleName(QStringLiteral("Bloquer aussi ce contact"));
             bloquer->setChecked(true);
-            v->addWidget(bloquer);
-            v->addWidget(texteIndice(QStringLiteral("Il quitte votre boîte de réception et ne peut plus vous alerter")));
+            titreBloquer->setBuddy(bloquer);
+            rangee->addWidget(bloquer, 0, Qt::AlignVCenter);
+            v->addLayout(rangee);
+            v->addStretch(1);
+            zone->setWidget(contenu);
+            corps->colonne()->addWidget(zone, 1);
+            auto *pied = new QVBoxLayout;
+            pied->setContentsMargins(20, 6, 20, 12);
+            pied->setSpacing(4);
             auto *envoyer = boutonRouge(QStringLiteral("Envoyer le signalement"));
             envoyer->setObjectName(QStringLiteral("envoyerSignalement"));
             envoyer->setIcon(Icones::icone(QStringLiteral("send"), Qt::white));
             envoyer->setEnabled(false);
-            v->addSpacing(6);
-            v->addWidget(envoyer);
+            envoyer->setMinimumHeight(44);
+            pied->addWidget(envoyer);
             auto *annuler = new QPushButton(QStringLiteral("Annuler"));
             annuler->setObjectName(QStringLiteral("annulerSignalement"));
             annuler->setProperty("kovraRole", QStringLiteral("text"));
-            v->addWidget(annuler, 0, Qt::AlignHCenter);
+            pied->addWidget(annuler, 0, Qt::AlignHCenter);
+            corps->colonne()->addLayout(pied);
             QObject::connect(groupe, &QButtonGroup::idClicked, envoyer, [envoyer] { envoyer->setEnabled(true); });
             QObject::connect(annuler, &QPushButton::clicked, &sheet, [&sheet] { sheet.fermer(); });
             QObject::connect(envoyer, &QPushButton::clicked, &sheet, [&sheet, groupe, precision, bloquer] {
@@ -102,7 +128,7 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
                                          {QStringLiteral("motif"), motifs().value(groupe->checkedId())},
                                          {QStringLiteral("note"), precision->texte().trimmed()}});
             });
-            return contenu;
+            return corps->enveloppe();
         },
         options);
     const std::optional<QVariant> r = co_await std::move(feuille);

@@ -18,6 +18,7 @@
 #include "models/message.h"
 #include "models/quick_reply.h"
 #include "ui/conversation/composer/raccourcis_composer.h"
+#include "ui/conversation/feuilles/feuille_position.h"
 #include "utils/subscription.h"
 
 #include <QCoroTask>
@@ -45,13 +46,15 @@ class EnregistreurVocal;
 class IndicateurProgression;
 class LibelleCoupe;
 
-// A staff member offered as a contact card (the staff register's record
-// reduced to what a card needs).
+// A worker of the staff register, as the contact-card sheet offers him.
 struct Travailleur
 {
+    QString id;
     QString nom;
-    QString poste;
     QString telephone;
+    QString telephone2;
+    QString posteNom; // the name of his job position
+    bool actif = true;
 };
 
 // An item of the company media library.
@@ -82,6 +85,9 @@ struct ServicesComposer
     std::function<QCoro::Task<std::optional<MediaBibliotheque>>(QWidget *)> bibliotheque;
     // The clock and the recording ticker (the system's when null).
     Horloge *horloge = nullptr;
+    // The device's position for the position sheet (the application's when
+    // left empty).
+    ServicesPosition position;
 
     // The application's services for every entry left empty.
     ServicesComposer completes() const;

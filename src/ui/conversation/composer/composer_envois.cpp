@@ -10,6 +10,9 @@
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/conversation/composer/chat_input_bar.h"
 #include "ui/conversation/composer/feuilles_composer.h"
+#include "ui/conversation/feuilles/composeur_interactif.h"
+#include "ui/conversation/feuilles/feuille_contact.h"
+#include "ui/conversation/feuilles/feuille_position.h"
 #include "utils/async.h"
 #include "utils/horloge.h"
 #include "utils/log.h"
@@ -211,7 +214,8 @@ QCoro::Task<void> ChatInputBar::depuisLaBibliotheque()
 QCoro::Task<void> ChatInputBar::envoyerUneCarte()
 {
     QPointer<ChatInputBar> self(this);
-    const QList<FicheContact> fiches = co_await feuilleContacts(this, equipe_);
+    auto feuille = EnvoyerContactSheet::show(this, equipe_);
+    const QList<FicheContact> fiches = co_await std::move(feuille);
     if (!self || fiches.isEmpty())
         co_return;
     async::fireAndForget(suivreEnvoi(chat_.sendContacts(fiches), QStringLiteral("envoi d'une carte de visite")), kTag);
@@ -220,10 +224,11 @@ QCoro::Task<void> ChatInputBar::envoyerUneCarte()
 QCoro::Task<void> ChatInputBar::envoyerUnePosition()
 {
     QPointer<ChatInputBar> self(this);
-    const std::optional<PositionChoisie> position = co_await feuillePosition(this, QString());
+    auto feuille = EnvoyerPositionSheet::show(this, services_.position);
+    const std::optional<PositionPartagee> position = co_await std::move(feuille);
     if (!self || !position)
         co_return;
-    async::fireAndForget(suivreEnvoi(chat_.sendLocation(position->adresse, position->nom, position->latitude,
+    async::fireAndForget(suivreEnvoi(chat_.sendLocation(position->address, position->name, position->latitude,
                                                         position->longitude),
                                      QStringLiteral("envoi d'une position")),
                          kTag);
@@ -231,16 +236,9 @@ QCoro::Task<void> ChatInputBar::envoyerUnePosition()
 
 QCoro::Task<void> ChatInputBar::envoyerUnMenu()
 {
-    QPointer<ChatInputBar> self(this);
-    const std::optional<MessageInteractif> m = co_await feuilleInteractif(this);
-    if (!self || !m)
-        co_return;
-    QVariantList options;
-    for (const QString &o : m->options)
-        options.append(QVariantMap{{QStringLiteral("title"), o}});
-    async::fireAndForget(suivreEnvoi(chat_.sendInteractive(m->corps, m->genre, m->libelleListe, options),
-                                     QStringLiteral("envoi d'un message interactif")),
-                         kTag);
+    // The sheet sends through the controller itself and tells its failures.
+    auto feuille = InteractiveComposer::show(this, chat_);
+    co_await std::move(feuille);
 }
 
 // ---------------------------------------------------------------------------
