@@ -17,6 +17,7 @@
 #include "platform/backend/embedded_document_server.h"
 #include "services/regles_documents.h"
 #include "services/operation_functions.h"
+#include "services/reminder_functions.h"
 #include "services/session_functions.h"
 #include "services/update/app_update_service.h"
 #include "sync/sync_coordinator.h"
@@ -202,6 +203,7 @@ QCoro::Task<void> Demarrage::ouvrirLeBackend()
     backend_->documentServer().setRuleHook(reglesDocuments());
     registerSessionFunctions(*backend_);
     registerOperationFunctions(*backend_);
+    registerReminderFunctions(*backend_);
     // The resume call is plain HTTPS on the functions endpoint, beside the functions.
     routeSessionReprise(backend_->http(), *backend_);
     SessionAppareil::setAdresseReprise(backend_->functionsBaseUrl());
