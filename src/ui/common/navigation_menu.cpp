@@ -10,6 +10,7 @@
 #include "ui/common/icones.h"
 #include "ui/common/navigateur.h"
 #include "ui/discussions/liste_discussions.h"
+#include "ui/reminders/reminders_screen.h"
 
 #include <QMenu>
 
@@ -83,8 +84,8 @@ QList<EntreeNav> construireEntrees()
                 return !t || !t->tenant() || t->tenant()->modules().whatsapp();
             },
             aVenir("Modèles", "Modèles de messages et campagnes"));
-    ajouter("reminders", "Relances", "alarm", toujours(), aVenir("Relances", "Files de travail, relances et rappels"),
-            "relances");
+    ajouter("reminders", "Relances", "alarm", toujours(),
+            []() -> QWidget * { return new RemindersScreen(ServicesRelances{}, true); }, "relances");
     ajouter("pointage", "Pointer", "fingerprint", toujours(), aVenir("Pointer", "Présence et pointage"), "pointage");
     ajouter("prise_service", "Prise de service", "directions_run",
             [](const AppUser *u, const TenantController *) { return PriseDeService::concerne(u); }, {}, "",

@@ -6,6 +6,7 @@
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_a_venir.h"
 #include "ui/discussions/liste_discussions.h"
+#include "ui/reminders/reminders_screen.h"
 #include "utils/async.h"
 
 #include <QHash>
@@ -154,6 +155,8 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
     const EcranPrevu prevu = ecranPrevu(index, user);
     if (index == indexDeCle(QStringLiteral("reglages")))
         return reglages(prevu);
+    if (index == indexDeCle(QStringLiteral("relances")))
+        return new RemindersScreen(ServicesRelances{}, false);
     return new EcranAVenir(prevu.titre, prevu.module, false);
 }
 

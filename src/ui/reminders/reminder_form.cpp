@@ -121,8 +121,10 @@ ServicesRelances ServicesRelances::complets() const
 {
     ServicesRelances s = *this;
     const AuthController *auth = ContexteSession::instance().auth();
-    if (s.tenantId.isEmpty() && auth && auth->user())
-        s.tenantId = auth->user()->tenantId();
+    if (!s.user && auth && auth->user())
+        s.user = *auth->user();
+    if (s.tenantId.isEmpty() && s.user)
+        s.tenantId = s.user->tenantId();
     if (!s.tenantDonne) {
         const TenantController *t = ContexteSession::instance().tenant();
         s.tenant = t ? t->tenant() : std::nullopt;

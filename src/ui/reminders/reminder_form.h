@@ -14,6 +14,7 @@
 // session's by default), its record (modules), the clock, the template list
 // and the repository; tests give their own.
 #include "data/reminder_repository.h"
+#include "models/app_user.h"
 #include "models/conversation.h"
 #include "models/tenant.h"
 #include "models/whatsapp_template.h"
@@ -43,7 +44,8 @@ class KovraSheet;
 
 struct ServicesRelances
 {
-    QString tenantId;          // empty: the signed-in user's
+    std::optional<AppUser> user; // none: the signed-in user
+    QString tenantId;          // empty: the user's
     std::optional<Tenant> tenant; // none: the session's record (none when not loaded)
     bool tenantDonne = false;  // the record above is given, even when none
     Horloge *horloge = nullptr; // none: the system clock

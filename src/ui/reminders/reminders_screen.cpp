@@ -576,9 +576,7 @@ RemindersScreen::RemindersScreen(ServicesRelances services, std::optional<bool> 
     : QWidget(parent), services_(services.complets())
 {
     setObjectName(QStringLiteral("remindersScreen"));
-    const AuthController *auth = ContexteSession::instance().auth();
-    if (auth && auth->user())
-        user_ = *auth->user();
+    user_ = services_.user;
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
