@@ -189,9 +189,10 @@ void RelanceAllSheet::configurer()
 {
     const ThemeColors &c = KovraTheme::current();
     champs_.clear();
+    // Called from the template list only: none of these widgets is on the stack.
     while (QLayoutItem *item = colonneConfig_->takeAt(0)) {
         if (item->widget())
-            item->widget()->deleteLater();
+            delete item->widget();
         else if (item->layout())
             delete item->layout();
         delete item;
