@@ -150,4 +150,91 @@ QCoro::Task<QHash<QString, QString>> TemplateRepository::shortcuts() const
     co_return out;
 }
 
+namespace {
+
+QString messageModele(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const CallableException &c) {
+        return c.message();
+    } catch (...) {
+    }
+    return QStringLiteral("Échec de l'opération. Réessayez.");
+}
+
+int nombre(const QVariant &v, int sinon)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && v.isValid() && !v.isNull() ? int(d) : sinon;
+}
+
+} // namespace
+
+QCoro::Task<QList<WhatsAppTemplate>> TemplateRepository::modeles() const
+{
+    std::exception_ptr echec;
+    QList<WhatsAppTemplate> out;
+    try {
+        auto lecture = list();
+        const QList<QVariantMap> brut = co_await std::move(lecture);
+        for (const QVariantMap &m : brut)
+            out.append(WhatsAppTemplate::fromMap(m));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        throw TemplateException(messageModele(echec));
+    co_return out;
+}
+
+QVariantMap TemplateRepository::chargeDiffusion(const Diffusion &d)
+{
+    QVariantMap m{{QStringLiteral("templateName"), d.templateName}, {QStringLiteral("templateLang"), d.templateLang}};
+    if (!d.params.isEmpty())
+        m.insert(QStringLiteral("params"), d.params);
+    if (d.followUpDue)
+        m.insert(QStringLiteral("followUpDue"), true);
+    if (!d.renderedBody.isEmpty())
+        m.insert(QStringLiteral("renderedBody"), d.renderedBody);
+    if (!d.header.isEmpty())
+        m.insert(QStringLiteral("header"), d.header);
+    if (!d.footer.isEmpty())
+        m.insert(QStringLiteral("footer"), d.footer);
+    if (!d.buttons.isEmpty())
+        m.insert(QStringLiteral("buttons"), d.buttons);
+    if (!d.createdByName.isEmpty())
+        m.insert(QStringLiteral("createdByName"), d.createdByName);
+    m.insert(QStringLiteral("batchSize"), d.batchSize);
+    return m;
+}
+
+TemplateRepository::ResultatDiffusion TemplateRepository::lireDiffusion(const QVariantMap &r)
+{
+    ResultatDiffusion out;
+    out.queued = nombre(r.value(QStringLiteral("queued")), nombre(r.value(QStringLiteral("sent")), 0));
+    out.remaining = nombre(r.value(QStringLiteral("remaining")), 0);
+    const QVariant id = r.value(QStringLiteral("campaignId"));
+    if (id.typeId() == QMetaType::QString)
+        out.campaignId = id.toString();
+    return out;
+}
+
+QCoro::Task<TemplateRepository::ResultatDiffusion> TemplateRepository::broadcast(Diffusion diffusion) const
+{
+    std::exception_ptr echec;
+    QVariantMap reponse;
+    try {
+        const CallableClient client;
+        auto appel = client.call(kFonctionDiffusion, chargeDiffusion(diffusion));
+        reponse = co_await std::move(appel);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        throw TemplateException(messageModele(echec));
+    co_return lireDiffusion(reponse);
+}
+
 } // namespace kovra

@@ -10,6 +10,7 @@
 // within the limit reaches the caller.
 #include "data/resilient_stream.h"
 #include "models/quick_reply.h"
+#include "models/whatsapp_template.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -72,6 +73,35 @@ public:
     QCoro::Task<QList<QVariantMap>> list() const;
     // Template name -> shortcut (trimmed, lower case; empty ones left out).
     QCoro::Task<QHash<QString, QString>> shortcuts() const;
+
+    // The same list read as records; fails with TemplateException.
+    QCoro::Task<QList<WhatsAppTemplate>> modeles() const;
+
+    static inline const QString kFonctionDiffusion = QStringLiteral("broadcastTemplate");
+    struct Diffusion
+    {
+        QString templateName;
+        QString templateLang;
+        QStringList params;
+        bool followUpDue = false;
+        QString renderedBody;
+        QString header;
+        QString footer;
+        QStringList buttons;
+        QString createdByName;
+        int batchSize = 300;
+    };
+    struct ResultatDiffusion
+    {
+        std::optional<QString> campaignId;
+        int queued = 0;
+        int remaining = 0;
+    };
+    // One batch of "broadcastTemplate"; fails with TemplateException.
+    QCoro::Task<ResultatDiffusion> broadcast(Diffusion diffusion) const;
+    // The payload as sent: empty options left out, "followUpDue" only when true.
+    static QVariantMap chargeDiffusion(const Diffusion &diffusion);
+    static ResultatDiffusion lireDiffusion(const QVariantMap &reponse);
 
 private:
     QString tenantId_;

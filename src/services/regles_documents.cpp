@@ -66,6 +66,10 @@ RuleHook reglesDocuments()
             return std::nullopt;
         if (segs.at(2) == QLatin1String("liensInternes") && segs.size() <= 4)
             return liensInternes(r);
+        // Reminders are written by their server functions only, which stamp
+        // who closed or cancelled them: members read them, never write them.
+        if (segs.at(2) == QLatin1String("reminders") && segs.size() <= 4 && !r.isRead())
+            return false;
         return std::nullopt;
     };
 }

@@ -6,6 +6,7 @@
 // tenants/<t>/liensInternes: administrators read and write every link; any
 // other member reads only a link that names him in "agents" (a listing must
 // itself be filtered on "agents" containing him) and writes none.
+// tenants/<t>/reminders: members read; only the reminder functions write.
 #include "platform/backend/access_rules.h"
 
 namespace kovra {

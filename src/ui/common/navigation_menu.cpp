@@ -12,6 +12,7 @@
 #include "ui/discussions/liste_discussions.h"
 #include "ui/handoffs/ai_muted_screen.h"
 #include "ui/handoffs/handoffs_screen.h"
+#include "ui/reminders/reminders_screen.h"
 
 #include <QMenu>
 
@@ -85,8 +86,8 @@ QList<EntreeNav> construireEntrees()
                 return !t || !t->tenant() || t->tenant()->modules().whatsapp();
             },
             aVenir("Modèles", "Modèles de messages et campagnes"));
-    ajouter("reminders", "Relances", "alarm", toujours(), aVenir("Relances", "Files de travail, relances et rappels"),
-            "relances");
+    ajouter("reminders", "Relances", "alarm", toujours(),
+            []() -> QWidget * { return new RemindersScreen(ServicesRelances{}, true); }, "relances");
     ajouter("pointage", "Pointer", "fingerprint", toujours(), aVenir("Pointer", "Présence et pointage"), "pointage");
     ajouter("prise_service", "Prise de service", "directions_run",
             [](const AppUser *u, const TenantController *) { return PriseDeService::concerne(u); }, {}, "",

@@ -10,6 +10,7 @@
 #include "ui/discussions/liste_discussions.h"
 #include "ui/handoffs/ai_muted_screen.h"
 #include "ui/handoffs/handoffs_screen.h"
+#include "ui/reminders/reminders_screen.h"
 #include "utils/async.h"
 
 #include <QHash>
@@ -195,6 +196,8 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
         return reglages(prevu, user);
     if (index == indexDeCle(QStringLiteral("rappels")) && !ticketsActifs(user ? user->tenantId() : QString()))
         return new HandoffsScreen(false);
+    if (index == indexDeCle(QStringLiteral("relances")))
+        return new RemindersScreen(ServicesRelances{}, false);
     return new EcranAVenir(prevu.titre, prevu.module, false);
 }
 

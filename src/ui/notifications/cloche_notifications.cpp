@@ -6,9 +6,9 @@
 #include "sync/sync_coordinator.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
-#include "ui/common/ecran_a_venir.h"
 #include "ui/common/icones.h"
 #include "ui/common/navigateur.h"
+#include "ui/inbox/follow_up_screen.h"
 #include "ui/notifications/notifications_screen.h"
 #include "utils/async.h"
 
@@ -90,7 +90,7 @@ void ClocheNotifications::ouvrirNotifications()
             if (!self)
                 return;
             if (Navigateur *n = Navigateur::de(self))
-                n->pousser(new EcranAVenir(QStringLiteral("Relances"), QStringLiteral("Relances et rappels")));
+                n->pousser(new FollowUpScreen());
         };
     }
     const AuthController *auth = ContexteSession::instance().auth();
