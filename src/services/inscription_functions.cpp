@@ -168,6 +168,9 @@ QCoro::Task<QJsonValue> confirmer(EmbeddedBackend &backend, std::shared_ptr<Etat
     requete.adminEmail = prise.email;
     requete.adminName = prise.nom;
     requete.adminPassword = prise.motDePasse;
+    // A firm that signs up works by e-mail at once; WhatsApp comes with the operator's team.
+    requete.moduleWhatsapp = false;
+    requete.moduleEmail = true;
     std::exception_ptr echec;
     try {
         auto creation = provisionWorkspace(backend, requete);

@@ -85,8 +85,8 @@ QList<WriteOp> workspaceDocuments(const QString &tenantId, const QString &uid, c
                                        {QStringLiteral("name"), Value(r.workspaceName)},
                                        {QStringLiteral("brandColor"), Value("#E4322B")},
                                        {QStringLiteral("sectorId"), Value("")},
-                                       {QStringLiteral("modules"), Value(Map{{QStringLiteral("whatsapp"), Value(true)},
-                                                                               {QStringLiteral("email"), Value(false)}})},
+                                       {QStringLiteral("modules"), Value(Map{{QStringLiteral("whatsapp"), Value(r.moduleWhatsapp)},
+                                                                               {QStringLiteral("email"), Value(r.moduleEmail)}})},
                                        {QStringLiteral("defaultTabs"), stringList({})},
                                        {QStringLiteral("createdAt"), Value::serverTimestamp()}});
 

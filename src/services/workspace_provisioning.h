@@ -15,6 +15,9 @@ struct ProvisionRequest
     QString adminName;
     QString adminPassword; // empty: a strong one is generated
     bool demo = false;
+    // The channel modules the workspace starts with.
+    bool moduleWhatsapp = true;
+    bool moduleEmail = false;
 };
 
 struct ProvisionResult

@@ -96,6 +96,27 @@ DemandeAssistanceScreen::DemandeAssistanceScreen(ServicesAssistance services, QW
     pile_->addWidget(construireFormulaire());
     pile_->addWidget(construireConfirmation());
     colonne->addWidget(pile_, 1);
+    appliquerCouleurs();
+}
+
+void DemandeAssistanceScreen::appliquerCouleurs()
+{
+    const ThemeColors &c = KovraTheme::current();
+    segments_->setStyleSheet(
+        QStringLiteral("QFrame#naturesDemande { border: 1px solid %1; border-radius: 10px; }"
+                       "QFrame#naturesDemande QToolButton { border: none; padding: 8px 12px; border-radius: 9px; }"
+                       "QFrame#naturesDemande QToolButton:checked { background-color: %2; color: %3;"
+                       " font-weight: bold; }")
+            .arg(KovraTheme::css(c.outline), KovraTheme::css(c.primaryContainer), KovraTheme::css(c.onPrimaryContainer)));
+    indication_->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(c.onSurfaceVariant)));
+}
+
+void DemandeAssistanceScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The style sheets are set on children: their changes do not come back here.
+    if (event->type() == QEvent::PaletteChange && segments_)
+        appliquerCouleurs();
 }
 
 QString DemandeAssistanceScreen::nouveauJeton()
@@ -125,12 +146,6 @@ QWidget *DemandeAssistanceScreen::construireFormulaire()
     auto *segments = new QFrame(corps);
     segments->setObjectName(QStringLiteral("naturesDemande"));
     const ThemeColors &c = KovraTheme::current();
-    segments->setStyleSheet(
-        QStringLiteral("QFrame#naturesDemande { border: 1px solid %1; border-radius: 10px; }"
-                       "QFrame#naturesDemande QToolButton { border: none; padding: 8px 12px; border-radius: 9px; }"
-                       "QFrame#naturesDemande QToolButton:checked { background-color: %2; color: %3;"
-                       " font-weight: bold; }")
-            .arg(KovraTheme::css(c.outline), KovraTheme::css(c.primaryContainer), KovraTheme::css(c.onPrimaryContainer)));
     auto *ls = new QHBoxLayout(segments);
     ls->setContentsMargins(2, 2, 2, 2);
     ls->setSpacing(2);
@@ -159,7 +174,6 @@ QWidget *DemandeAssistanceScreen::construireFormulaire()
 
     indication_ = texte(indication(nature_), 12.5, -1, corps);
     indication_->setObjectName(QStringLiteral("indicationNature"));
-    indication_->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(c.onSurfaceVariant)));
     v->addWidget(indication_);
     v->addSpacing(8);
 

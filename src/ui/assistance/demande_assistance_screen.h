@@ -64,12 +64,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     static constexpr int kLargeurLibellesACote = 400;
     static QCoro::Task<void> executer(QPointer<DemandeAssistanceScreen> self, QVariantMap data);
     QWidget *construireFormulaire();
     QWidget *construireConfirmation();
+    void appliquerCouleurs();
     void setOccupe(bool occupe);
 
     ServicesAssistance services_;

@@ -105,8 +105,15 @@ SignupScreen::SignupScreen(AuthController *auth, QWidget *parent) : QWidget(pare
     auto *carte = new QFrame(fond);
     carte_ = carte;
     carte->setObjectName(QStringLiteral("signupCard"));
+    // As wide as the window allows up to its maximum, and as tall as its
+    // content: a short window scrolls instead of squeezing the fields.
     carte->setMaximumWidth(kLargeurCarte);
-    centre->addWidget(carte, 0, Qt::AlignHCenter | Qt::AlignTop);
+    carte->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *rangee = new QHBoxLayout;
+    rangee->addStretch(1);
+    rangee->addWidget(carte, 100);
+    rangee->addStretch(1);
+    centre->addLayout(rangee);
     centre->addStretch(1);
     auto *v = new QVBoxLayout(carte);
     v->setContentsMargins(28, 20, 28, 28);

@@ -82,6 +82,9 @@ TEST_F(InscriptionFunctionsTest, TheConfirmedCodeCreatesTheWorkspaceOnceAndItsAd
     EXPECT_EQ(c().user()->role(), QStringLiteral("tenant_admin"));
     const auto espace = serverGet(QStringLiteral("tenants/") + c().user()->tenantId());
     ASSERT_TRUE(espace.has_value());
+    const QVariantMap modules = backend::mapToVariant(espace->fields).value(QStringLiteral("modules")).toMap();
+    EXPECT_EQ(modules, (QVariantMap{{QStringLiteral("whatsapp"), false}, {QStringLiteral("email"), true}}));
+    EXPECT_EQ(backend::mapToVariant(espace->fields).value(QStringLiteral("name")), QStringLiteral("Kivu Services"));
 }
 
 TEST_F(InscriptionFunctionsTest, RefusalsNameTheirCause)
