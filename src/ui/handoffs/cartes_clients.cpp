@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace kovra {
@@ -32,20 +33,39 @@ QFont police(const QFont &base, int pixels, QFont::Weight poids = QFont::Normal)
     return f;
 }
 
-// The text on at most `max` lines of `largeur`, cut with an ellipsis, and
-// its number of lines (0 for an empty text).
-std::pair<QString, int> enLignes(const QFontMetrics &fm, int largeur, QString texte, int max)
+// The text on at most `max` lines of `largeur` (words wrapped as drawText
+// wraps them, the last line cut with an ellipsis), and its number of lines
+// (0 for an empty text). One layout pass: cards are sized by the thousand.
+std::pair<QString, int> enLignes(const QFont &police, int largeur, const QString &texte, int max)
 {
     if (texte.isEmpty() || largeur <= 0)
         return {texte, 0};
-    const QRect zone(0, 0, largeur, fm.lineSpacing() * (max + 1));
-    auto lignes = [&](const QString &t) { return fm.boundingRect(zone, Qt::TextWordWrap, t).height() / fm.lineSpacing(); };
-    if (lignes(texte) > max) {
-        while (!texte.isEmpty() && lignes(texte + QStringLiteral("…")) > max)
-            texte.chop(qMax(1, int(texte.size()) / 20));
-        texte += QStringLiteral("…");
+    QTextLayout disposition(texte, police);
+    QTextOption o;
+    o.setWrapMode(QTextOption::WordWrap);
+    disposition.setTextOption(o);
+    disposition.beginLayout();
+    int n = 0;
+    int debutDerniere = 0;
+    bool reste = false;
+    while (true) {
+        QTextLine ligne = disposition.createLine();
+        if (!ligne.isValid())
+            break;
+        if (n == max) {
+            reste = true;
+            break;
+        }
+        ligne.setLineWidth(largeur);
+        debutDerniere = ligne.textStart();
+        ++n;
     }
-    return {texte, qBound(1, lignes(texte), max)};
+    disposition.endLayout();
+    if (!reste)
+        return {texte, qMax(1, n)};
+    const QString queue = QFontMetrics(police).elidedText(texte.mid(debutDerniere).simplified() + QStringLiteral("…"),
+                                                          Qt::ElideRight, largeur);
+    return {texte.left(debutDerniere) + queue, n};
 }
 
 // Where everything of a card goes, for painting, sizing and clicks alike.
@@ -101,13 +121,13 @@ Disposition disposer(const QRect &rangee, const CarteClient &c, const QFont &bas
     const int largeurTexte = qMax(40, texteD - texteG);
 
     const QFontMetrics fmTitre(police(base, 15, QFont::DemiBold));
-    const auto [titre, lt] = enLignes(fmTitre, largeurTexte, c.titre, c.lignesTitre);
+    const auto [titre, lt] = enLignes(police(base, 15, QFont::DemiBold), largeurTexte, c.titre, c.lignesTitre);
     d.texteTitre = lt == 1 && c.lignesTitre == 1 ? fmTitre.elidedText(c.titre, Qt::ElideRight, largeurTexte) : titre;
     d.titre = QRect(texteG, y, largeurTexte, qMax(1, lt) * fmTitre.lineSpacing());
     int bas = d.titre.bottom() + 1;
     if (!c.sousTitre.isEmpty()) {
         const QFontMetrics fm(police(base, 13));
-        const auto [sous, ls] = enLignes(fm, largeurTexte, c.sousTitre, c.lignesSousTitre);
+        const auto [sous, ls] = enLignes(police(base, 13), largeurTexte, c.sousTitre, c.lignesSousTitre);
         d.texteSousTitre = ls == 1 && c.lignesSousTitre == 1 ? fm.elidedText(c.sousTitre, Qt::ElideRight, largeurTexte) : sous;
         d.sousTitre = QRect(texteG, bas + 2, largeurTexte, ls * fm.lineSpacing());
         bas = d.sousTitre.bottom() + 1;
@@ -116,7 +136,7 @@ Disposition disposer(const QRect &rangee, const CarteClient &c, const QFont &bas
 
     if (!c.demande.isEmpty()) {
         const QFontMetrics fm(police(base, 14));
-        const auto [demande, ld] = enLignes(fm, interieurD - interieurG, c.demande, 3);
+        const auto [demande, ld] = enLignes(police(base, 14), interieurD - interieurG, c.demande, 3);
         d.texteDemande = demande;
         d.demande = QRect(interieurG, y, interieurD - interieurG, ld * fm.lineSpacing());
         y = d.demande.bottom() + 1 + 8;
@@ -232,7 +252,21 @@ QSize DelegueCartes::sizeHint(const QStyleOptionViewItem &option, const QModelIn
     const LigneCartes &l = m->ligne(index.row());
     if (l.entete)
         return {largeur, kHauteurEntete};
-    return {largeur, disposer(QRect(0, 0, largeur, 1000), l.carte, option.font).hauteur};
+    // The view asks again at every layout: a live list relaid for one changed card reads its heights back.
+    const CarteClient &c = l.carte;
+    const QChar sep(0x1f);
+    const QString cle = QString::number(largeur) + sep + c.titre + sep + QString::number(c.lignesTitre) + sep +
+                        c.sousTitre + sep + QString::number(c.lignesSousTitre) + sep + c.pastille + sep +
+                        (c.alerte ? QLatin1Char('!') : QLatin1Char('.')) + sep + c.demande + sep +
+                        (c.infos.isEmpty() ? QLatin1Char('0') : QLatin1Char('1')) + sep + c.action + sep +
+                        option.font.toString();
+    if (const auto it = hauteurs_.constFind(cle); it != hauteurs_.cend())
+        return {largeur, *it};
+    if (hauteurs_.size() > 8000)
+        hauteurs_.clear();
+    const int h = disposer(QRect(0, 0, largeur, 1000), c, option.font).hauteur;
+    hauteurs_.insert(cle, h);
+    return {largeur, h};
 }
 
 void DelegueCartes::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -10,6 +10,7 @@
 // worded) and listens to ListeCartes::zoneTouchee.
 #include <QAbstractListModel>
 #include <QColor>
+#include <QHash>
 #include <QListView>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -104,6 +105,7 @@ public:
 
 private:
     int angle_ = 0;
+    mutable QHash<QString, int> hauteurs_;
 };
 
 class ListeCartes : public QListView

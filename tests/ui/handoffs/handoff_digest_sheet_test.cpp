@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimeEdit>
 
 namespace kovra::test {
 
@@ -156,11 +157,25 @@ TEST_F(HandoffDigestSheetTest, LoadsTheStoredSettingsAndSavesThemMerged)
     EXPECT_EQ(backend::mapToVariant(doc->fields).value("aiConfig").toMap().value("autre"), QVariant("gardé"));
 }
 
-TEST_F(HandoffDigestSheetTest, WithoutSettingsTheDefaultsShow)
+TEST_F(HandoffDigestSheetTest, WithoutSettingsTheDefaultsShowAndTheHourIsPicked)
 {
     HandoffDigestSheet *f = ouvrir();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->sousTitreHeure()->text(), QStringLiteral("18 h 00 — heure de Lubumbashi"));
+    f->choisirHeure();
+    QDialog *choix = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("choixHeureResume") && w->isVisible())
+                choix = qobject_cast<QDialog *>(w);
+        return choix != nullptr;
+    }));
+    auto *champ = choix->findChild<QTimeEdit *>(QStringLiteral("champHeure"));
+    EXPECT_EQ(champ->time(), QTime(18, 0)) << "opens on the current time";
+    champ->setTime(QTime(6, 5));
+    choix->findChild<QPushButton *>(QStringLiteral("boutonValiderHeure"))->click();
+    EXPECT_EQ(f->sousTitreHeure()->text(), QStringLiteral("06 h 05 — heure de Lubumbashi"));
+    EXPECT_EQ(f->reglages().hour, 6);
     EXPECT_FALSE(f->interrupteur()->isChecked());
     for (ChampTelephone *c : f->numeros())
         EXPECT_TRUE(c->valeur().isEmpty());
