@@ -125,9 +125,8 @@ TEST(MessageBubble, BodyByExtrasAndKind)
         {"no pin on the agent's own position", positionSortante, {ZoneBulle::positionItineraire},
          {ZoneBulle::positionClient}},
         {"pin on the client's position", positionEntrante, {ZoneBulle::positionClient, ZoneBulle::positionApercu}, {}},
-        {"an outgoing text never shows the progress", texteSortant, {}, {ZoneBulle::envoiAnnuler}},
-        {"a queued photo shows the progress", photoEnvoi, {ZoneBulle::envoiAnnuler}, {ZoneBulle::image}},
-        {"a failed photo shows its chip", photoEchouee, {}, {ZoneBulle::envoiAnnuler, ZoneBulle::image}},
+        {"a queued photo shows the progress", photoEnvoi, {}, {ZoneBulle::image}},
+        {"a failed photo shows its chip", photoEchouee, {}, {ZoneBulle::image}},
         {"document tile", document, {ZoneBulle::document, ZoneBulle::documentEnregistrer}, {}},
         {"video tile", video, {ZoneBulle::video}, {}},
         {"voice note", vocal, {ZoneBulle::audioLecture, ZoneBulle::audioBarre}, {}},
@@ -140,6 +139,10 @@ TEST(MessageBubble, BodyByExtrasAndKind)
         for (ZoneBulle z : c.absentes)
             EXPECT_FALSE(aLaCible(d, z)) << int(z);
     }
+    // The sending progress takes the media's place (the thread hit-tests its buttons there).
+    EXPECT_FALSE(disposer(photoEnvoi).media.isEmpty());
+    EXPECT_TRUE(disposer(photoEchouee).media.isEmpty());
+    EXPECT_TRUE(disposer(texteSortant).media.isEmpty()) << "an outgoing text never shows the progress";
 }
 
 TEST(MessageBubble, ReactionQuoteAndFooterWords)

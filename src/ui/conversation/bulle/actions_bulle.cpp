@@ -4,7 +4,6 @@
 #include "platform/plugins/external_links.h"
 #include "platform/plugins/file_cache.h"
 #include "services/notification_service.h"
-#include "services/transferts.h"
 #include "state/chat_controller.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/dialogue_erreur.h"
@@ -26,11 +25,6 @@ namespace kovra {
 namespace {
 
 const QString kTag = QStringLiteral("BULLES");
-
-QCoro::Task<void> rien()
-{
-    co_return;
-}
 
 // The busy flag of a document tile, released on every way out.
 class Occupation
@@ -84,13 +78,6 @@ ServicesBulle ServicesBulle::completes() const
             const CallableClient client;
             QCoro::Task<QVariantMap> t = client.call(QStringLiteral("emplacementPoser"), donnees);
             co_await std::move(t);
-        };
-    if (!s.annulerEnvoi)
-        s.annulerEnvoi = [](QString conversationId, QString messageId) -> QCoro::Task<void> {
-            ChatController *chat = ContexteSession::instance().chat();
-            if (!chat)
-                return rien();
-            return chat->annulerEnvoi(std::move(conversationId), std::move(messageId));
         };
     if (!s.ouvrirDansKovra)
         s.ouvrirDansKovra = [](QWidget *vue, PositionPartagee) {
@@ -329,23 +316,6 @@ QCoro::Task<void> agirSurBulle(QPointer<QWidget> vue, QPointer<RessourcesBulles>
             QCoro::Task<void> t = poser(vue, *pos, message.conversationId, s);
             co_await std::move(t);
         }
-        break;
-    case ZoneBulle::envoiAnnuler: {
-        QCoro::Task<void> t = s.annulerEnvoi(message.conversationId, message.id);
-        try {
-            co_await std::move(t);
-        } catch (const std::exception &e) {
-            log::failure(kTag, QStringLiteral("annulation de l'envoi"), QString::fromUtf8(e.what()));
-        }
-        break;
-    }
-    case ZoneBulle::envoiPause:
-        if (const auto t = Transferts::instance()[message.id])
-            t->pause();
-        break;
-    case ZoneBulle::envoiReprendre:
-        if (const auto t = Transferts::instance()[message.id])
-            t->reprendre();
         break;
     case ZoneBulle::rappeler:
         if (vue)

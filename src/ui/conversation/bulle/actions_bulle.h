@@ -3,8 +3,8 @@
 // hit): open the photo or the video page, play a voice note, open or save a
 // document (one at a time per tile, the tile turning busy), the contact
 // card's "Discuter", "Appeler" and "Enregistrer", the position card's map
-// links and client pin, and the sending progress's cancel, pause and resume.
-// The quoted block is the list's (it scrolls to the quoted message).
+// links and client pin, "Rappeler" on a missed call. The quoted block and the
+// sending progress's buttons are the thread's.
 //
 // Everything the actions reach outside goes through `ServicesBulle`, whose
 // empty members take the application's own (`completes`); tests give theirs.
@@ -43,7 +43,6 @@ struct ServicesBulle
     std::function<void(QString conversationId)> ouvrirConversation;
     // The "emplacementPoser" server function.
     std::function<QCoro::Task<void>(QVariantMap donnees)> poserPosition;
-    std::function<QCoro::Task<void>(QString conversationId, QString messageId)> annulerEnvoi;
     // The field map centred on the position.
     std::function<void(QWidget *vue, PositionPartagee position)> ouvrirDansKovra;
     // Calls the customer of the conversation back.

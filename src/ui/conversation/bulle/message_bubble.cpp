@@ -1,11 +1,11 @@
 #include "ui/conversation/bulle/message_bubble.h"
 
 #include "models/message_extras.h"
-#include "services/transferts.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/icones.h"
 #include "ui/conversation/bulle/repere_appel.h"
 #include "ui/conversation/bulle/ressources_bulles.h"
+#include "ui/conversation/fil/envoi_en_cours.h"
 #include "ui/conversation/medias/anneau_telechargement.h"
 #include "ui/utils/size_duration_format.h"
 #include "ui/utils/time_format.h"
@@ -134,9 +134,7 @@ struct Bloc
         texte,
         image,
         imagePlaceholder,
-        envoiImage,
-        envoiVideo,
-        envoiFichier,
+        envoi,
         audio,
         transcription,
         video,
@@ -169,13 +167,6 @@ struct Mise
     QList<Bloc> blocs;
     int largeurContenu = 0;
 };
-
-bool envoiEnCours(const Message &m)
-{
-    return m.isOutgoing() && (!m.mediaUrl || m.mediaUrl->isEmpty()) && m.status != MessageStatus::failed &&
-           m.type != MessageType::text && m.type != MessageType::template_ && m.type != MessageType::interactive &&
-           m.type != MessageType::system;
-}
 
 bool aMedia(const Message &m)
 {
@@ -212,35 +203,17 @@ QString iconeChip(MessageType t)
     }
 }
 
+// The local picture of a photo being sent, once read.
+QImage photoEnvoi(const EtatEnvoi &etat, RessourcesBulles *r)
+{
+    if (etat.photo.isEmpty() || !r)
+        return {};
+    return r->image(QUrl::fromLocalFile(etat.photo).toString()).image;
+}
+
 QString nomDocument(const Message &m)
 {
     return m.text.isEmpty() ? QStringLiteral("Document") : m.text;
-}
-
-// The upload of a media still being sent: its state and its amount line.
-struct EtatEnvoi
-{
-    std::shared_ptr<Transfert> transfert;
-    bool pause = false;
-    std::optional<double> fraction;
-    QString ligne;
-};
-
-EtatEnvoi etatEnvoi(const Message &m)
-{
-    EtatEnvoi e;
-    e.transfert = Transferts::instance()[m.id];
-    e.pause = e.transfert && e.transfert->etat() == EtatTransfert::enPause;
-    if (e.transfert)
-        e.fraction = e.pause ? e.transfert->avancement().value_or(0.0) : e.transfert->avancement();
-    const qint64 total = e.transfert ? e.transfert->total() : m.mediaSize.value_or(0);
-    const qint64 envoyes = e.transfert ? e.transfert->envoyes() : 0;
-    if (!e.transfert)
-        e.ligne = total < 1 ? QStringLiteral("En attente du réseau") : formatBytes(total);
-    else
-        e.ligne = (e.pause ? QStringLiteral("En pause · ") : QString()) + formatBytes(envoyes) +
-                  QStringLiteral(" sur ") + formatBytes(total);
-    return e;
 }
 
 struct BoutonTexte
@@ -257,7 +230,7 @@ QFont policeBouton()
 
 int largeurBouton(const BoutonTexte &b)
 {
-    return 8 + 16 + 4 + largeurTexte(policeBouton(), b.libelle) + 8;
+    return 6 + 16 + 4 + largeurTexte(policeBouton(), b.libelle) + 8;
 }
 
 // Text buttons flowed on lines of `largeur`; their rectangles from (0, 0).
@@ -283,11 +256,11 @@ void dessinerBoutons(QPainter &p, const QList<BoutonTexte> &boutons, const QList
     p.setFont(policeBouton());
     for (int i = 0; i < boutons.size(); ++i) {
         const QRect r = rects.at(i).translated(o);
-        Icones::dessiner(p, QRectF(r.left() + 8, r.center().y() - 8, 16, 16), boutons.at(i).icone,
+        Icones::dessiner(p, QRectF(r.left() + 6, r.center().y() - 8, 16, 16), boutons.at(i).icone,
                          CouleursBulle::kAccent);
         p.setPen(CouleursBulle::kAccent);
-        p.drawText(r.adjusted(28, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   coupe(p.font(), boutons.at(i).libelle, r.width() - 34));
+        p.drawText(r.adjusted(26, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   coupe(p.font(), boutons.at(i).libelle, r.width() - 32));
     }
 }
 
@@ -384,7 +357,7 @@ Mise mettreEnPlace(const EntreeBulle &e, int largeurMax, const ContexteBulle &ct
         const int l = std::min(largeurMax, std::max(kLargeurCarte, 280));
         ajouter(Bloc(Bloc::Genre::position, l, hauteurPosition(*pos, e.epinglePossible(), l), 0));
     } else if (const QList<ContactPartage> contacts = m.contactsPartages(); !contacts.isEmpty()) {
-        const int l = std::min(largeurMax, 300);
+        const int l = std::min(largeurMax, 320);
         for (int i = 0; i < contacts.size(); ++i)
             ajouter(Bloc(Bloc::Genre::contact, l, hauteurContact(contacts.at(i), l), i > 0 ? 4 : 0, i));
     } else if (m.type == MessageType::text) {
@@ -413,19 +386,12 @@ Mise mettreEnPlace(const EntreeBulle &e, int largeurMax, const ContexteBulle &ct
         }
         ajouter(Bloc(Bloc::Genre::modele, std::min(l, largeurMax), std::max(h, 18), 0));
     } else {
-        if (envoiEnCours(m)) {
-            switch (m.type) {
-            case MessageType::image: {
-                const bool local = m.localPath && !m.localPath->isEmpty() && QFileInfo(*m.localPath).isFile();
-                ajouter(Bloc(Bloc::Genre::envoiImage, std::min(local ? 240 : 220, largeurMax), local ? 200 : 160, 0));
-                break;
-            }
-            case MessageType::video:
-                ajouter(Bloc(Bloc::Genre::envoiVideo, std::min(220, largeurMax), 130, 0));
-                break;
-            default:
-                ajouter(Bloc(Bloc::Genre::envoiFichier, std::min(240, largeurMax), 50, 0));
-            }
+        if (montreEnvoiEnCours(m)) {
+            // The upload's own display (the sending progress) in place of the content.
+            const EtatEnvoi etat = etatEnvoi(m);
+            const QImage photo = photoEnvoi(etat, ctx.ressources);
+            const QSize t = tailleEnvoi(etat, largeurMax, photo.size());
+            ajouter(Bloc(Bloc::Genre::envoi, t.width(), t.height(), 0));
         } else if (aMedia(m)) {
             switch (m.type) {
             case MessageType::image: {
@@ -699,9 +665,11 @@ DispositionBulle MessageBubble::disposer(const EntreeBulle &e, int largeurLigne,
             break;
         case Bloc::Genre::image:
         case Bloc::Genre::imagePlaceholder:
+            d.media = r;
             d.cibles.append({ZoneBulle::image, r});
             break;
         case Bloc::Genre::video:
+            d.media = r;
             d.cibles.append({ZoneBulle::video, r});
             break;
         case Bloc::Genre::audio:
@@ -713,25 +681,10 @@ DispositionBulle MessageBubble::disposer(const EntreeBulle &e, int largeurLigne,
                              QStringLiteral("Enregistrer sur l'appareil")});
             d.cibles.append({ZoneBulle::document, r});
             break;
-        case Bloc::Genre::envoiImage:
-        case Bloc::Genre::envoiVideo:
-        case Bloc::Genre::envoiFichier: {
-            const EtatEnvoi etat = etatEnvoi(m);
-            const QRect anneau = b.genre == Bloc::Genre::envoiFichier
-                                     ? QRect(r.left(), r.center().y() - 23, 46, 46)
-                                     : QRect(r.center().x() - 23, r.center().y() - 23, 46, 46);
-            if (etat.pause) {
-                d.cibles.append({ZoneBulle::envoiReprendre, anneau.adjusted(8, 8, -8, -8), 0,
-                                 QStringLiteral("Reprendre l'envoi")});
-            } else {
-                d.cibles.append(
-                    {ZoneBulle::envoiAnnuler, anneau.adjusted(8, 8, -8, -8), 0, QStringLiteral("Annuler l'envoi")});
-                if (etat.transfert)
-                    d.cibles.append({ZoneBulle::envoiPause, QRect(anneau.right() - 8, anneau.bottom() - 8, 18, 18), 0,
-                                     QStringLiteral("Mettre en pause")});
-            }
+        case Bloc::Genre::envoi:
+            // Its buttons are the thread's (the sending progress hit-tests them).
+            d.media = r;
             break;
-        }
         case Bloc::Genre::contact: {
             const ContactPartage c = m.contactsPartages().value(b.index);
             if (!c.premiersChiffres().isEmpty()) {
@@ -1017,63 +970,9 @@ void MessageBubble::dessiner(QPainter &p, const QPoint &o, const EntreeBulle &e,
             p.drawText(r.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                        coupe(p.font(), texteChip(m), r.width() - 26));
             break;
-        case Bloc::Genre::envoiImage:
-        case Bloc::Genre::envoiVideo: {
+        case Bloc::Genre::envoi: {
             const EtatEnvoi etat = etatEnvoi(m);
-            QPainterPath coins;
-            coins.addRoundedRect(r, 8, 8);
-            p.save();
-            p.setClipPath(coins);
-            const QImage local = b.genre == Bloc::Genre::envoiImage && res && m.localPath
-                                     ? res->image(QUrl::fromLocalFile(*m.localPath).toString()).image
-                                     : QImage();
-            if (!local.isNull()) {
-                const QSizeF s = QSizeF(local.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
-                p.drawImage(QRectF(r.center().x() - s.width() / 2.0, r.center().y() - s.height() / 2.0, s.width(),
-                                   s.height()),
-                            local);
-            } else {
-                p.fillRect(r, b.genre == Bloc::Genre::envoiVideo ? QColor(0, 0, 0, 222) : QColor(0x9E, 0x9E, 0x9E));
-                if (b.genre == Bloc::Genre::envoiImage)
-                    Icones::dessiner(p, QRectF(r.center().x() - 20, r.top() + 12, 40, 40), QStringLiteral("image"),
-                                     QColor(255, 255, 255, 160));
-            }
-            p.fillRect(r, QColor(0, 0, 0, 97));
-            p.restore();
-            const QRectF anneau(r.center().x() - 23, r.center().y() - 23, 46, 46);
-            dessinerRing(p, anneau, etat.transfert || etat.pause ? etat.fraction : std::nullopt, res, Qt::white);
-            Icones::dessiner(p, anneau.adjusted(13, 13, -13, -13),
-                             etat.pause ? QStringLiteral("play_arrow") : QStringLiteral("close"), Qt::white);
-            if (etat.transfert && !etat.pause)
-                Icones::dessiner(p, QRectF(anneau.right() - 6, anneau.bottom() - 6, 14, 14), QStringLiteral("pause"),
-                                 alpha(Qt::white, 0.85));
-            p.setFont(police(11.5, false, false, QFont::DemiBold));
-            const QRect ligne = r.adjusted(6, 0, -8, -6);
-            p.setPen(QColor(0, 0, 0, 120));
-            p.drawText(ligne.translated(0, 1), Qt::AlignRight | Qt::AlignBottom, etat.ligne);
-            p.setPen(Qt::white);
-            p.drawText(ligne, Qt::AlignRight | Qt::AlignBottom, etat.ligne);
-            break;
-        }
-        case Bloc::Genre::envoiFichier: {
-            const EtatEnvoi etat = etatEnvoi(m);
-            const QRectF anneau(r.left(), r.center().y() - 23, 46, 46);
-            dessinerRing(p, anneau, etat.transfert || etat.pause ? etat.fraction : std::nullopt, res,
-                         CouleursBulle::kAccent);
-            Icones::dessiner(p, anneau.adjusted(13, 13, -13, -13),
-                             etat.pause ? QStringLiteral("play_arrow") : QStringLiteral("close"),
-                             CouleursBulle::kAccent);
-            if (etat.transfert && !etat.pause)
-                Icones::dessiner(p, QRectF(anneau.right() - 6, anneau.bottom() - 6, 14, 14), QStringLiteral("pause"),
-                                 alpha(CouleursBulle::kAccent, 0.85));
-            const QString titre = m.type == MessageType::audio ? QStringLiteral("Message vocal") : nomDocument(m);
-            const QRect texte(r.left() + 56, r.top() + 6, r.width() - 56, r.height() - 12);
-            p.setFont(police(14));
-            p.setPen(c.texte);
-            p.drawText(texte, Qt::AlignLeft | Qt::AlignTop, coupe(p.font(), titre, texte.width()));
-            p.setFont(police(11.5));
-            p.setPen(c.secondaire);
-            p.drawText(texte, Qt::AlignLeft | Qt::AlignBottom, etat.ligne);
+            dessinerEnvoi(p, r, etat, angleEnvoi(), photoEnvoi(etat, res));
             break;
         }
         case Bloc::Genre::contact: {

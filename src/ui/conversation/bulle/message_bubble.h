@@ -4,8 +4,9 @@
 // on the left) holding, top to bottom, the quoted reply, the forwarded mark,
 // the body (a shared position card, shared contact cards, or the content by
 // kind: text, template buttons, photo, voice note, video tile, document
-// tile, the sending progress of a media still uploading, or the chip of a
-// media without address) and the footer (time, agent's name, delivery
+// tile, the sending progress of a media still uploading (drawn by
+// `dessinerEnvoi`, whose buttons the thread hit-tests in `media`), or the
+// chip of a media without address) and the footer (time, agent's name, delivery
 // ticks), with the reaction badge over its lower edge and the row's
 // highlight tint after a jump.
 //
@@ -82,9 +83,6 @@ enum class ZoneBulle {
     positionCarte,
     positionItineraire,
     positionClient,
-    envoiAnnuler,
-    envoiPause,
-    envoiReprendre,
     rappeler,
 };
 
@@ -110,6 +108,7 @@ struct DispositionBulle
     int largeurMaxContenu = 0;
     QRect bulle;      // the bubble, or the system pill
     QRect citation;   // empty without quote
+    QRect media;      // the photo, the video or the sending progress; empty otherwise
     QRect reaction;   // empty without reaction
     QList<CibleBulle> cibles;
 };

@@ -115,6 +115,11 @@ ImageBulle RessourcesBulles::charger(const QString &url, bool tuile)
     }
     etats_.insert(url, ImageBulle{});
     QPointer<RessourcesBulles> self(this);
+    if (const QUrl local(url); local.isLocalFile()) {
+        // A file of this computer (a photo being sent) is read where it is.
+        QTimer::singleShot(0, this, [this, url, chemin = local.toLocalFile()] { decoderEnArriere(url, chemin); });
+        return etats_.value(url);
+    }
     const auto rapport = [self, url](const EtatTelechargement &e) {
         if (!self)
             return;
@@ -131,28 +136,7 @@ ImageBulle RessourcesBulles::charger(const QString &url, bool tuile)
             self->signaler();
             return;
         }
-        const QString chemin = *e.fichier;
-        QThreadPool::globalInstance()->start([self, url, chemin] {
-            const QImage image = decoder(chemin, kLargeurDecodage);
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, url, image] {
-                    if (!self)
-                        return;
-                    ImageBulle &etat = self->etats_[url];
-                    if (image.isNull()) {
-                        log::line(kTag, QStringLiteral("image illisible : ") + url);
-                        etat.etat = ImageBulle::Etat::echec;
-                    } else {
-                        etat.etat = ImageBulle::Etat::prete;
-                        self->images_.insert(url, new QImage(image), image.width() * image.height());
-                        self->proportions_.insert(url, double(image.width()) / double(image.height()));
-                    }
-                    self->signaler();
-                    Q_EMIT self->mediaDimensionne(url);
-                },
-                Qt::QueuedConnection);
-        });
+        self->decoderEnArriere(url, *e.fichier);
         self->suivis_.erase(url);
     };
     FileCache::EnTetes entetes;
@@ -160,6 +144,32 @@ ImageBulle RessourcesBulles::charger(const QString &url, bool tuile)
         entetes.append({QByteArrayLiteral("User-Agent"), agentUtilisateur()});
     suivis_[url] = cache_.suivre(QUrl(url), rapport, entetes);
     return etats_.value(url);
+}
+
+void RessourcesBulles::decoderEnArriere(const QString &url, const QString &chemin)
+{
+    QPointer<RessourcesBulles> self(this);
+    QThreadPool::globalInstance()->start([self, url, chemin] {
+        const QImage image = decoder(chemin, kLargeurDecodage);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, url, image] {
+                if (!self)
+                    return;
+                ImageBulle &etat = self->etats_[url];
+                if (image.isNull()) {
+                    log::line(kTag, QStringLiteral("image illisible : ") + url);
+                    etat.etat = ImageBulle::Etat::echec;
+                } else {
+                    etat.etat = ImageBulle::Etat::prete;
+                    self->images_.insert(url, new QImage(image), image.width() * image.height());
+                    self->proportions_.insert(url, double(image.width()) / double(image.height()));
+                }
+                self->signaler();
+                Q_EMIT self->mediaDimensionne(url);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 AudioBulle RessourcesBulles::audio(const QString &url) const

@@ -84,6 +84,7 @@ Q_SIGNALS:
 
 private:
     ImageBulle charger(const QString &url, bool tuile);
+    void decoderEnArriere(const QString &url, const QString &chemin);
     void signaler();
 
     FileCache &cache_;

@@ -134,6 +134,7 @@ DispositionBulle DelegueFil::disposition(const QRect &ligne, const ModeleFil &mo
     const QPoint o = ligne.topLeft();
     d.bulle.translate(o);
     d.citation.translate(o);
+    d.media.translate(o);
     d.reaction.translate(o);
     for (CibleBulle &c : d.cibles)
         c.rect.translate(o);
@@ -143,7 +144,7 @@ DispositionBulle DelegueFil::disposition(const QRect &ligne, const ModeleFil &mo
 DelegueFil::Geometrie DelegueFil::geometrie(const QRect &ligne, const ModeleFil &modele, const Message &m) const
 {
     const DispositionBulle d = disposition(ligne, modele, m);
-    return {d.bulle, d.citation};
+    return {d.bulle, d.citation, d.media};
 }
 
 QSize DelegueFil::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -49,6 +49,8 @@ public:
     {
         QRect bulle;
         QRect citation;
+        // The photo, the video or the sending progress.
+        QRect media;
     };
     Geometrie geometrie(const QRect &ligne, const ModeleFil &modele, const Message &m) const;
     // The whole layout of a message row, in the coordinates of `ligne`'s parent.
