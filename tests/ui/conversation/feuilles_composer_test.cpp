@@ -6,6 +6,7 @@
 // device's position and its failures).
 #include "actions_fixture.h"
 #include "ui/common/kovra_search_field.h"
+#include "ui/conversation/composer/feuilles_composer.h"
 #include "ui/conversation/feuilles/composeur_interactif.h"
 #include "ui/conversation/feuilles/feuille_contact.h"
 #include "ui/conversation/feuilles/feuille_position.h"
@@ -306,6 +307,29 @@ TEST_F(FeuillesComposeurTest, WithoutStaffOnlyTheFreeCardIsOfferedAndDismissingG
     KovraSheet::fermerDepuis(s);
     ASSERT_TRUE(waitUntil([&] { return fini; }));
     EXPECT_TRUE(resultat.isEmpty());
+}
+
+TEST_F(FeuillesComposeurTest, TheStaffRegisterIsReadByNameWithItsInServiceFlag)
+{
+    serverSet(QStringLiteral("tenants/t1/rhTravailleurs/w2"),
+              {{QStringLiteral("nom"), backend::Value("Jean Mbala")},
+               {QStringLiteral("telephone"), backend::Value("243810000002")},
+               {QStringLiteral("posteNom"), backend::Value("Technicien")},
+               {QStringLiteral("actif"), backend::Value(false)}});
+    serverSet(QStringLiteral("tenants/t1/rhTravailleurs/w1"),
+              {{QStringLiteral("nom"), backend::Value("Awa Kabila")},
+               {QStringLiteral("telephone"), backend::Value("243810000001")},
+               {QStringLiteral("telephone2"), backend::Value("243990000001")},
+               {QStringLiteral("posteNom"), backend::Value(12)}});
+    const QList<Travailleur> equipe = await(lireEquipe(QStringLiteral("t1")));
+    ASSERT_EQ(equipe.size(), 2);
+    EXPECT_EQ(equipe[0].id, QStringLiteral("w1"));
+    EXPECT_EQ(equipe[0].telephone2, QStringLiteral("243990000001"));
+    EXPECT_EQ(equipe[0].posteNom, QString()); // not a text
+    EXPECT_TRUE(equipe[0].actif);
+    EXPECT_EQ(equipe[1].nom, QStringLiteral("Jean Mbala"));
+    EXPECT_FALSE(equipe[1].actif);
+    EXPECT_TRUE(await(lireEquipe(QString())).isEmpty());
 }
 
 // ---------------------------------------------------------------------------

@@ -52,10 +52,6 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
             // A body of 72 % of the window, dragged between 45 % and 95 %;
             // the form scrolls inside it, the two buttons stay in view.
             auto *corps = new CorpsGlissant(0.72, 0.45, 0.95);
-            auto *zone = new QScrollArea;
-            zone->setWidgetResizable(true);
-            zone->setFrameShape(QFrame::NoFrame);
-            zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             auto *contenu = new QWidget;
             contenu->setObjectName(QStringLiteral("feuilleSignalement"));
             auto *v = new QVBoxLayout(contenu);
@@ -103,8 +99,7 @@ QCoro::Task<std::optional<Signalement>> FeuilleSignalement::show(QPointer<QWidge
             rangee->addWidget(bloquer, 0, Qt::AlignVCenter);
             v->addLayout(rangee);
             v->addStretch(1);
-            zone->setWidget(contenu);
-            corps->colonne()->addWidget(zone, 1);
+            corps->colonne()->addWidget(zoneDefilanteDeFeuille(contenu), 1);
             auto *pied = new QVBoxLayout;
             pied->setContentsMargins(20, 6, 20, 12);
             pied->setSpacing(4);

@@ -1,6 +1,10 @@
 #include "ui/conversation/composer/feuilles_composer.h"
 
 #include "data/callable_client.h"
+#include "data/resilient_reads.h"
+#include "models/map_fields.h"
+#include "platform/backend/backend_services.h"
+#include "platform/backend/firestore.h"
 #include "platform/plugins/audio/enregistreur_vocal.h"
 #include "state/auth_controller.h"
 #include "theme/kovra_theme.h"
@@ -107,12 +111,45 @@ QCoro::Task<QVariantMap> appelerFonction(QString nom, QVariantMap data)
     co_return co_await client.call(std::move(nom), std::move(data));
 }
 
-// The staff register comes with its own module: until then no member is
-// offered, and the contact-card sheet offers a free card.
-QCoro::Task<QList<Travailleur>> equipeAVenir()
+const AppUser *utilisateur();
+
+QCoro::Task<QList<Travailleur>> equipeDeLaSession()
 {
-    co_return QList<Travailleur>();
+    const AppUser *u = utilisateur();
+    return lireEquipe(u ? u->tenantId() : QString());
 }
+
+} // namespace
+
+QCoro::Task<QList<Travailleur>> lireEquipe(QString tenantId)
+{
+    QList<Travailleur> out;
+    backend::Firestore *db = backend::BackendServices::current().firestore;
+    if (tenantId.isEmpty() || !db)
+        co_return out;
+    const backend::Query requete =
+        db->collection(QStringLiteral("tenants/%1/rhTravailleurs").arg(tenantId)).orderBy(QStringLiteral("nom"));
+    QCoro::Task<backend::QuerySnapshot> lecture = cacheDabord(requete, QStringLiteral("equipe-composeur-") + tenantId);
+    const backend::QuerySnapshot snap = co_await std::move(lecture);
+    for (const backend::DocumentSnapshot &d : snap.docs()) {
+        const QVariantMap m = backend::mapToVariant(d.data());
+        auto texte = [&m](const char *cle) {
+            const QVariant v = m.value(QString::fromLatin1(cle));
+            return fields::isText(v) ? v.toString() : QString();
+        };
+        Travailleur t;
+        t.id = d.id();
+        t.nom = texte("nom");
+        t.telephone = texte("telephone");
+        t.telephone2 = texte("telephone2");
+        t.posteNom = texte("posteNom");
+        t.actif = m.value(QStringLiteral("actif")) != QVariant(false);
+        out.append(t);
+    }
+    co_return out;
+}
+
+namespace {
 
 // The company media library comes with its own module: the agent is told.
 QCoro::Task<std::optional<MediaBibliotheque>> bibliothequeAVenir(QWidget *contexte)
@@ -145,7 +182,7 @@ ServicesComposer servicesComposerParDefaut()
     s.appeler = appelerFonction;
     s.choisirFichier = choisirFichierSysteme;
     s.enregistreur = creerEnregistreurVocal;
-    s.equipe = equipeAVenir;
+    s.equipe = equipeDeLaSession;
     s.bibliotheque = bibliothequeAVenir;
     s.horloge = &Horloge::systeme();
     return s;

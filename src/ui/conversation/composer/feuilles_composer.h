@@ -20,6 +20,11 @@ namespace kovra {
 QCoro::Task<std::optional<int>> feuillePiecesJointes(QWidget *contexte);
 inline constexpr int kLignesPiecesJointes = 7;
 
+// The workspace's staff register (tenants/<t>/rhTravailleurs) by name, read
+// from the device cache first: identifier, name, numbers, position and
+// whether in service (true unless stored false). Throws when it cannot be read.
+QCoro::Task<QList<Travailleur>> lireEquipe(QString tenantId);
+
 // The approved templates to choose from; the chosen index.
 QCoro::Task<std::optional<int>> feuilleChoixModele(QWidget *contexte, QList<SlashTemplate> modeles);
 

@@ -56,10 +56,6 @@ InteractiveComposer::InteractiveComposer(ChatController &chat, QWidget *parent) 
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto *zone = new QScrollArea(this);
-    zone->setWidgetResizable(true);
-    zone->setFrameShape(QFrame::NoFrame);
-    zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *formulaire = new QWidget;
     formulaire->setObjectName(QStringLiteral("formulaireInteractif"));
     auto *f = new QVBoxLayout(formulaire);
@@ -142,8 +138,7 @@ InteractiveComposer::InteractiveComposer(ChatController &chat, QWidget *parent) 
     lignes_->setSpacing(10);
     f->addLayout(lignes_);
     f->addStretch(1);
-    zone->setWidget(formulaire);
-    col->addWidget(zone, 1);
+    col->addWidget(zoneDefilanteDeFeuille(formulaire), 1);
 
     auto *pied = new QWidget(this);
     auto *lignePied = new QHBoxLayout(pied);
@@ -253,7 +248,12 @@ void InteractiveComposer::ajouterOption()
             if (options_.at(i).ligne == ligne)
                 retirerOption(i);
     });
-    rangee->addWidget(o.retirer, 0, Qt::AlignTop);
+    // Level with the title's box, under its label.
+    auto *colRetirer = new QVBoxLayout;
+    colRetirer->setContentsMargins(0, decoTitre->label()->sizeHint().height() + 8, 0, 0);
+    colRetirer->addWidget(o.retirer);
+    colRetirer->addStretch(1);
+    rangee->addLayout(colRetirer);
     lignes_->addWidget(o.ligne);
     options_.append(o);
     actualiser();

@@ -1,15 +1,37 @@
 #include "ui/conversation/feuilles/corps_glissant.h"
 
+#include "theme/kovra_theme.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/common/sheet_header.h"
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 namespace kovra {
+
+QScrollArea *zoneDefilanteDeFeuille(QWidget *contenu)
+{
+    auto *zone = new QScrollArea;
+    zone->setObjectName(QStringLiteral("zoneFeuille"));
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sheet's panel is drawn in the theme's surface colour.
+    const QString fond = KovraTheme::current().surface.name();
+    zone->setStyleSheet(QStringLiteral("QScrollArea#zoneFeuille, QScrollArea#zoneFeuille > QWidget#qt_scrollarea_viewport"
+                                       " { background: %1; border: none; }")
+                            .arg(fond));
+    if (contenu->objectName().isEmpty())
+        contenu->setObjectName(QStringLiteral("contenuFeuille"));
+    contenu->setAttribute(Qt::WA_StyledBackground);
+    contenu->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(contenu->objectName(), fond));
+    zone->setWidget(contenu);
+    return zone;
+}
 
 namespace {
 // Let go below this share of the lower bound, the sheet closes.

@@ -17,9 +17,15 @@
 
 class QVBoxLayout;
 
+class QScrollArea;
+
 namespace kovra {
 
 class PoigneeSheet;
+
+// A frameless vertical scroll area over `contenu` that shows the sheet's own
+// colour, not the window's.
+QScrollArea *zoneDefilanteDeFeuille(QWidget *contenu);
 
 class CorpsGlissant : public QWidget
 {

@@ -47,10 +47,10 @@ QDateTime maintenant(const Horloge &h)
     return QDateTime::fromMSecsSinceEpoch(h.maintenantMs());
 }
 
-// The note's text laid out at `largeur`: its height.
-int hauteurTexte(const QString &texte, const QFont &police, int largeur)
+// The note's text laid out at `largeur` (between words, inside a word only
+// when it is wider than the line), measured and drawn the same way.
+int disposer(QTextLayout &mise, int largeur)
 {
-    QTextLayout mise(texte, police);
     QTextOption o;
     o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mise.setTextOption(o);
@@ -63,6 +63,12 @@ int hauteurTexte(const QString &texte, const QFont &police, int largeur)
     }
     mise.endLayout();
     return int(std::ceil(h));
+}
+
+int hauteurTexte(const QString &texte, const QFont &police, int largeur)
+{
+    QTextLayout mise(texte, police);
+    return disposer(mise, largeur);
 }
 
 QCoro::Task<void> sansReference(QCoro::Task<backend::DocumentRef> ajout)
@@ -162,7 +168,9 @@ void DelegueNote::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     const QRect tuile = option.rect.adjusted(kMargeX, kMargeY, -kMargeX, -kMargeY);
     QPainterPath forme;
     forme.addRoundedRect(tuile, 8, 8);
-    painter->fillPath(forme, c.inputFill);
+    QColor fond = kOrange;
+    fond.setAlpha(22);
+    painter->fillPath(forme, fond);
     painter->save();
     painter->setClipPath(forme);
     painter->fillRect(QRect(tuile.left(), tuile.top(), kBarre, tuile.height()), kOrange);
@@ -171,11 +179,10 @@ void DelegueNote::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     const int x = tuile.left() + kBarre + kPadding;
     const int largeur = largeurTexte();
     const QString texte = index.data(ModeleNotes::RoleTexte).toString();
-    const int hTexte = hauteurTexte(texte, option.font, largeur);
-    painter->setFont(option.font);
+    QTextLayout mise(texte, option.font);
+    disposer(mise, largeur);
     painter->setPen(c.onSurface);
-    painter->drawText(QRect(x, tuile.top() + kPadding, largeur, hTexte),
-                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere | Qt::TextWordWrap, texte);
+    mise.draw(painter, QPointF(x, tuile.top() + kPadding));
 
     QFont petite = option.font;
     petite.setPointSizeF(petite.pointSizeF() * 0.86);
@@ -309,6 +316,9 @@ InternalNotesSheet::InternalNotesSheet(QString authorName, QString authorUid, QS
     champ_ = new QPlainTextEdit(saisie);
     champ_->setObjectName(QStringLiteral("champNote"));
     champ_->setPlaceholderText(QStringLiteral("Ajouter une note interne…"));
+    champ_->setStyleSheet(QStringLiteral("QPlainTextEdit#champNote { border: 1px solid %1; border-radius: 12px; "
+                                         "padding: 2px 6px; background: %2; }")
+                              .arg(c.outline.name(), c.inputFill.name()));
     champ_->setTabChangesFocus(true);
     champ_->setToolTip(QStringLiteral("Entrée : enregistrer — Maj+Entrée : nouvelle ligne"));
     champ_->installEventFilter(this);
@@ -445,7 +455,7 @@ void InternalNotesSheet::ajusterHauteurChamp()
     const int lignesTexte = qMax(1, int(champ_->document()->size().height()));
     const int lignes = qMin(lignesTexte, kLignesMax);
     champ_->setVerticalScrollBarPolicy(lignesTexte > kLignesMax ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    const int marges = int(champ_->document()->documentMargin() * 2) + champ_->frameWidth() * 2 + 2;
+    const int marges = int(champ_->document()->documentMargin() * 2) + champ_->frameWidth() * 2 + 6;
     champ_->setFixedHeight(lignes * fm.lineSpacing() + marges);
 }
 
