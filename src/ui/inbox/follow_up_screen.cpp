@@ -305,10 +305,13 @@ FollowUpScreen::FollowUpScreen(std::function<void(QString)> onOpen, QString tena
     toutLeMonde_->setCursor(Qt::PointingHandCursor);
     toutLeMonde_->setMinimumHeight(42);
     toutLeMonde_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 21px;"
-                                               " font-weight: 600; margin: 10px 16px; padding: 0 16px; }")
+                                               " font-weight: 600; padding: 0 16px; }")
                                     .arg(KovraTheme::css(kRouge)));
     connect(toutLeMonde_, &QPushButton::clicked, this, [this] { RelanceAllSheet::ouvrir(this, modele_->rowCount()); });
-    lv->addWidget(toutLeMonde_);
+    auto *marges = new QVBoxLayout;
+    marges->setContentsMargins(16, 10, 16, 10);
+    marges->addWidget(toutLeMonde_);
+    lv->addLayout(marges);
     auto *trait = new QFrame;
     trait->setFrameShape(QFrame::HLine);
     trait->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(c.divider)));

@@ -44,17 +44,20 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QString sous = index.data(SousTitreRole).toString();
+        // The row is as wide as the list's viewport, whatever the option says.
+        auto *vue = qobject_cast<const QAbstractItemView *>(parent());
+        const int largeurVue = vue ? vue->viewport()->width() : option.rect.width();
         int h = 48;
         if (!sous.isEmpty()) {
             QFont f = option.font;
             f.setPixelSize(12);
             const QFontMetrics fm(f);
-            const int largeur = qMax(80, option.rect.width() - 2 * kMarge - kIcone - 16 - 28);
+            const int largeur = qMax(80, largeurVue - 2 * kMarge - kIcone - 16 - 28);
             const int lignes =
                 qBound(1, fm.boundingRect(QRect(0, 0, largeur, 1000), Qt::TextWordWrap, sous).height() / fm.lineSpacing(), 3);
             h = 30 + lignes * fm.lineSpacing() + 10;
         }
-        return {option.rect.width(), h};
+        return {qMax(1, largeurVue - 2), h};
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -178,10 +181,8 @@ KovraSheet *StagePicker::show(QWidget *contexte, const QString &label, std::opti
     return KovraSheet::ouvrir(
         contexte,
         [=](KovraSheet &sheet) -> QWidget * {
-            auto *picker = new StagePicker(label, currentStage, onPicked, tenantId, currentNote);
-            if (QWidget *fenetre = sheet.parentWidget())
-                picker->setMinimumHeight(qMax(320, int(fenetre->height() * 0.62)));
-            return picker;
+            Q_UNUSED(sheet);
+            return new StagePicker(label, currentStage, onPicked, tenantId, currentNote);
         },
         options);
 }
@@ -253,6 +254,8 @@ StagePicker::StagePicker(QString label, std::optional<QString> currentStage, std
     note_->setPlaceholderText(QStringLiteral("ex. Attend le devis avant de se décider"));
     note_->setMaxLength(kNoteMax);
     note_->setMinimumHeight(36);
+    note_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; }")
+                             .arg(KovraTheme::css(c.outline)));
     auto *champ = new QVBoxLayout;
     champ->setContentsMargins(20, 0, 20, 4);
     champ->setSpacing(4);
@@ -277,6 +280,8 @@ StagePicker::StagePicker(QString label, std::optional<QString> currentStage, std
     liste_->setItemDelegate(new DelegueEtape(liste_));
     liste_->setMouseTracking(true);
     liste_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    liste_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    liste_->setResizeMode(QListView::Adjust);
     liste_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     pile_->addWidget(liste_);
     v->addWidget(hote, 1);
@@ -293,6 +298,14 @@ StagePicker::StagePicker(QString label, std::optional<QString> currentStage, std
         self->raisonsRecues_ = std::move(raisons);
         self->raisonsConnues_ = true;
     });
+}
+
+void StagePicker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Opens at 62 % of the window's height.
+    if (QWidget *fenetre = window())
+        setMinimumHeight(qMax(320, int(fenetre->height() * 0.62)));
 }
 
 bool StagePicker::enChargement() const

@@ -80,6 +80,9 @@ public:
     // Tests: the reasons' dialog, opened over the sheet on a lost stage.
     QWidget *dialogueRaisons() const { return raisons_; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void surEtapes(QList<SaleStage> etapes);
     void appliquer(std::optional<SaleStage> etape, std::optional<QString> raison);

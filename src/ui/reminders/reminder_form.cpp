@@ -111,7 +111,6 @@ SheetOptions optionsFeuille()
     options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    options.showDragHandle = true;
     return options;
 }
 
@@ -287,9 +286,14 @@ ReminderForm::ReminderForm(Conversation conversation, ServicesRelances services,
     blocMessage_ = bloc({libelleMessage_, message_, aideMessage_});
     v->addWidget(blocMessage_);
 
+    v->addStretch(1);
+
+    auto *pied = new QVBoxLayout;
+    pied->setContentsMargins(20, 6, 20, 14);
+    pied->setSpacing(6);
     erreur_ = petitTexte(QString(), c.error, 13);
     erreur_->setObjectName(QStringLiteral("erreurRelance"));
-    v->addWidget(erreur_);
+    pied->addWidget(erreur_);
 
     bouton_ = new QPushButton;
     bouton_->setObjectName(QStringLiteral("programmer"));
@@ -298,8 +302,8 @@ ReminderForm::ReminderForm(Conversation conversation, ServicesRelances services,
     connect(bouton_, &QPushButton::clicked, this, [this] {
         async::fireAndForget(programmer(), QStringLiteral("RELANCE"));
     });
-    v->addWidget(bouton_);
-    v->addStretch(1);
+    pied->addWidget(bouton_);
+    racine->addLayout(pied);
 
     actualiser();
 }
@@ -307,6 +311,9 @@ ReminderForm::ReminderForm(Conversation conversation, ServicesRelances services,
 void ReminderForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The form scrolls inside most of the window rather than in a strip.
+    if (QWidget *fenetre = window())
+        setMinimumHeight(qMin(int(fenetre->height() * 0.86), 780));
     actualiser();
 }
 
@@ -545,9 +552,11 @@ void ReminderForm::actualiserApercu()
 {
     if (!apercu_ || !modele_)
         return;
+    // An empty variable keeps its placeholder in the preview, so that the
+    // agent sees what is still to fill.
     QStringList valeurs;
-    for (QLineEdit *v : variables_)
-        valeurs.append(v->text());
+    for (int i = 0; i < variables_.size(); ++i)
+        valeurs.append(variables_[i]->text().isEmpty() ? QStringLiteral("{{%1}}").arg(i + 1) : variables_[i]->text());
     apercu_->setText(modele_->renderBody(valeurs));
 }
 

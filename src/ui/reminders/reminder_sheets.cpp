@@ -8,6 +8,7 @@
 #include "ui/common/kovra_search_field.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/common/sheet_header.h"
+#include "ui/reminders/puces_relances.h"
 #include "ui/reminders/reminders_screen.h"
 #include "utils/async.h"
 
@@ -45,7 +46,6 @@ SheetOptions optionsFormulaire()
     o.closeButton = false;
     o.isScrollControlled = true;
     o.useSafeArea = true;
-    o.showDragHandle = true;
     return o;
 }
 
@@ -154,33 +154,17 @@ FeuilleCloture::FeuilleCloture(Reminder relance, std::shared_ptr<ReminderReposit
     compteRendu_->setMaximumHeight(3 * ligne + 18);
     corps->addWidget(compteRendu_);
 
-    auto *rangee = new QHBoxLayout;
-    rangee->setSpacing(6);
+    auto *grille = new QWidget;
+    auto *flux = new FluxPuces(grille, 6);
+    flux->setContentsMargins(0, 2, 0, 2);
     for (int i = 0; i < choix().size(); ++i) {
-        auto *puce = new QPushButton(QString::fromUtf8(choix()[i].libelle));
+        auto *puce = puceRelance(QString::fromUtf8(choix()[i].libelle));
         puce->setObjectName(QStringLiteral("reprogrammer%1").arg(i));
-        puce->setCheckable(true);
-        puce->setCursor(Qt::PointingHandCursor);
-        puce->setProperty("kovraRole", QStringLiteral("outlined"));
-        puce->setMinimumHeight(32);
         connect(puce, &QPushButton::clicked, this, [this, i] { choisir(i); });
+        flux->addWidget(puce);
         puces_.append(puce);
     }
-    // Two rows when the sheet is narrow: the chips never get cut.
-    auto *grille = new QWidget;
-    auto *g = new QVBoxLayout(grille);
-    g->setContentsMargins(0, 0, 0, 0);
-    g->setSpacing(6);
-    auto *haut = new QHBoxLayout;
-    auto *bas = new QHBoxLayout;
-    for (int i = 0; i < puces_.size(); ++i)
-        (i < 2 ? haut : bas)->addWidget(puces_[i]);
-    haut->addStretch(1);
-    bas->addStretch(1);
-    g->addLayout(haut);
-    g->addLayout(bas);
     corps->addWidget(grille);
-    Q_UNUSED(rangee);
 
     erreur_ = new QLabel;
     erreur_->setObjectName(QStringLiteral("erreurCloture"));

@@ -14,6 +14,7 @@
 #include "ui/common/kovra_search_field.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
+#include "ui/reminders/puces_relances.h"
 #include "ui/reminders/reminder_sheets.h"
 #include "utils/async.h"
 #include "utils/horloge.h"
@@ -317,13 +318,16 @@ std::optional<ActionRelance> ReminderDelegate::actionEn(const QRect &rect, const
 QSize ReminderDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Reminder r = index.data(ReminderListModel::ReminderRole).value<Reminder>();
-    const int largeur = qMax(120, option.rect.width() - (kMarge + kIcone + 14) - 8 - int(actions(r).size()) * kBouton - 8);
+    // The row is as wide as the list's viewport, whatever the option says.
+    auto *vue = qobject_cast<const QAbstractItemView *>(parent());
+    const int largeurVue = vue ? vue->viewport()->width() : option.rect.width();
+    const int largeur = qMax(120, largeurVue - (kMarge + kIcone + 14) - 8 - int(actions(r).size()) * kBouton - 8);
     const QDateTime maintenant = maintenant_();
     const QFontMetrics fs(police(option.font, 12.5, QFont::Medium));
     const QFontMetrics fd(police(option.font, 11.5, QFont::Normal));
     const int h = 10 + 20 + hauteurLignes(fs, ligneStatutRelance(r, maintenant), largeur, 2) + 2
                   + hauteurLignes(fd, ligneDetailRelance(r), largeur, 2) + 10;
-    return {option.rect.width(), qMax(64, h)};
+    return {qMax(1, largeurVue - 2), qMax(64, h)};
 }
 
 void ReminderDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -426,6 +430,8 @@ ListeRelances::ListeRelances(Source source, QString texteVide, std::function<QDa
     vue_->setFrameShape(QFrame::NoFrame);
     vue_->setMouseTracking(true);
     vue_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    vue_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vue_->setResizeMode(QListView::Adjust);
     vue_->setSelectionMode(QAbstractItemView::NoSelection);
     // Room under the last row for the floating button.
     vue_->setStyleSheet(QStringLiteral("QListView { background: transparent; padding-bottom: 90px; }"));
@@ -607,32 +613,19 @@ RemindersScreen::RemindersScreen(ServicesRelances services, std::optional<bool> 
         QStringLiteral("Nom, numéro ou e-mail…"), QMargins(12, 8, 12, 4));
     v->addWidget(recherche_);
 
-    auto *defile = new QScrollArea;
-    defile->setFrameShape(QFrame::NoFrame);
-    defile->setWidgetResizable(true);
-    defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    defile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defile->setFixedHeight(48);
     auto *rangee = new QWidget;
-    auto *h = new QHBoxLayout(rangee);
-    h->setContentsMargins(12, 4, 12, 8);
-    h->setSpacing(8);
+    auto *h = new FluxPuces(rangee);
+    h->setContentsMargins(12, 4, 12, 10);
     const std::optional<ReminderChannel> valeurs[] = {std::nullopt, ReminderChannel::manual, ReminderChannel::email,
                                                       ReminderChannel::whatsapp};
     for (const std::optional<ReminderChannel> &valeur : valeurs) {
-        auto *puce = new QPushButton(valeur ? libelleCanal(*valeur) : QStringLiteral("Tous"));
+        auto *puce = puceRelance(valeur ? libelleCanal(*valeur) : QStringLiteral("Tous"));
         puce->setObjectName(QStringLiteral("puce_") + (valeur ? motCanal(*valeur) : QStringLiteral("tous")));
-        puce->setCheckable(true);
-        puce->setCursor(Qt::PointingHandCursor);
-        puce->setProperty("kovraRole", QStringLiteral("outlined"));
-        puce->setMinimumHeight(32);
         connect(puce, &QPushButton::clicked, this, [this, valeur] { setCanal(valeur); });
         h->addWidget(puce);
         puces_.append(puce);
     }
-    h->addStretch(1);
-    defile->setWidget(rangee);
-    v->addWidget(defile);
+    v->addWidget(rangee);
     auto *trait = new QFrame;
     trait->setFrameShape(QFrame::HLine);
     trait->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(KovraTheme::current().divider)));
