@@ -8,7 +8,6 @@
 #include "ui/common/ecran_de_barre.h"
 #include "ui/common/icones.h"
 #include "ui/common/kovra_app_bar.h"
-#include "ui/discussions/liste_discussions.h"
 #include "ui/home/bouton_onglet.h"
 #include "ui/home/ecrans_onglets.h"
 #include "ui/home/home_shell.h"
