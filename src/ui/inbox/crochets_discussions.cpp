@@ -36,6 +36,7 @@ SheetBuilder listeDesEtapes(QString sujet, QList<SaleStage> etapes)
         auto *liste = new QListWidget;
         liste->setObjectName(QStringLiteral("listeEtapes"));
         liste->setFrameShape(QFrame::NoFrame);
+        liste->setStyleSheet(QStringLiteral("QListWidget#listeEtapes { padding: 0 12px; background: transparent; }"));
         auto *sortie = new QListWidgetItem(Icones::icone(QStringLiteral("block")), QStringLiteral("— Hors pipeline —"));
         sortie->setData(Qt::UserRole, QString());
         liste->addItem(sortie);
@@ -68,7 +69,9 @@ QCoro::Task<std::optional<ChoixEtape>> choisirEtapeSimple(QPointer<QWidget> cont
     }
     if (!contexte)
         co_return std::nullopt;
-    auto feuille = showKovraSheet(contexte, listeDesEtapes(std::move(sujet), std::move(etapes)));
+    SheetOptions options;
+    options.closeButton = false;
+    auto feuille = showKovraSheet(contexte, listeDesEtapes(std::move(sujet), std::move(etapes)), options);
     const std::optional<QVariant> valeur = co_await std::move(feuille);
     if (!valeur)
         co_return std::nullopt;

@@ -149,6 +149,7 @@ InboxPanel::InboxPanel(Options options, QWidget *parent) : QWidget(parent), opti
     connect(basculeFiltres_, &QToolButton::clicked, this, &InboxPanel::basculerFiltres);
     menu_ = boutonBarre(QStringLiteral("menuDiscussions"), QStringLiteral("more_vert"), QStringLiteral("Menu"));
     menu_->setPopupMode(QToolButton::InstantPopup);
+    menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     menuDiscussions_ = new QMenu(menu_);
     menuDiscussions_->setObjectName(QStringLiteral("menuDiscussionsListe"));
     menu_->setMenu(menuDiscussions_);
@@ -175,6 +176,7 @@ InboxPanel::InboxPanel(Options options, QWidget *parent) : QWidget(parent), opti
     fermer->setToolTip(QStringLiteral("Fermer"));
     fermer->setAutoRaise(true);
     fermer->setFixedSize(40, 40);
+    fermer->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     connect(fermer, &QToolButton::clicked, this, &InboxPanel::quitterSelection);
     ligneEntete->addWidget(fermer);
     compteSelection_ = new QLabel;

@@ -51,6 +51,7 @@ QWidget *feuilleDeChoix(KovraSheet &sheet, const QString &titre, const QList<QLi
     liste->setFrameShape(QFrame::NoFrame);
     liste->setIconSize(QSize(28, 28));
     liste->setSpacing(2);
+    liste->setStyleSheet(QStringLiteral("QListWidget#listeChoix { padding: 0 12px; background: transparent; }"));
     for (QListWidgetItem *l : lignes)
         liste->addItem(l);
     liste->setMinimumHeight(std::min<int>(int(lignes.size()) * 48 + 8, 420));
@@ -79,6 +80,14 @@ QIcon pastilleInitiale(const QString &nom)
     const QString t = nom.trimmed();
     p.drawText(QRectF(0, 0, 56, 56), Qt::AlignCenter, t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper());
     return QIcon(pix);
+}
+
+// The header of these sheets has its own close button.
+SheetOptions sansCroix()
+{
+    SheetOptions o;
+    o.closeButton = false;
+    return o;
 }
 
 SheetBuilder constructeurChoix(QString titre, QList<QListWidgetItem *> lignes)
@@ -216,7 +225,7 @@ QCoro::Task<void> InboxPanel::groupeAssigner()
         lignes.append(ligne(pastilleInitiale(m.name), m.uid == monUid ? m.name + QStringLiteral(" (moi)") : m.name,
                             m.uid));
     const QString titre = QStringLiteral("Assigner %1 conversation(s)").arg(ids.size());
-    auto feuille = showKovraSheet(self, constructeurChoix(titre, lignes));
+    auto feuille = showKovraSheet(self, constructeurChoix(titre, lignes), sansCroix());
     const std::optional<QVariant> choix = co_await std::move(feuille);
     if (!choix)
         co_return;
@@ -280,7 +289,7 @@ QCoro::Task<void> InboxPanel::groupeStatut()
     for (const Statut &s : kStatuts)
         lignes.append(ligne(drapeau, QString::fromUtf8(s.libelle), QString::fromLatin1(s.valeur)));
     const QString titre = QStringLiteral("Statut de %1 conversation(s)").arg(ids.size());
-    auto feuille = showKovraSheet(self, constructeurChoix(titre, lignes));
+    auto feuille = showKovraSheet(self, constructeurChoix(titre, lignes), sansCroix());
     const std::optional<QVariant> choix = co_await std::move(feuille);
     if (!choix)
         co_return;

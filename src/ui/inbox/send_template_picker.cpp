@@ -317,6 +317,7 @@ QCoro::Task<void> envoyerModeleMinimal(QPointer<QWidget> contexte, ModeleAEnvoye
     etat->etape = std::move(etapeInitiale);
     SheetOptions options;
     options.isScrollControlled = true;
+    options.closeButton = false;
     auto feuille = showKovraSheet(contexte, constructeurEnvoi(etat), options);
     co_await std::move(feuille);
 }

@@ -297,3 +297,92 @@ TEST(FiltreEtapes, PipelineFirstThenOthersInStringOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the list and its sheets, wide and narrow, light and dark, for
+// a person to look at; written only when KOVRA_CAPTURES names a folder.
+TEST_F(InboxPanelTest, Captures)
+{
+    const QString dossier = qEnvironmentVariable("KOVRA_CAPTURES");
+    if (dossier.isEmpty())
+        GTEST_SKIP() << "KOVRA_CAPTURES non défini";
+    struct Ligne
+    {
+        const char *nom;
+        const char *apercu;
+        int nonLus;
+        const char *statut;
+        const char *etape;
+        const char *ville;
+        const char *agent;
+    };
+    const Ligne donnees[] = {
+        {"Éloïse Kabila", "Bonjour, le colis est-il parti ?", 3, "pending", "Devis envoyé", "Gombe", "Paul Tshibangu"},
+        {"Jean Mukendi", "Vous : Merci, à demain", 0, "resolved", "Gagné", "Limete", ""},
+        {"Boutique Chez Mama Nsimba et Fils", "Je voudrais 3 cartons de savon", 12, "open", "", "Gombe", "Awa"},
+        {"Marc Ilunga", "📷 Photo", 0, "open", "Prospect", "", ""},
+        {"", "Bonjour", 1, "open", "", "", ""},
+        {"Grâce Mbala", "Quel est le prix livré à Limete ?", 0, "pending", "", "Limete", "Paul"},
+        {"Patrick Kasongo", "D'accord", 0, "open", "Perdu", "", ""},
+        {"Nadia Lukusa", "Vous : La facture est jointe", 0, "resolved", "Gagné", "Gombe", "Awa"},
+    };
+    QList<db::ConversationsCompanion> rows;
+    for (int i = 0; i < int(std::size(donnees)); ++i) {
+        const Ligne &l = donnees[i];
+        auto c = fiche(QStringLiteral("2438100000%1").arg(i + 10), QString::fromUtf8(l.nom),
+                       kBase + 3'500'000 - qint64(i) * 20 * 3'600'000);
+        c.lastMessagePreview = QString::fromUtf8(l.apercu);
+        c.unreadCount = l.nonLus;
+        c.hasUnread = l.nonLus > 0;
+        c.status = QString::fromLatin1(l.statut);
+        if (*l.etape)
+            c.stage = QString::fromUtf8(l.etape);
+        if (*l.ville)
+            c.city = QString::fromUtf8(l.ville);
+        if (*l.agent)
+            c.assignedToName = QString::fromUtf8(l.agent);
+        rows.append(c);
+    }
+    store(rows);
+    serverSet(QStringLiteral("tenants/t1/stages/s1"), {{QStringLiteral("name"), backend::Value("Prospect")},
+                                                       {QStringLiteral("order"), backend::Value(qint64(0))}});
+    serverSet(QStringLiteral("tenants/t1/stages/s2"), {{QStringLiteral("name"), backend::Value("Devis envoyé")},
+                                                       {QStringLiteral("order"), backend::Value(qint64(1))}});
+    serverSet(QStringLiteral("tenants/t1/stages/s3"), {{QStringLiteral("name"), backend::Value("Gagné")},
+                                                       {QStringLiteral("order"), backend::Value(qint64(2))},
+                                                       {QStringLiteral("isWon"), backend::Value(true)}});
+    connecter(QStringLiteral("tenant_admin"));
+    ChatController &c = demarrer();
+    for (const bool sombre : {false, true}) {
+        KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+        const QString theme = sombre ? QStringLiteral("sombre") : QStringLiteral("clair");
+        for (const int largeur : {420, 760}) {
+            InboxPanel *p = panneau();
+            fenetre_->resize(largeur, 760);
+            ASSERT_TRUE(waitUntil([&] { return lignes(p).size() == int(std::size(donnees)); }));
+            pumpEvents(300);
+            c.select(QStringLiteral("243810000011"));
+            pumpEvents(200);
+            const QString base = dossier + QStringLiteral("/liste-%1-%2").arg(theme).arg(largeur);
+            fenetre_->grab().save(base + QStringLiteral(".png"));
+            p->entrerSelection(QStringLiteral("243810000010"));
+            p->ouvrirLigne(QStringLiteral("243810000012"));
+            pumpEvents(100);
+            fenetre_->grab().save(base + QStringLiteral("-selection.png"));
+            async::fireAndForget(p->groupeStatut(), QStringLiteral("TEST"));
+            pumpEvents(400);
+            fenetre_->grab().save(base + QStringLiteral("-statut.png"));
+            if (KovraSheet *s = p->window()->findChild<KovraSheet *>())
+                s->fermer();
+            pumpEvents(300);
+            p->quitterSelection();
+            c.clearSelection();
+            fenetre_.reset();
+            pumpEvents(50);
+        }
+    }
+    KovraTheme::apply(KovraTheme::light(KovraTheme::kDefaultBrand));
+}
+
+} // namespace
