@@ -73,18 +73,16 @@ QStringList seule(const QString &conversationId)
 // ---------------------------------------------------------------------------
 // Local echo
 
-// For each id in order, the present fields of `changes` on the local row,
-// marked as changed on this device (applyLocal does the marking). A row the
-// device does not hold stays absent. The first failure ends the echo: the
-// server write that follows is what counts.
+// The present fields of `changes` on the local row of every id, marked as
+// changed on this device, in one transaction (the lists change once). A row
+// the device does not hold stays absent. A failure leaves the rows as they
+// were: the server write that follows is what counts.
 QCoro::Task<void> echoLocal(QString tenantId, QStringList ids, ConversationsCompanion changes)
 {
     try {
-        for (const QString &id : ids) {
-            db::ConversationDao &dao = SyncCoordinator::instance().db().conversationDao();
-            QCoro::Task<int> ecriture = dao.applyLocal(tenantId, id, changes);
-            co_await std::move(ecriture);
-        }
+        db::ConversationDao &dao = SyncCoordinator::instance().db().conversationDao();
+        QCoro::Task<int> ecriture = dao.applyLocalMany(tenantId, ids, changes);
+        co_await std::move(ecriture);
     } catch (...) {
     }
 }

@@ -3,26 +3,27 @@
 #include "data/resilient_reads.h"
 #include "models/map_fields.h"
 #include "platform/backend/backend_services.h"
+#include "platform/backend/firestore.h"
+#include "utils/log.h"
 
 namespace kovra {
 
 using namespace backend;
 
-SaleStage SaleStage::fromMap(const QString &id, const QVariantMap &m)
+namespace {
+
+const QString kTag = QStringLiteral("ETAPES");
+
+QList<SaleStage> etapesDe(const QList<DocumentSnapshot> &docs)
 {
-    SaleStage s;
-    s.id = id;
-    const QVariant nom = m.value(QStringLiteral("name"));
-    s.name = nom.typeId() == QMetaType::QString ? nom.toString() : QString();
-    bool ok = false;
-    const double ordre = m.value(QStringLiteral("order")).toDouble(&ok);
-    s.order = ok ? int(ordre) : 0;
-    s.isWon = fields::isTrue(m.value(QStringLiteral("isWon")));
-    s.isLost = fields::isTrue(m.value(QStringLiteral("isLost")));
-    const QVariant description = m.value(QStringLiteral("description"));
-    s.description = description.typeId() == QMetaType::QString ? description.toString() : QString();
-    return s;
+    QList<SaleStage> out;
+    out.reserve(docs.size());
+    for (const DocumentSnapshot &d : docs)
+        out.append(SaleStage::fromMap(d.id(), mapToVariant(d.data())));
+    return out;
 }
+
+} // namespace
 
 const QStringList &StageRepository::raisonsParDefaut()
 {
@@ -49,16 +50,17 @@ Subscription StageRepository::watch(std::function<void(QList<SaleStage>)> onValu
     Firestore *db = BackendServices::current().firestore;
     if (!db || tenantId_.isEmpty())
         return {};
-    const Query q = db->collection(QStringLiteral("tenants/%1/stages").arg(tenantId_)).orderBy(QStringLiteral("order"));
-    return safeSnapshots(q).listen(
-        [onValue = std::move(onValue)](const QuerySnapshot &s) {
-            QList<SaleStage> etapes;
-            for (const DocumentSnapshot &d : s.docs())
-                etapes.append(SaleStage::fromMap(d.id(), mapToVariant(d.data())));
+    try {
+        const Query query = db->collection(collectionPath()).orderBy(QStringLiteral("order"));
+        auto deliver = [onValue = std::move(onValue)](const QuerySnapshot &snapshot) {
             if (onValue)
-                onValue(std::move(etapes));
-        },
-        std::move(onError));
+                onValue(etapesDe(snapshot.docs()));
+        };
+        return safeSnapshots(query).listen(std::move(deliver), std::move(onError));
+    } catch (const BackendException &e) {
+        log::failure(kTag, QStringLiteral("étapes de %1 illisibles").arg(tenantId_), QString::fromUtf8(e.what()));
+        return {};
+    }
 }
 
 Subscription StageRepository::watchLostReasons(std::function<void(QStringList)> onValue,
@@ -75,6 +77,16 @@ Subscription StageRepository::watchLostReasons(std::function<void(QStringList)> 
                 onValue(raisonsDepuis(m.value(QStringLiteral("lostReasons"))));
         },
         std::move(onError));
+}
+
+QCoro::Task<QList<SaleStage>> StageRepository::fetch() const
+{
+    Firestore *db = BackendServices::current().firestore;
+    if (!db || tenantId_.isEmpty())
+        co_return {};
+    auto lecture = safeGet(db->collection(collectionPath()).orderBy(QStringLiteral("order")));
+    const QuerySnapshot snap = co_await std::move(lecture);
+    co_return etapesDe(snap.docs());
 }
 
 } // namespace kovra

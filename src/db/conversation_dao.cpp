@@ -368,6 +368,21 @@ QCoro::Task<int> ConversationDao::applyLocal(QString tenantId, QString conversat
     return updateOne(std::move(tenantId), std::move(conversationId), std::move(changes));
 }
 
+QCoro::Task<int> ConversationDao::applyLocalMany(QString tenantId, QStringList conversationIds,
+                                                 ConversationsCompanion changes)
+{
+    changes.localDirty = true;
+    const quint64 mask = presentMask(changes);
+    if (conversationIds.isEmpty())
+        return detail::ready(0);
+    return db_.transaction(kConversations, [tenantId, conversationIds, changes, mask](Connection &c) {
+        int n = 0;
+        for (const QString &id : conversationIds)
+            n += updateIn(c, tenantId, id, changes, mask);
+        return n;
+    });
+}
+
 void ConversationDao::upsertIn(Connection &c, const QString &tenantId, const QList<ConversationsCompanion> &rows)
 {
     if (!rows.isEmpty())

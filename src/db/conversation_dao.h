@@ -48,6 +48,9 @@ public:
     // Writes the present fields of `changes` and marks the row locally
     // changed; inserts nothing. Answers the rows changed (0 or 1).
     QCoro::Task<int> applyLocal(QString tenantId, QString conversationId, ConversationsCompanion changes);
+    // The same on every listed conversation, in one transaction (one change
+    // for the lists that watch the table); answers the rows changed.
+    QCoro::Task<int> applyLocalMany(QString tenantId, QStringList conversationIds, ConversationsCompanion changes);
     // The same, inside a transaction of the caller's that declares
     // `conversations`.
     // upsertBatch's records (no tokens) and the row of one conversation,

@@ -100,6 +100,7 @@ enum class UserFlagKind {
     X(canImmoVisites, Plain)                                                                                     \
     X(canImmoLocatif, Plain)                                                                                     \
     X(canImmoVentes, Plain)                                                                                      \
+    X(canSubscription, Plain)                                                                                    \
     X(ticketsFilEcran, DefaultTrue)                                                                              \
     X(inboxMineFirst, Plain)
 

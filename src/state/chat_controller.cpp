@@ -5,13 +5,13 @@
 
 #include "data/city_repository.h"
 #include "data/drift_chat_repository.h"
+#include "models/texte_plie.h"
 #include "services/boot_trace.h"
 #include "services/network_service.h"
 #include "services/notification_service.h"
 #include "state/chat_controller_support.h"
 #include "utils/digits.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -25,12 +25,13 @@ namespace {
 const QString kPending = QStringLiteral("pending");
 const QString kResolved = QStringLiteral("resolved");
 
+// Words and texts are compared folded (lower case, accents dropped), as the
+// local full-text index compares them.
 bool correspond(const Conversation &c, const QStringList &words, const QString &digits)
 {
     QStringList parts;
-    parts << c.contactName.toLower() << c.phone << c.voravoda.entreprise.toLower() << c.voravoda.email.toLower()
-          << c.voravoda.idmClient;
-    const QString haystack = parts.join(QLatin1Char(' '));
+    parts << c.contactName << c.phone << c.voravoda.entreprise << c.voravoda.email << c.voravoda.idmClient;
+    const QString haystack = foldText(parts.join(QLatin1Char(' ')));
     const bool everyWord = std::all_of(words.cbegin(), words.cend(),
                                        [&haystack](const QString &w) { return haystack.contains(w); });
     if (everyWord)
@@ -428,8 +429,7 @@ void ChatController::onFiltered(quint64 generation, const QList<Conversation> &l
 
 QList<Conversation> ChatController::chercherLocalement(const QString &text) const
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList words = text.toLower().split(blanks, Qt::SkipEmptyParts);
+    const QStringList words = foldText(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return {};
     const QString digits = asciiDigits(text);

@@ -9,10 +9,10 @@
 #include "ui/common/ecran_a_venir.h"
 #include "ui/common/icones.h"
 #include "ui/common/navigateur.h"
-#include "ui/discussions/liste_discussions.h"
 #include "ui/handoffs/ai_muted_screen.h"
 #include "ui/handoffs/handoffs_screen.h"
 #include "ui/reminders/reminders_screen.h"
+#include "ui/inbox/discussions_screen.h"
 
 #include <QMenu>
 
@@ -79,7 +79,7 @@ QList<EntreeNav> construireEntrees()
     };
     ajouter("chat", "Discussions", "chat", toujours(), {}, "chat", [](QWidget *context) {
         // The list follows the session's chat state of the moment.
-        pousser(context, new InboxPanel(true));
+        pousser(context, new DiscussionsScreen);
     });
     ajouter("templates", "Modèles", "text_snippet",
             [](const AppUser *, const TenantController *t) {

@@ -7,10 +7,10 @@
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_a_venir.h"
 #include "ui/common/navigateur.h"
-#include "ui/discussions/liste_discussions.h"
 #include "ui/handoffs/ai_muted_screen.h"
 #include "ui/handoffs/handoffs_screen.h"
 #include "ui/reminders/reminders_screen.h"
+#include "ui/inbox/inbox_panel.h"
 #include "utils/async.h"
 
 #include <QHash>
@@ -190,7 +190,7 @@ EcranPrevu ecranPrevu(int index, const AppUser *user)
 QWidget *ecranPourOnglet(int index, const AppUser *user)
 {
     if (index <= 0 || index >= int(std::size(kTable)))
-        return new InboxPanel(false);
+        return new InboxPanel();
     const EcranPrevu prevu = ecranPrevu(index, user);
     if (index == indexDeCle(QStringLiteral("reglages")))
         return reglages(prevu, user);

@@ -10,7 +10,6 @@
 #include "ui/common/contexte_session.h"
 #include "ui/common/kovra_app_bar.h"
 #include "ui/conversation/ecran/conversation_screen.h"
-#include "ui/discussions/liste_discussions.h"
 #include "ui/home/bouton_onglet.h"
 #include "ui/home/ecrans_onglets.h"
 #include "ui/home/home_shell.h"

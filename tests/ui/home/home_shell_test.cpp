@@ -7,7 +7,7 @@
 #include "ui/common/ecran_de_barre.h"
 #include "ui/common/kovra_app_bar.h"
 #include "ui/common/navigation_menu.h"
-#include "ui/discussions/liste_discussions.h"
+#include "ui/inbox/inbox_panel.h"
 #include "ui/home/home_shell_vues.h"
 #include "ui/home/shell_fixture.h"
 
