@@ -8,6 +8,7 @@
 #include "state/theme_controller.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
+#include "ui/flottantes/couche_fenetres_discussion.h"
 #include "ui/update/dialogues_maj.h"
 
 #include <QApplication>
@@ -89,6 +90,8 @@ QWidget &KovraApp::window()
         Navigateur::setRacine(navigateur);
         // Every screen's short messages open their windows over this one.
         layout->addWidget(new MessagerAuPremierPlan(navigateur));
+        // The floating conversation windows lie above every screen.
+        installerFenetresDiscussion(window_.get());
         // The update banner floats over every screen of the window.
         installerInterfaceMaj(window_.get(), AppUpdateService::instance());
     }

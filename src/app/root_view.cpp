@@ -19,6 +19,7 @@
 #include "ui/common/help_sheet.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/navigateur.h"
+#include "ui/flottantes/fenetres_discussion.h"
 #include "ui/home/home_shell.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -222,6 +223,9 @@ QWidget *RootView::construire(const QString &cle)
         return new ConseillerShell(*auth_, *tenant_);
     auto *gate = new CongeGate(new HomeShell(*auth_, *tenant_));
     gate->setObjectName(cle);
+    // The floating windows work on the session's chat controller while the
+    // home shell is shown.
+    new FenetresDiscussionHote(gate);
     return gate;
 }
 

@@ -95,6 +95,10 @@ public:
                    bool onlyMine, QString myUid, ChatTimings timings = {}, QObject *parent = nullptr);
     ~ChatController() override;
 
+    // The local-first repository it reads and writes through (screens that
+    // page the store themselves, such as the thread, share it).
+    const std::shared_ptr<DriftChatRepository> &repository() const { return repository_; }
+
     // Stops every subscription and timer; changed() is not emitted again.
     void dispose();
     bool disposed() const { return disposed_; }
