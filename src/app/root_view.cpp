@@ -20,6 +20,7 @@
 #include "ui/common/contexte_session.h"
 #include "ui/common/navigateur.h"
 #include "ui/flottantes/fenetres_discussion.h"
+#include "ui/flottantes/fenetres_email.h"
 #include "ui/home/home_shell.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -153,6 +154,12 @@ void RootView::reconstruire()
         tenantDemarre_.clear();
         QTimer::singleShot(0, this, &RootView::quitterEspace);
     }
+
+    // The floating e-mail windows belong to the account that wrote them.
+    FenetresEmail::instance().session(status == AuthStatus::signedIn && user && !user->tenantId().isEmpty()
+                                          ? std::optional<QString>(EcritureEmail::cleCompte(user->tenantId(),
+                                                                                             user->uid()))
+                                          : std::nullopt);
 
     const QString cle = clepour(status, user);
     if (cle == cle_ && ecran_)

@@ -141,8 +141,13 @@ void CarteFlottante::paintEvent(QPaintEvent *)
         p.drawPath(contour(carte.adjusted(-i * 0.8, -i * 0.4, i * 0.8, i * 1.1)));
     }
     const QPainterPath forme = contour(carte);
-    p.setBrush(KovraTheme::current().background);
+    const ThemeColors &theme = KovraTheme::current();
+    p.setBrush(theme.background);
+    // On a dark page the shadow barely shows: a thin edge marks the card.
+    if (theme.dark)
+        p.setPen(QPen(theme.divider, 1));
     p.drawPath(forme);
+    p.setPen(Qt::NoPen);
     if (hauteurTitre_ > 0) {
         p.setClipPath(forme);
         p.fillRect(QRectF(carte.left(), carte.top(), carte.width(), hauteurTitre_), kAccentFlottant);
