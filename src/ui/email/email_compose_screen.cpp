@@ -11,7 +11,7 @@
 #include "utils/async.h"
 #include "utils/log.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,15 +150,20 @@ EmailComposeScreen::EmailComposeScreen(EcritureEmail ecriture, bool enFenetre, S
     auto *page = new QVBoxLayout(corpsPage);
     page->setContentsMargins(14, 10, 14, 10);
     page->setSpacing(8);
-    auto *formulaire = new QFormLayout;
-    formulaire->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto *formulaire = new QGridLayout;
     formulaire->setHorizontalSpacing(10);
+    formulaire->setVerticalSpacing(6);
     a_ = champ(QStringLiteral("champA"), QStringLiteral("adresse@exemple.com"));
     cc_ = champ(QStringLiteral("champCc"), QStringLiteral("Copie (facultatif)"));
     objet_ = champ(QStringLiteral("champObjet"), QStringLiteral("Objet du message"));
-    formulaire->addRow(QStringLiteral("À"), a_);
-    formulaire->addRow(QStringLiteral("Cc"), cc_);
-    formulaire->addRow(QStringLiteral("Objet"), objet_);
+    int rang = 0;
+    for (auto [libelle, champ] : {std::pair{QStringLiteral("À"), a_}, std::pair{QStringLiteral("Cc"), cc_},
+                                   std::pair{QStringLiteral("Objet"), objet_}}) {
+        auto *l = new QLabel(libelle);
+        l->setBuddy(champ);
+        formulaire->addWidget(l, rang, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        formulaire->addWidget(champ, rang++, 1);
+    }
     page->addLayout(formulaire);
     corps_ = new QPlainTextEdit;
     corps_->setObjectName(QStringLiteral("champCorps"));
