@@ -270,6 +270,50 @@ TEST_F(FenetresEmailTest, ARefusedSendShowsItsReasonAndKeepsTheWindow)
     await(std::move(envoi));
 }
 
+TEST_F(FenetresEmailTest, TheFullPageMinimisesIntoAWindowWithItsDraft)
+{
+    f().session(compte_);
+    // A draft already held by a window only unfolds it.
+    EcritureEmail tenue = ecriture(QStringLiteral("a@exemple.cd"));
+    tenue.draftId = QStringLiteral("d-tenu");
+    f().reduire(tenue);
+    EmailComposeScreen::Ouverture rouvrir;
+    rouvrir.draftId = QStringLiteral("d-tenu");
+    EmailComposeScreen::open(racine_, depot_, rouvrir, services());
+    EXPECT_EQ(f().active(), tenue.cle);
+    EXPECT_EQ(f().fenetres().size(), 1);
+    f().fermer(tenue.cle);
+
+    // Titles.
+    EmailComposeScreen::Ouverture o;
+    EXPECT_EQ(EmailComposeScreen::titrePour(o), QStringLiteral("Nouveau message"));
+    o.inReplyToId = QStringLiteral("m1");
+    EXPECT_EQ(EmailComposeScreen::titrePour(o), QStringLiteral("Répondre"));
+    o.contactName = QStringLiteral("Awa");
+    EXPECT_EQ(EmailComposeScreen::titrePour(o), QStringLiteral("Répondre à Awa"));
+    o.titre = QStringLiteral("Transférer");
+    EXPECT_EQ(EmailComposeScreen::titrePour(o), QStringLiteral("Transférer"));
+    o.draftId = QStringLiteral("d1");
+    EXPECT_EQ(EmailComposeScreen::titrePour(o), QStringLiteral("Brouillon"));
+
+    // The full page (no window for a writer of no account) hands itself over.
+    auto *page = new EmailComposeScreen(ecriture(QStringLiteral("jean@client.cd")), false, services());
+    racine_->pousser(page);
+    ASSERT_TRUE(page->boutonReduire()->isVisibleTo(page));
+    QTest::keyClicks(page->champCorps(), QStringLiteral("Bonjour Jean"));
+    EXPECT_EQ(racine_->profondeur(), 2);
+    page->boutonReduire()->click();
+    EXPECT_EQ(racine_->profondeur(), 1);
+    ASSERT_EQ(f().fenetres().size(), 1);
+    const EcritureEmail reduite = f().fenetres().first();
+    EXPECT_FALSE(f().active().has_value());
+    EXPECT_EQ(reduite.body, QStringLiteral("Bonjour Jean"));
+    ASSERT_FALSE(reduite.draftId.isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        return brouillon(reduite.draftId).value(QStringLiteral("text")).toString() == QStringLiteral("Bonjour Jean");
+    }));
+}
+
 TEST_F(FenetresEmailTest, PlacedBesideTheConversationWindows)
 {
     struct Cas
