@@ -12,6 +12,19 @@
 
 namespace kovra {
 
+namespace {
+
+// A sheet open on the window (one closing is still there until deleted).
+bool sheetOuverte(QWidget *hote)
+{
+    for (const KovraSheet *s : hote->findChildren<KovraSheet *>(Qt::FindDirectChildrenOnly))
+        if (!s->ferme())
+            return true;
+    return false;
+}
+
+} // namespace
+
 CoucheFlottante::CoucheFlottante(QWidget *hote, int rang) : QWidget(hote), rang_(rang)
 {
     setObjectName(QStringLiteral("coucheFlottante"));
@@ -52,7 +65,8 @@ void CoucheFlottante::replacerMaintenant()
     setMask(zone);
     if (isHidden()) {
         show();
-        releverLesCouches(parentWidget());
+        if (!sheetOuverte(parentWidget()))
+            releverLesCouches(parentWidget());
     }
 }
 
@@ -65,12 +79,11 @@ bool CoucheFlottante::eventFilter(QObject *watched, QEvent *event)
             // A sheet opened meanwhile stays above the windows it was opened
             // from; any other newcomer goes below them.
             QObject *enfant = static_cast<QChildEvent *>(event)->child();
-            if (enfant != this && !qobject_cast<KovraSheet *>(enfant) && !qobject_cast<CoucheFlottante *>(enfant))
+            if (enfant != this && !qobject_cast<CoucheFlottante *>(enfant))
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
-                        if (parentWidget() && !parentWidget()->findChild<KovraSheet *>(
-                                                  QString(), Qt::FindDirectChildrenOnly))
+                        if (parentWidget() && !sheetOuverte(parentWidget()))
                             releverLesCouches(parentWidget());
                     },
                     Qt::QueuedConnection);

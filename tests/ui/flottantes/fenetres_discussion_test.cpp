@@ -3,6 +3,7 @@
 #include "core/state/chat_fixture.h"
 #include "db/outbox_kinds.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/kovra_sheet.h"
 #include "ui/common/navigateur.h"
 #include "ui/conversation/composer/chat_input_bar.h"
 #include "ui/flottantes/contenu_discussion.h"
@@ -317,6 +318,27 @@ TEST_F(FenetresDiscussionTest, EscapeGoesBackInsideTheWindowThenMinimises)
     EXPECT_EQ(f().actif(), conv(1));
     QTest::keyClick(couche_->fenetre(), Qt::Key_Escape);
     EXPECT_FALSE(f().actif().has_value());
+}
+
+TEST_F(FenetresDiscussionTest, ASheetOpenedLaterStaysAboveTheWindowsAndOtherNewcomersGoBelow)
+{
+    f().ouvrir(conv(1), QString(), QString());
+    f().ouvrir(conv(2), QString(), QString());
+    f().reduire();
+    place();
+    const auto rang = [&](QObject *o) { return fenetre_->children().indexOf(o); };
+    KovraSheet *sheet = KovraSheet::ouvrir(racine_, [](KovraSheet &) { return new QWidget; });
+    ASSERT_NE(sheet, nullptr);
+    // Unread counts and bubbles change meanwhile.
+    f().deplier(conv(1));
+    place();
+    EXPECT_GT(rang(sheet), rang(couche_));
+    sheet->fermer();
+    pumpEvents(30);
+    auto *autre = new QWidget(fenetre_.get());
+    autre->show();
+    place();
+    EXPECT_GT(rang(couche_), rang(autre));
 }
 
 TEST_F(FenetresDiscussionTest, AnOlderHostGoingAwayLeavesTheNewerOnesController)
