@@ -9,6 +9,8 @@
 #include "ui/common/bandeau_connexion_comme.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
+#include "ui/flottantes/couche_fenetres_discussion.h"
+#include "ui/flottantes/couche_fenetres_email.h"
 #include "ui/update/dialogues_maj.h"
 
 #include <QApplication>
@@ -92,6 +94,10 @@ QWidget &KovraApp::window()
         auto *bandeau = new BandeauConnexionComme(std::make_unique<SourceEmpruntAuth>(a), navigateur);
         // Every screen's short messages open their windows over this one.
         layout->addWidget(new MessagerAuPremierPlan(bandeau));
+        // The floating conversation windows lie above every screen, the
+        // e-mail ones above them.
+        installerFenetresDiscussion(window_.get());
+        installerFenetresEmail(window_.get());
         // The update banner floats over every screen of the window.
         installerInterfaceMaj(window_.get(), AppUpdateService::instance());
     }

@@ -20,6 +20,8 @@
 #include "ui/common/help_sheet.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/navigateur.h"
+#include "ui/flottantes/fenetres_discussion.h"
+#include "ui/flottantes/fenetres_email.h"
 #include "ui/home/home_shell.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -154,6 +156,12 @@ void RootView::reconstruire()
         QTimer::singleShot(0, this, &RootView::quitterEspace);
     }
 
+    // The floating e-mail windows belong to the account that wrote them.
+    FenetresEmail::instance().session(status == AuthStatus::signedIn && user && !user->tenantId().isEmpty()
+                                          ? std::optional<QString>(EcritureEmail::cleCompte(user->tenantId(),
+                                                                                             user->uid()))
+                                          : std::nullopt);
+
     const QString cle = clepour(status, user);
     if (cle == cle_ && ecran_)
         return;
@@ -227,6 +235,9 @@ QWidget *RootView::construire(const QString &cle)
         return new ConseillerShell(*auth_, *tenant_);
     auto *gate = new CongeGate(new HomeShell(*auth_, *tenant_));
     gate->setObjectName(cle);
+    // The floating windows work on the session's chat controller while the
+    // home shell is shown.
+    new FenetresDiscussionHote(gate);
     return gate;
 }
 

@@ -1,9 +1,18 @@
 #include "data/courrier_repositories.h"
 
+#include "data/callable_client.h"
 #include "data/resilient_reads.h"
+#include "db/outbox_kinds.h"
+#include "platform/backend/backend_error.h"
 #include "platform/backend/backend_services.h"
+#include "platform/backend/firestore.h"
+#include "services/network_service.h"
+#include "sync/sync_coordinator.h"
+#include "utils/log.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QUuid>
 
 namespace kovra {
 
@@ -176,6 +185,131 @@ Subscription CourrierRepository::watchDernierNonLu(std::function<void(std::optio
                 onItem(Courrier::fromMap(s.docs().front().id(), mapToVariant(s.docs().front().data())));
         },
         std::move(onError));
+}
+
+
+EmailAttachment EmailAttachment::fromMap(const QVariantMap &m)
+{
+    EmailAttachment a;
+    if (const QString n = texte(m, QStringLiteral("name")); !n.isEmpty())
+        a.name = n;
+    a.url = texte(m, QStringLiteral("url"));
+    a.contentType = texte(m, QStringLiteral("contentType"));
+    a.size = qint64(m.value(QStringLiteral("size")).toDouble());
+    return a;
+}
+
+QVariantMap EmailAttachment::toMap() const
+{
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("url"), url},
+            {QStringLiteral("contentType"), contentType},
+            {QStringLiteral("size"), size}};
+}
+
+QString EmailInboxRepository::cheminCollection() const
+{
+    return QStringLiteral("tenants/%1/emails").arg(tenantId_);
+}
+
+QString EmailInboxRepository::nouvelIdBrouillon() const
+{
+    if (Firestore *db = BackendServices::current().firestore)
+        return db->collection(cheminCollection()).doc().id();
+    // Without a database the id only has to be unique.
+    return QUuid::createUuid().toString(QUuid::Id128).left(20);
+}
+
+QCoro::Task<QString> EmailInboxRepository::saveDraft(BrouillonEmail b) const
+{
+    Firestore *db = BackendServices::current().firestore;
+    if (!db || tenantId_.isEmpty())
+        throw BackendException(firestoreError(code::Unavailable,
+                                              QStringLiteral("La base de données n'est pas disponible sur cet appareil.")));
+    const CollectionReference col = db->collection(cheminCollection());
+    const DocumentRef doc = b.draftId.isEmpty() ? col.doc() : col.doc(b.draftId);
+    static const QRegularExpression blancs(QStringLiteral("\\s+"));
+    Array pieces;
+    for (const EmailAttachment &a : b.attachments)
+        pieces.push_back(Value(mapFromVariant(a.toMap())));
+    Map m;
+    m[QStringLiteral("folder")] = Value(QStringLiteral("draft"));
+    m[QStringLiteral("byUid")] = Value(b.uid);
+    m[QStringLiteral("byName")] = Value(b.byName);
+    m[QStringLiteral("from")] = Value(QString());
+    m[QStringLiteral("fromName")] = Value(b.byName);
+    m[QStringLiteral("to")] = Value(b.to);
+    m[QStringLiteral("cc")] = Value(b.cc);
+    m[QStringLiteral("bcc")] = Value(b.bcc);
+    m[QStringLiteral("subject")] = Value(b.subject);
+    m[QStringLiteral("text")] = Value(b.body);
+    m[QStringLiteral("snippet")] = Value(QString(b.body).replace(blancs, QStringLiteral(" ")).trimmed());
+    m[QStringLiteral("attachments")] = Value(qint64(b.attachments.size()));
+    m[QStringLiteral("attachmentsList")] = Value(pieces);
+    m[QStringLiteral("conversationId")] = b.conversationId.isEmpty() ? Value() : Value(b.conversationId);
+    m[QStringLiteral("contactName")] = Value(b.contactName);
+    m[QStringLiteral("inReplyToId")] = b.inReplyToId.isEmpty() ? Value() : Value(b.inReplyToId);
+    m[QStringLiteral("read")] = Value(true);
+    m[QStringLiteral("date")] = Value::serverTimestamp();
+    auto ecriture = ecritureLocale(doc.set(std::move(m), true), QStringLiteral("brouillon ") + doc.id());
+    co_await std::move(ecriture);
+    co_return doc.id();
+}
+
+QVariantMap EmailInboxRepository::donneesEnvoi(const EnvoiEmail &e, const QString &cle)
+{
+    QVariantMap d;
+    d.insert(QStringLiteral("to"), e.to);
+    if (!e.cc.trimmed().isEmpty())
+        d.insert(QStringLiteral("cc"), e.cc);
+    if (!e.bcc.trimmed().isEmpty())
+        d.insert(QStringLiteral("bcc"), e.bcc);
+    if (!e.brouillonId.isEmpty())
+        d.insert(QStringLiteral("brouillonId"), e.brouillonId);
+    if (!e.fromEmail.isEmpty())
+        d.insert(QStringLiteral("fromEmail"), e.fromEmail);
+    d.insert(QStringLiteral("subject"), e.subject);
+    d.insert(QStringLiteral("body"), e.body);
+    d.insert(QStringLiteral("conversationId"), e.conversationId);
+    d.insert(QStringLiteral("contactName"), e.contactName);
+    d.insert(QStringLiteral("inReplyToId"), e.inReplyToId);
+    QVariantList pieces;
+    for (const EmailAttachment &a : e.attachments)
+        pieces.append(a.toMap());
+    d.insert(QStringLiteral("attachments"), pieces);
+    d.insert(QStringLiteral("eu"), cle);
+    return d;
+}
+
+QCoro::Task<bool> EmailInboxRepository::send(EnvoiEmail envoi) const
+{
+    const QVariantMap donnees =
+        donneesEnvoi(envoi, QStringLiteral("em-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    std::exception_ptr echec;
+    try {
+        CallableClient client;
+        auto appel = client.call(kFonctionEnvoi, donnees);
+        co_await std::move(appel);
+        co_return false;
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (!estPanneReseau(echec)) {
+        try {
+            std::rethrow_exception(echec);
+        } catch (const CallableException &e) {
+            throw EmailInboxException(e.message());
+        } catch (...) {
+            throw EmailInboxException(QStringLiteral("Échec de l'opération. Réessayez."));
+        }
+    }
+    QVariantMap copie = donnees;
+    copie.insert(QString(db::outbox::kEmailFunctionKey), kFonctionEnvoi);
+    auto file = SyncCoordinator::instance().enqueueArgent(QString(db::outbox::kEnvoyerEmail), std::move(copie));
+    if (!co_await std::move(file))
+        throw EmailInboxException(kSansFile);
+    log::line(QStringLiteral("EMAIL"), QStringLiteral("e-mail mis en file d'envoi (%1)").arg(donnees.value(QStringLiteral("eu")).toString()));
+    co_return true;
 }
 
 } // namespace kovra

@@ -9,14 +9,22 @@
 // - the user's internal mailbox, tenants/<t>/boitesCourrier/<uid>/elements
 //   ("dossier" "reception"): its unread count (at most 500) and newest item.
 // Every watch resubscribes by itself after errors.
+//
+// Writing from the company address: drafts are documents of the inbox's
+// collection written on the device (they stand in its cache offline and go
+// up with the link); sending calls "sendEmailMessage" and, when the network
+// is the cause of a failure, queues the same data in the outbox
+// ("envoyer_email"), under a key of its own so that it is sent once.
 #include "data/resilient_stream.h"
 #include "utils/subscription.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace kovra {
 
@@ -41,16 +49,93 @@ struct EmailMessage
     QString nomAffiche() const;
 };
 
+// A file attached to an e-mail, once uploaded.
+struct EmailAttachment
+{
+    QString name = QStringLiteral("piece-jointe");
+    QString url;
+    QString contentType;
+    qint64 size = 0;
+
+    static EmailAttachment fromMap(const QVariantMap &map);
+    QVariantMap toMap() const;
+};
+
+// A failure of an e-mail operation, in French, ready to show.
+class EmailInboxException : public std::runtime_error
+{
+public:
+    explicit EmailInboxException(const QString &texte)
+        : std::runtime_error(texte.toStdString()), texteAffiche_(texte)
+    {
+    }
+    const QString &texteAffiche() const { return texteAffiche_; }
+
+private:
+    QString texteAffiche_;
+};
+
+// What a draft holds; texts as typed.
+struct BrouillonEmail
+{
+    QList<EmailAttachment> attachments;
+    QString to;
+    QString cc;
+    QString bcc;
+    QString subject;
+    QString body;
+    QString byName;
+    QString uid;
+    QString contactName;
+    QString conversationId;
+    QString inReplyToId;
+    QString draftId; // empty: a new draft
+};
+
+// What is sent.
+struct EnvoiEmail
+{
+    QList<EmailAttachment> attachments;
+    QString to;
+    QString cc;
+    QString bcc;
+    QString subject;
+    QString body;
+    QString brouillonId;
+    QString fromEmail;
+    QString contactName;
+    QString conversationId;
+    QString inReplyToId;
+};
+
 class EmailInboxRepository
 {
 public:
     static constexpr int kPlafondNonLus = 100;
+    static inline const QString kFonctionEnvoi = QStringLiteral("sendEmailMessage");
+    static inline const QString kSansFile =
+        QStringLiteral("Hors ligne, et la file d'envoi est indisponible : réessayez.");
     explicit EmailInboxRepository(QString tenantId) : tenantId_(std::move(tenantId)) {}
+
+    const QString &tenantId() const { return tenantId_; }
+    // tenants/<t>/emails
+    QString cheminCollection() const;
 
     // The `limit` newest e-mails of the inbox, by "date" descending.
     Subscription watchInbox(int limit, std::function<void(QList<EmailMessage>)> onList,
                             StreamErrorCallback onError = {}) const;
     Subscription watchNonLus(std::function<void(int)> onCount, StreamErrorCallback onError = {}) const;
+
+    // A new document id of the collection; nothing is written.
+    QString nouvelIdBrouillon() const;
+    // Writes the draft (merge) and gives its id; the write stands on the
+    // device when the server cannot be reached.
+    QCoro::Task<QString> saveDraft(BrouillonEmail brouillon) const;
+    // False when sent now, true when kept in the outbox for later. A refusal
+    // of the server comes out as EmailInboxException.
+    QCoro::Task<bool> send(EnvoiEmail envoi) const;
+    // The data of "sendEmailMessage", with `cle` as its key "eu".
+    static QVariantMap donneesEnvoi(const EnvoiEmail &envoi, const QString &cle);
 
 private:
     QString tenantId_;

@@ -60,4 +60,17 @@ QList<MiniTile> conversationMiniTiles(const Conversation &c, const QSet<QString>
     return t;
 }
 
+QString texteEtatContrat(EtatContrat etat)
+{
+    switch (etat) {
+    case EtatContrat::aucun:
+        return QStringLiteral("EtatContrat.aucun");
+    case EtatContrat::nonSigne:
+        return QStringLiteral("EtatContrat.nonSigne");
+    case EtatContrat::signe:
+        return QStringLiteral("EtatContrat.signe");
+    }
+    return {};
+}
+
 } // namespace kovra

@@ -16,6 +16,8 @@ namespace kovra {
 
 // The state of a client's contracts.
 enum class EtatContrat { aucun, nonSigne, signe };
+// "EtatContrat.aucun", "EtatContrat.nonSigne", "EtatContrat.signe".
+QString texteEtatContrat(EtatContrat etat);
 
 struct MiniTile
 {

@@ -72,6 +72,8 @@ TEST(ConversationMiniTiles, TableOfSmallCases)
     Conversation perdu;
     perdu.stage = QStringLiteral("Perdu");
     EXPECT_EQ(conversationMiniTiles(perdu, {}).at(1).couleur, QColor(0xE4322B));
+    EXPECT_EQ(texteEtatContrat(EtatContrat::nonSigne), QStringLiteral("EtatContrat.nonSigne"));
+    EXPECT_EQ(texteEtatContrat(EtatContrat::signe), QStringLiteral("EtatContrat.signe"));
 }
 
 TEST(ConversationMiniTiles, TicketsTileRunsItsAction)

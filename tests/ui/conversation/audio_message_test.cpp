@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
+#include "ui/common/rangement_fichier.h"
 #include "ui/conversation/composer/audio_message.h"
 #include "utils/async.h"
 
@@ -94,6 +95,8 @@ protected:
             throw std::runtime_error("hors ligne");
         co_return chemin;
     }
+
+    static QCoro::Task<std::optional<QString>> emplacement(QString chemin) { co_return chemin; }
 
     ServicesLecteurVocal services()
     {
@@ -220,6 +223,30 @@ TEST_F(AudioMessageTest, SavingUnderTheAddressNameOrTheDefaultAndItsFailure)
     QCoro::Task<void> t = a.enregistrerSurLAppareil();
     ASSERT_TRUE(
         waitUntil([&] { return texteErreur() == QStringLiteral("Enregistrement impossible : fichier introuvable."); }));
+}
+
+TEST_F(AudioMessageTest, TheDefaultSaveGoesThroughTheApplicationsSaveDialog)
+{
+    *lache = true;
+    const QString cible = dir_.filePath(QStringLiteral("garde.m4a"));
+    QString suggere;
+    remplacerChoixEmplacement([&](QWidget *, QString nom) -> QCoro::Task<std::optional<QString>> {
+        suggere = nom;
+        return emplacement(cible);
+    });
+    ServicesLecteurVocal s = services();
+    s.ranger = {};
+    auto *a = new AudioMessage(QStringLiteral("http://127.0.0.1:1/v/abc.m4a"), QColor(Qt::darkGreen), 0, std::nullopt,
+                               s, ecran_);
+    await(a->enregistrerSurLAppareil());
+    remplacerChoixEmplacement({});
+    EXPECT_EQ(suggere, QStringLiteral("abc.m4a"));
+    QFile source(wav_);
+    QFile garde(cible);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(garde.open(QIODevice::ReadOnly));
+    EXPECT_EQ(garde.readAll(), source.readAll());
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("Vocal enregistré.")); }));
 }
 
 TEST_F(AudioMessageTest, WithoutAShareFacilityTheAgentIsTold)

@@ -3,16 +3,15 @@
 #include "platform/plugins/audio/lecteur_audio.h"
 #include "platform/plugins/file_cache.h"
 #include "theme/kovra_theme.h"
-#include "ui/common/attente_fermeture.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
 #include "ui/common/messager_au_premier_plan.h"
+#include "ui/common/rangement_fichier.h"
 #include "ui/utils/size_duration_format.h"
 #include "utils/async.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,22 +96,17 @@ QCoro::Task<QString> fichierDuCache(QUrl url, std::function<void(qint64, qint64)
     co_return chemin;
 }
 
+// The shared save dialog of the application, as every saved file goes.
 QCoro::Task<bool> rangerParDialogue(QWidget *contexte, QString source, QString nom)
 {
-    auto *d = new QFileDialog(contexte ? contexte->window() : nullptr, QStringLiteral("Enregistrer le vocal"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->selectFile(nom);
-    auto choisi = std::make_shared<QString>();
-    QObject::connect(d, &QFileDialog::fileSelected, d, [choisi](const QString &f) { *choisi = f; });
-    d->open();
-    if (co_await attendreFermeture(d) != QDialog::Accepted || choisi->isEmpty())
-        co_return false;
-    if (QFile::exists(*choisi))
-        QFile::remove(*choisi);
-    if (!QFile::copy(source, *choisi))
-        throw std::runtime_error("copie impossible");
-    co_return true;
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EchecRangement("lecture du vocal impossible");
+    QByteArray octets = f.readAll();
+    f.close();
+    auto rangement = rangerFichier(contexte, std::move(octets), std::move(nom));
+    const ResultatRangement resultat = co_await std::move(rangement);
+    co_return resultat.ok;
 }
 
 void sansPartage(QWidget *, QString, QString, QString)
