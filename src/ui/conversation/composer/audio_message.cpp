@@ -7,6 +7,7 @@
 #include "ui/common/icones.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/rangement_fichier.h"
+#include "ui/conversation/medias/anneau_telechargement.h"
 #include "ui/utils/size_duration_format.h"
 #include "utils/async.h"
 
@@ -22,53 +23,6 @@
 #include <QVBoxLayout>
 
 namespace kovra {
-
-// The ring shown while the file downloads: the fraction received, or a
-// turning arc while the total is unknown.
-class AnneauTelechargement : public QWidget
-{
-public:
-    explicit AnneauTelechargement(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(34, 34);
-        minuterie_.setInterval(40);
-        connect(&minuterie_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 12) % 360;
-            update();
-        });
-    }
-    void setFraction(std::optional<double> f)
-    {
-        fraction_ = f;
-        if (f || !isVisible())
-            minuterie_.stop();
-        else if (!minuterie_.isActive())
-            minuterie_.start();
-        update();
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { setFraction(fraction_); }
-    void hideEvent(QHideEvent *) override { minuterie_.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
-        QPen pen(KovraTheme::current().progress, 3);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        if (fraction_)
-            p.drawArc(r, 90 * 16, -int(360 * 16 * qBound(0.0, *fraction_, 1.0)));
-        else
-            p.drawArc(r, -angle_ * 16, 100 * 16);
-    }
-
-private:
-    std::optional<double> fraction_;
-    int angle_ = 0;
-    QTimer minuterie_;
-};
 
 namespace {
 
@@ -148,7 +102,9 @@ AudioMessage::AudioMessage(QString url, QColor accent, qint64 tailleOctets, std:
     auto *ligne = new QHBoxLayout(this);
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->setSpacing(6);
-    anneau_ = new AnneauTelechargement(this);
+    anneau_ = new AnneauTelechargement(26, this);
+    anneau_->setFixedSize(34, 34);
+    anneau_->setCouleur(KovraTheme::current().progress);
     ligne->addWidget(anneau_, 0, Qt::AlignVCenter);
     lecture_ = new QToolButton(this);
     lecture_->setAutoRaise(true);

@@ -27,24 +27,39 @@ AnneauTelechargement::AnneauTelechargement(int diametre, QWidget *parent)
         angle_ = (angle_ + 24) % 360;
         update();
     });
-    tour_.start();
 }
 
 void AnneauTelechargement::setFraction(std::optional<double> fraction)
 {
     fraction_ = fraction;
-    if (fraction_)
+    if (fraction_ || !isVisible())
         tour_.stop();
     else if (!tour_.isActive())
         tour_.start();
     update();
 }
 
+void AnneauTelechargement::setCouleur(const QColor &couleur)
+{
+    couleur_ = couleur;
+    update();
+}
+
+void AnneauTelechargement::showEvent(QShowEvent *)
+{
+    setFraction(fraction_);
+}
+
+void AnneauTelechargement::hideEvent(QHideEvent *)
+{
+    tour_.stop();
+}
+
 void AnneauTelechargement::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRectF zone((width() - diametre_) / 2.0, (height() - diametre_) / 2.0, diametre_, diametre_);
-    dessinerAnneau(p, zone, fraction_, angle_, Qt::white);
+    dessinerAnneau(p, zone, fraction_, angle_, couleur_);
 }
 
 } // namespace kovra

@@ -1,7 +1,8 @@
 #pragma once
 // The ring that says a media file is downloading: the part received when
 // the size is known, a turning arc otherwise. Drawn by the photo viewer over
-// its own surface and shown as a widget by the video page.
+// its own surface and shown as a widget by the video page and the voice-note
+// player; it turns only while shown.
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
@@ -20,16 +21,21 @@ public:
     explicit AnneauTelechargement(int diametre = 36, QWidget *parent = nullptr);
 
     void setFraction(std::optional<double> fraction);
+    // White by default (over a photo or a video); the accent over a bubble.
+    void setCouleur(const QColor &couleur);
     std::optional<double> fraction() const { return fraction_; }
     QSize sizeHint() const override { return {diametre_ + 8, diametre_ + 8}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     int diametre_;
     int angle_ = 0;
     std::optional<double> fraction_;
+    QColor couleur_ = Qt::white;
     QTimer tour_;
 };
 
