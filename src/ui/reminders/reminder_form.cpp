@@ -124,11 +124,6 @@ ServicesRelances ServicesRelances::complets() const
         s.user = *auth->user();
     if (s.tenantId.isEmpty() && s.user)
         s.tenantId = s.user->tenantId();
-    if (!s.tenantDonne) {
-        const TenantController *t = ContexteSession::instance().tenant();
-        s.tenant = t ? t->tenant() : std::nullopt;
-        s.tenantDonne = true;
-    }
     if (!s.horloge)
         s.horloge = &Horloge::systeme();
     if (!s.modeles) {
@@ -305,6 +300,9 @@ ReminderForm::ReminderForm(Conversation conversation, ServicesRelances services,
     pied->addWidget(bouton_);
     racine->addLayout(pied);
 
+    if (!services_.tenantDonne)
+        if (TenantController *t = ContexteSession::instance().tenant())
+            connect(t, &TenantController::changed, this, &ReminderForm::actualiser);
     actualiser();
 }
 
@@ -319,7 +317,12 @@ void ReminderForm::showEvent(QShowEvent *event)
 
 std::optional<Tenant> ReminderForm::tenantCourant() const
 {
-    return services_.tenant;
+    if (services_.tenantDonne)
+        return services_.tenant;
+    // The session's record as it is now: a module switched off meanwhile
+    // takes its channel away at the next display.
+    const TenantController *t = ContexteSession::instance().tenant();
+    return t ? t->tenant() : std::nullopt;
 }
 
 QList<ReminderChannel> ReminderForm::canauxOfferts() const

@@ -46,8 +46,8 @@ struct ServicesRelances
 {
     std::optional<AppUser> user; // none: the signed-in user
     QString tenantId;          // empty: the user's
-    std::optional<Tenant> tenant; // none: the session's record (none when not loaded)
-    bool tenantDonne = false;  // the record above is given, even when none
+    std::optional<Tenant> tenant; // used when tenantDonne: the record given (none: not loaded)
+    bool tenantDonne = false;  // false: the session's record, followed live
     Horloge *horloge = nullptr; // none: the system clock
     std::function<QCoro::Task<QList<WhatsAppTemplate>>()> modeles; // none: TemplateRepository
     std::shared_ptr<ReminderRepository> depot; // none: one for the workspace

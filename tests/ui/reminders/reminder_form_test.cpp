@@ -3,7 +3,9 @@
 // failure states.
 #include "relances_fixture.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -182,6 +184,30 @@ TEST_F(ReminderFormTest, TheConversationMenuEntryOpensTheSheetAndTellsWhenDone)
     ASSERT_NE(form, nullptr);
     await(form->programmer());
     EXPECT_TRUE(ditMessage(QStringLiteral("Rappel programmé ⏰")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReminderFormTest, PickingADayThenNoHourGivesNineOClock)
+{
+    ReminderForm f(conversation(), services());
+    f.show();
+    f.findChild<QPushButton *>(QStringLiteral("ligneEcheance"))->click();
+    auto *dialogue = trouver<QDialog>(QStringLiteral("choixEcheance"));
+    ASSERT_NE(dialogue, nullptr);
+    auto *calendrier = dialogue->findChild<QCalendarWidget *>(QStringLiteral("calendrierEcheance"));
+    // The calendar allows yesterday and two years ahead, not more.
+    EXPECT_EQ(calendrier->minimumDate(), kDebut.date().addDays(-1));
+    EXPECT_EQ(calendrier->maximumDate(), kDebut.date().addDays(730));
+    calendrier->setSelectedDate(QDate(2026, 10, 20));
+    dialogue->findChild<QPushButton *>(QStringLiteral("suivantEcheance"))->click();
+    for (QPushButton *b : dialogue->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("Sans heure (9h00)"))
+            b->click();
+    EXPECT_EQ(f.echeance(), QDateTime(QDate(2026, 10, 20), QTime(9, 0)));
+    EXPECT_EQ(f.findChild<QLabel *>(QStringLiteral("texteEcheance"))->text(), "20/10/2026 à 09h00");
 }
 
 } // namespace
