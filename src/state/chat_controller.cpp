@@ -5,7 +5,6 @@
 
 #include "data/city_repository.h"
 #include "data/drift_chat_repository.h"
-#include "models/texte_plie.h"
 #include "services/boot_trace.h"
 #include "services/network_service.h"
 #include "services/notification_service.h"
@@ -25,13 +24,24 @@ namespace {
 const QString kPending = QStringLiteral("pending");
 const QString kResolved = QStringLiteral("resolved");
 
-// Words and texts are compared folded (lower case, accents dropped), as the
-// local full-text index compares them.
+// Lower case without accents ("Éloïse" and "eloise" compare equal), the
+// punctuation kept, as the local full-text index compares names.
+QString sansAccents(const QString &text)
+{
+    const QString decomposed = text.toLower().normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar ch : decomposed)
+        if (ch.category() != QChar::Mark_NonSpacing)
+            out.append(ch);
+    return out;
+}
+
 bool correspond(const Conversation &c, const QStringList &words, const QString &digits)
 {
     QStringList parts;
     parts << c.contactName << c.phone << c.voravoda.entreprise << c.voravoda.email << c.voravoda.idmClient;
-    const QString haystack = foldText(parts.join(QLatin1Char(' ')));
+    const QString haystack = sansAccents(parts.join(QLatin1Char(' ')));
     const bool everyWord = std::all_of(words.cbegin(), words.cend(),
                                        [&haystack](const QString &w) { return haystack.contains(w); });
     if (everyWord)
@@ -429,7 +439,7 @@ void ChatController::onFiltered(quint64 generation, const QList<Conversation> &l
 
 QList<Conversation> ChatController::chercherLocalement(const QString &text) const
 {
-    const QStringList words = foldText(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words = sansAccents(text).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return {};
     const QString digits = asciiDigits(text);

@@ -256,6 +256,8 @@ TEST_F(ChatInboxTest, LocalMatchesShowAtOnceByWordsOrByFourDigitsOfThePhone)
     } cases[] = {
         {QStringLiteral("awa"), {"243810001234"}},
         {QStringLiteral("  MBUYI  awa "), {"243810001234"}},
+        // Accents are ignored either way.
+        {QStringLiteral("Âwa mbuyï"), {"243810001234"}},
         {QStringLiteral("boulangerie"), {"243810001234"}},
         {QStringLiteral("kin.cd"), {"243810001234"}},
         {QStringLiteral("awa jean"), {}},
