@@ -52,7 +52,8 @@ CarteClient carteDe(const AiHandoff &h, const QDateTime &maintenant)
     c.enPastille = false;
     QStringList infos;
     if (!h.phone.isEmpty())
-        infos.append(QStringLiteral("+") + h.phone);
+        // A number stored with its "+" is not given a second one.
+        infos.append(h.phone.startsWith(u'+') ? h.phone : QStringLiteral("+") + h.phone);
     if (!h.city.isEmpty())
         infos.append(h.city);
     c.infos = infos.join(QStringLiteral("  ·  "));

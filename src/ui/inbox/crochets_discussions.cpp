@@ -1,16 +1,14 @@
 #include "ui/inbox/crochets_discussions.h"
 
-#include "data/stage_repository.h"
 #include "ui/common/ecran_a_venir.h"
-#include "ui/common/icones.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/common/navigateur.h"
-#include "ui/common/sheet_header.h"
 #include "ui/home/home_shell_vues.h"
+#include "ui/inbox/follow_up_screen.h"
 #include "ui/inbox/send_template_picker.h"
+#include "ui/inbox/stage_picker.h"
 
-#include <QListWidget>
-#include <QVBoxLayout>
+#include <QCoroSignal>
 
 namespace kovra {
 
@@ -24,64 +22,23 @@ void pousser(QWidget *contexte, QWidget *page)
         delete page;
 }
 
-// The stand-in of the stage picker: the pipeline's stages and the way out
-// of it, without reason or note.
-SheetBuilder listeDesEtapes(QString sujet, QList<SaleStage> etapes)
+// The stage picker's sheet for a selection: what the agent chose, none
+// when the sheet closed without a choice.
+QCoro::Task<std::optional<EtapeChoisie>> choisirEtapeParLaFeuille(QPointer<QWidget> contexte, QString sujet,
+                                                                 QString tenantId)
 {
-    return [sujet = std::move(sujet), etapes = std::move(etapes)](KovraSheet &sheet) -> QWidget * {
-        auto *contenu = new QWidget;
-        auto *col = new QVBoxLayout(contenu);
-        col->setContentsMargins(0, 0, 0, 12);
-        col->addWidget(new SheetHeader(QStringLiteral("Étape de vente"), sujet));
-        auto *liste = new QListWidget;
-        liste->setObjectName(QStringLiteral("listeEtapes"));
-        liste->setFrameShape(QFrame::NoFrame);
-        liste->setStyleSheet(QStringLiteral("QListWidget#listeEtapes { padding: 0 12px; background: transparent; }"));
-        auto *sortie = new QListWidgetItem(Icones::icone(QStringLiteral("block")), QStringLiteral("— Hors pipeline —"));
-        sortie->setData(Qt::UserRole, QString());
-        liste->addItem(sortie);
-        for (int i = 0; i < etapes.size(); ++i) {
-            const SaleStage &e = etapes.at(i);
-            if (e.name.isEmpty())
-                continue;
-            auto *item = new QListWidgetItem(
-                Icones::icone(e.isWon ? QStringLiteral("emoji_events") : QStringLiteral("timeline")), e.name);
-            item->setData(Qt::UserRole, e.name);
-            item->setData(Qt::UserRole + 1, e.isWon);
-            liste->addItem(item);
-        }
-        liste->setMinimumHeight(std::min(liste->count() * 40 + 8, 420));
-        QObject::connect(liste, &QListWidget::itemClicked, &sheet, [&sheet](QListWidgetItem *item) {
-            sheet.fermer(QVariantList{item->data(Qt::UserRole), item->data(Qt::UserRole + 1).toBool()});
-        });
-        col->addWidget(liste);
-        return contenu;
-    };
-}
-
-QCoro::Task<std::optional<ChoixEtape>> choisirEtapeSimple(QPointer<QWidget> contexte, QString sujet, QString tenantId)
-{
-    QList<SaleStage> etapes;
-    try {
-        auto lecture = StageRepository(tenantId).fetch();
-        etapes = co_await std::move(lecture);
-    } catch (...) {
-    }
-    if (!contexte)
+    auto choix = std::make_shared<std::optional<EtapeChoisie>>();
+    QPointer<KovraSheet> feuille = StagePicker::show(
+        contexte, sujet, std::nullopt,
+        [choix](ChoixEtape c) {
+            *choix = EtapeChoisie{c.stage, c.lostReason.value_or(QString()), c.won, c.note};
+        },
+        tenantId);
+    if (!feuille)
         co_return std::nullopt;
-    SheetOptions options;
-    options.closeButton = false;
-    auto feuille = showKovraSheet(contexte, listeDesEtapes(std::move(sujet), std::move(etapes)), options);
-    const std::optional<QVariant> valeur = co_await std::move(feuille);
-    if (!valeur)
-        co_return std::nullopt;
-    const QVariantList v = valeur->toList();
-    ChoixEtape choix;
-    const QString nom = v.value(0).toString();
-    if (!nom.isEmpty())
-        choix.etape = nom;
-    choix.gagnee = v.value(1).toBool();
-    co_return choix;
+    if (!feuille->ferme())
+        co_await qCoro(feuille.data(), &KovraSheet::fermee);
+    co_return *choix;
 }
 
 } // namespace
@@ -94,11 +51,10 @@ CrochetsDiscussions CrochetsDiscussions::parDefaut()
         const bool fleche = pleinEcran && bool(retour);
         return kovra::ecranConversation(conversation.id, conversation.contactName, fleche, std::move(retour));
     };
-    c.fileDesRelances = [](QWidget *contexte, OuvrirConversation) {
-        pousser(contexte, new EcranAVenir(QStringLiteral("Relances"), QStringLiteral("Files de travail, relances et rappels"),
-                                          true));
+    c.fileDesRelances = [](QWidget *contexte, OuvrirConversation ouvrir) {
+        pousser(contexte, new FollowUpScreen(std::move(ouvrir)));
     };
-    c.choisirEtape = choisirEtapeSimple;
+    c.choisirEtape = choisirEtapeParLaFeuille;
     c.repertoireClients = [](QWidget *contexte, QString, QString titre, bool, OuvrirConversation) {
         pousser(contexte, new EcranAVenir(titre, QStringLiteral("Fiche client et répertoire des contacts"), true));
     };

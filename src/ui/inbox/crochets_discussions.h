@@ -23,7 +23,7 @@ namespace kovra {
 
 // What the stage picker answers: the stage (none: out of the pipeline), the
 // reason of a loss, whether the stage is a won one, and the note.
-struct ChoixEtape
+struct EtapeChoisie
 {
     std::optional<QString> etape;
     QString raisonPerte;
@@ -56,7 +56,7 @@ struct CrochetsDiscussions
     // Pushes the follow-up queue; a chosen conversation goes to `ouvrir`.
     std::function<void(QWidget *contexte, OuvrirConversation ouvrir)> fileDesRelances;
     // The stage picker for `sujet` ("3 conversation(s)"), no current stage.
-    std::function<QCoro::Task<std::optional<ChoixEtape>>(QPointer<QWidget> contexte, QString sujet,
+    std::function<QCoro::Task<std::optional<EtapeChoisie>>(QPointer<QWidget> contexte, QString sujet,
                                                           QString tenantId)>
         choisirEtape;
     // Pushes the customer directory under `titre`.

@@ -257,7 +257,7 @@ QCoro::Task<void> InboxPanel::groupeEtape()
         co_return;
     auto choixEtape =
         CrochetsDiscussions::instance().choisirEtape(QPointer<QWidget>(this), QStringLiteral("%1 conversation(s)").arg(ids.size()), tenant);
-    const std::optional<ChoixEtape> choix = co_await std::move(choixEtape);
+    const std::optional<EtapeChoisie> choix = co_await std::move(choixEtape);
     if (!choix)
         co_return;
     try {

@@ -4,6 +4,7 @@
 #include "ui/conversation/actions_fixture.h"
 #include "ui/conversation/actions/dialogue_suppression_client.h"
 #include "ui/conversation/actions/feuille_signalement.h"
+#include "ui/conversation/ecran/crochets_conversation.h"
 #include "ui/common/champ_texte_long.h"
 
 #include "platform/plugins/external_links.h"
@@ -14,6 +15,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <utility>
 
 namespace kovra {
 namespace {
@@ -319,6 +322,9 @@ TEST_F(ActionsConversationTest, ThePaymentLinkCarriesTheDigitsOfTheIdm)
 
 TEST_F(ActionsConversationTest, EntriesOfLaterModulesOpenAnHonestStandIn)
 {
+    // Without the application's hook, the entry names the module to come.
+    const auto notes = std::exchange(CrochetsConversation::application().notesInternes, {});
+    const auto remettre = qScopeGuard([&] { CrochetsConversation::application().notesInternes = notes; });
     actions(conversation(), admin());
     choisir(QStringLiteral("notes"));
     KovraSheet *s = feuille();

@@ -88,7 +88,8 @@ TEST_F(AiMutedScreenTest, GivingTheVoiceBackClearsTheSilenceAndTheCardLeaves)
     const CarteClient *rose = carte(e->liste(), "c1");
     EXPECT_EQ(rose->sousTitre, QStringLiteral("Boutique Rose"));
     EXPECT_EQ(rose->pastille, QStringLiteral("5 h"));
-    EXPECT_EQ(rose->infos, QStringLiteral("++243 810 000 001  ·  Goma"));
+    // A number stored with its "+" is shown with one.
+    EXPECT_EQ(rose->infos, QStringLiteral("+243 810 000 001  ·  Goma"));
 
     cliquer(e->liste(), "c1", ZoneCarte::Whatsapp);
     cliquer(e->liste(), "c2", ZoneCarte::Whatsapp); // no digit: nothing

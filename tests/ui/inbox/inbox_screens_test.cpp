@@ -51,9 +51,9 @@ TEST_F(InboxScreensTest, TheDiscussionsScreenShowsOnePaneAtATime)
     EXPECT_FALSE(ecran->panel());
     ASSERT_TRUE(ecran->ecranConversation());
     // Its back arrow closes the conversation: a new list, the search kept.
-    auto *barre = ecran->ecranConversation()->findChild<KovraAppBar *>();
-    ASSERT_TRUE(barre);
-    barre->findChild<QToolButton *>(QStringLiteral("retour"))->click();
+    auto *retour = ecran->ecranConversation()->findChild<QToolButton *>(QStringLiteral("boutonRetour"));
+    ASSERT_TRUE(retour);
+    retour->click();
     EXPECT_FALSE(c.selectedId().has_value());
     ASSERT_TRUE(waitUntil([&] { return ecran->panel() != nullptr; }));
     EXPECT_EQ(c.search(), QStringLiteral("aw"));

@@ -1,12 +1,27 @@
 #include "ui/conversation/ecran/crochets_conversation.h"
 
 #include "ui/conversation/actions/feuille_signalement.h"
+#include "ui/conversation/feuilles/notes_internes.h"
+#include "ui/inbox/stage_picker.h"
+#include "ui/reminders/reminder_form.h"
 
 namespace kovra {
 
 CrochetsConversation &CrochetsConversation::application()
 {
-    static CrochetsConversation k;
+    static CrochetsConversation k = [] {
+        CrochetsConversation c;
+        c.notesInternes = [](QWidget *ecran, const Conversation &conversation) {
+            InternalNotesSheet::ouvrirPourLaSession(ecran, conversation.id);
+        };
+        c.programmerRappel = [](QWidget *ecran, const Conversation &conversation) {
+            ReminderForm::ouvrir(ecran, conversation.id);
+        };
+        c.etapeDeVente = [](QWidget *ecran, const Conversation &conversation) {
+            StagePicker::ouvrirPourConversation(ecran, conversation.id);
+        };
+        return c;
+    }();
     return k;
 }
 
