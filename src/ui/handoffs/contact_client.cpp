@@ -4,6 +4,7 @@
 #include "services/notification_service.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/navigateur.h"
+#include "ui/flottantes/fenetres_discussion.h"
 #include "utils/async.h"
 
 #include <QPointer>
@@ -67,6 +68,16 @@ void ouvrirDiscussionClient(QWidget *contexte, const QString &conversationId)
     if (Navigateur *n = Navigateur::de(contexte))
         n->retourALaRacine();
     NotificationService::instance().setConversationAOuvrir(conversationId);
+}
+
+void ouvrirDiscussionFlottante(QWidget *contexte, const QString &conversationId, const QString &nom,
+                               const QString &entreprise, const QString &telephone)
+{
+    if (conversationId.isEmpty())
+        return;
+    if (FenetresDiscussion::instance().ouvrir(conversationId, nom.isEmpty() ? entreprise : nom, telephone))
+        return;
+    ouvrirDiscussionClient(contexte, conversationId);
 }
 
 void ecrireEmailClient(QWidget *contexte, const QString &email, const QString &, const QString &, const QString &sujet)

@@ -30,6 +30,11 @@ bool ouvrirLienClient(QWidget *contexte, const QUrl &lien);
 // Asks the home shell to open the conversation and goes back to the first
 // page. Nothing for an empty identifier.
 void ouvrirDiscussionClient(QWidget *contexte, const QString &conversationId);
+// The conversation in a floating chat window (with the name, else the
+// company, and the phone for a conversation not loaded); in the main window
+// as above when the windows decline.
+void ouvrirDiscussionFlottante(QWidget *contexte, const QString &conversationId, const QString &nom,
+                               const QString &entreprise, const QString &telephone);
 
 // Nothing for a blank address; otherwise the mail program with the subject,
 // or the error dialog "aucune application de messagerie sur cet appareil".

@@ -716,7 +716,7 @@ void HandoffsScreen::toucher(const QString &conversationId, ZoneCarte zone)
         if (const QString chiffres = chiffresTelephone(h->phone); !chiffres.isEmpty())
             ouvrirLienClient(this, lienWhatsapp(chiffres));
         else
-            ouvrirDiscussionClient(this, h->conversationId);
+            ouvrirDiscussionFlottante(this, h->conversationId, h->contactName, h->entreprise, h->phone);
         break;
     case ZoneCarte::Appel:
         ouvrirLienClient(this, lienAppel(h->phone));
@@ -728,7 +728,7 @@ void HandoffsScreen::toucher(const QString &conversationId, ZoneCarte zone)
         changer(*h, h->estResolu() ? AiHandoff::kPending : AiHandoff::kResolved);
         break;
     case ZoneCarte::Carte:
-        ouvrirDiscussionClient(this, h->conversationId);
+        ouvrirDiscussionFlottante(this, h->conversationId, h->contactName, h->entreprise, h->phone);
         break;
     case ZoneCarte::Aucune:
         break;
