@@ -1,5 +1,7 @@
 #include "ui/common/indicateur_progression.h"
 
+#include <QVBoxLayout>
+
 #include "theme/kovra_theme.h"
 
 #include <QPainter>
@@ -46,6 +48,14 @@ void IndicateurProgression::setCouleur(const QColor &couleur)
 {
     couleur_ = couleur;
     update();
+}
+
+QWidget *IndicateurProgression::pageAttente(int diametre)
+{
+    auto *page = new QWidget;
+    auto *colonne = new QVBoxLayout(page);
+    colonne->addWidget(new IndicateurProgression(diametre), 0, Qt::AlignCenter);
+    return page;
 }
 
 } // namespace kovra

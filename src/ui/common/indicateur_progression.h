@@ -20,6 +20,10 @@ public:
     // white); an invalid colour goes back to the theme's.
     void setCouleur(const QColor &couleur);
 
+    // A page holding only a ring centred in it: the loading page of a
+    // stacked list.
+    static QWidget *pageAttente(int diametre);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;

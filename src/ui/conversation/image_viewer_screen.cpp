@@ -9,6 +9,7 @@
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/rangement_fichier.h"
 #include "ui/conversation/medias/image_zoomable.h"
+#include "ui/conversation/medias/page_media.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
@@ -83,12 +84,7 @@ ImageViewerScreen::ImageViewerScreen(const QString &adresse, QWidget *parent, Fi
 ImageViewerScreen *ImageViewerScreen::open(QWidget *context, const QString &adresse)
 {
     auto *page = new ImageViewerScreen(adresse, context ? context->window() : nullptr);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    if (context)
-        page->setGeometry(context->window()->geometry());
-    else
-        page->resize(900, 700);
-    page->QDialog::open();
+    ouvrirPageMedia(page, context);
     return page;
 }
 

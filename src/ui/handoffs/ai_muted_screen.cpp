@@ -52,8 +52,7 @@ CarteClient carteDe(const AiHandoff &h, const QDateTime &maintenant)
     c.enPastille = false;
     QStringList infos;
     if (!h.phone.isEmpty())
-        // A number stored with its "+" is not given a second one.
-        infos.append(h.phone.startsWith(u'+') ? h.phone : QStringLiteral("+") + h.phone);
+        infos.append(telephoneAffiche(h.phone));
     if (!h.city.isEmpty())
         infos.append(h.city);
     c.infos = infos.join(QStringLiteral("  ·  "));
@@ -169,12 +168,7 @@ AiMutedScreen::AiMutedScreen(std::function<QDateTime()> maintenant, QWidget *par
 
     auto *corps = new QWidget;
     pile_ = new QStackedLayout(corps);
-    auto *attente = new QWidget;
-    auto *la = new QVBoxLayout(attente);
-    la->addStretch(1);
-    la->addWidget(new IndicateurProgression(32), 0, Qt::AlignCenter);
-    la->addStretch(1);
-    pile_->addWidget(attente);
+    pile_->addWidget(IndicateurProgression::pageAttente(32));
     erreur_ = texteCentre(QString());
     erreur_->setObjectName(QStringLiteral("erreurListe"));
     erreur_->setContentsMargins(24, 24, 24, 24);

@@ -53,6 +53,12 @@ QUrl lienEmail(const QString &adresse, const QString &sujet)
     return url;
 }
 
+QString telephoneAffiche(const QString &telephone)
+{
+    // A number stored with its "+" is not given a second one.
+    return telephone.startsWith(u'+') ? telephone : QStringLiteral("+") + telephone;
+}
+
 bool ouvrirLienClient(QWidget *contexte, const QUrl &lien)
 {
     if (ExternalLinks::open(lien))

@@ -22,6 +22,8 @@ QUrl lienAppel(const QString &telephone);
 QUrl lienEmail(const QString &adresse, const QString &sujet);
 // Only the digits 0 to 9.
 QString chiffresTelephone(const QString &telephone);
+// The number as the cards show it, with one "+" in front.
+QString telephoneAffiche(const QString &telephone);
 
 // Opens the link; when no application takes it, the error dialog over
 // `contexte` says "aucune application pour ouvrir ce lien". False then.

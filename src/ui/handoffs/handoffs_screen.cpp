@@ -143,8 +143,7 @@ CarteClient carteDe(const AiHandoff &h, const QDateTime &maintenant)
     c.demande = h.detail.isEmpty() ? h.motif : h.detail;
     QStringList infos;
     if (!h.phone.isEmpty())
-        // A number stored with its "+" is not given a second one.
-        infos.append(h.phone.startsWith(u'+') ? h.phone : QStringLiteral("+") + h.phone);
+        infos.append(telephoneAffiche(h.phone));
     if (!h.city.isEmpty())
         infos.append(h.city);
     if (h.rappels > 0)
@@ -309,12 +308,7 @@ HandoffsScreen::HandoffsScreen(bool showBack, Options options, QWidget *parent)
     // Loading, error, empty state or the cards.
     auto *corps = new QWidget;
     pile_ = new QStackedLayout(corps);
-    auto *attente = new QWidget;
-    auto *attenteLayout = new QVBoxLayout(attente);
-    attenteLayout->addStretch(1);
-    attenteLayout->addWidget(new IndicateurProgression(32), 0, Qt::AlignCenter);
-    attenteLayout->addStretch(1);
-    pile_->addWidget(attente);
+    pile_->addWidget(IndicateurProgression::pageAttente(32));
     erreur_ = libelle(QString());
     erreur_->setObjectName(QStringLiteral("erreurListe"));
     erreur_->setAlignment(Qt::AlignCenter);

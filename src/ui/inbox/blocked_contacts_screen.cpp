@@ -116,10 +116,7 @@ BlockedContactsScreen::BlockedContactsScreen(ChatController *chat, QWidget *pare
     col->addWidget(bar_);
     auto *corps = new QWidget;
     pile_ = new QStackedLayout(corps);
-    auto *attente = new QWidget;
-    auto *colAttente = new QVBoxLayout(attente);
-    colAttente->addWidget(new IndicateurProgression(28), 0, Qt::AlignCenter);
-    pile_->addWidget(attente);
+    pile_->addWidget(IndicateurProgression::pageAttente(28));
 
     auto *vide = new QWidget;
     vide->setObjectName(QStringLiteral("aucunBloque"));

@@ -264,10 +264,7 @@ FollowUpScreen::FollowUpScreen(std::function<void(QString)> onOpen, QString tena
     const ThemeColors &c = KovraTheme::current();
     auto *hote = new QWidget;
     pile_ = new QStackedLayout(hote);
-    auto *attente = new QWidget;
-    auto *a = new QVBoxLayout(attente);
-    a->addWidget(new IndicateurProgression(28), 0, Qt::AlignCenter);
-    pile_->addWidget(attente);
+    pile_->addWidget(IndicateurProgression::pageAttente(28));
 
     auto *vide = new QWidget;
     auto *vv = new QVBoxLayout(vide);

@@ -418,12 +418,7 @@ NotificationsScreen::NotificationsScreen(int relancesDuJour, std::function<void(
     // The list, its wait and its empty text.
     auto *corps = new QWidget;
     pile_ = new QStackedLayout(corps);
-    auto *attente = new QWidget;
-    auto *attenteLayout = new QVBoxLayout(attente);
-    attenteLayout->addStretch(1);
-    attenteLayout->addWidget(new IndicateurProgression(32), 0, Qt::AlignCenter);
-    attenteLayout->addStretch(1);
-    pile_->addWidget(attente);
+    pile_->addWidget(IndicateurProgression::pageAttente(32));
     vide_ = new QLabel;
     vide_->setObjectName(QStringLiteral("aucuneNotification"));
     vide_->setProperty("kovraRole", QStringLiteral("emptyText"));

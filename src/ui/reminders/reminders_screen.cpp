@@ -405,10 +405,7 @@ ListeRelances::ListeRelances(Source source, QString texteVide, std::function<QDa
     v->addWidget(bandeau_);
     auto *hote = new QWidget;
     pile_ = new QStackedLayout(hote);
-    auto *attente = new QWidget;
-    auto *a = new QVBoxLayout(attente);
-    a->addWidget(new IndicateurProgression(28), 0, Qt::AlignCenter);
-    pile_->addWidget(attente);
+    pile_->addWidget(IndicateurProgression::pageAttente(28));
 
     auto *centre = new QWidget;
     auto *cv = new QVBoxLayout(centre);

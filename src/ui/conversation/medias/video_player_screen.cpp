@@ -11,6 +11,7 @@
 #include "ui/common/rangement_fichier.h"
 #include "ui/conversation/medias/anneau_telechargement.h"
 #include "ui/utils/size_duration_format.h"
+#include "ui/conversation/medias/page_media.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
@@ -209,12 +210,7 @@ VideoPlayerScreen::~VideoPlayerScreen()
 VideoPlayerScreen *VideoPlayerScreen::open(QWidget *context, const QString &adresse)
 {
     auto *page = new VideoPlayerScreen(adresse, context ? context->window() : nullptr);
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    if (context)
-        page->setGeometry(context->window()->geometry());
-    else
-        page->resize(900, 700);
-    page->QDialog::open();
+    ouvrirPageMedia(page, context);
     return page;
 }
 
