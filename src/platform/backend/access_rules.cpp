@@ -79,6 +79,10 @@ bool AccessRules::defaultAllows(const RuleRequest &r) const
         // changes them, and nobody else's record is a member's to write.
         if (segs.size() == 4 && segs.at(2) == QLatin1String("users") && !r.isRead() && !isAdminClaim(r.auth->claims))
             return segs.at(3) == r.auth->uid && !writeChangesProtectedField(r);
+        // Campaign documents (and anything under them) are the server
+        // functions' record of what was sent: no client writes them.
+        if (segs.size() >= 4 && segs.at(2) == QLatin1String("campaigns") && !r.isRead())
+            return false;
         return true;
     }
 

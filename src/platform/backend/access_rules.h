@@ -6,7 +6,8 @@
 // under tenants/<t>/... for a signed-in caller whose claim "tenantId" is t;
 // users/<uid> (and below) readable by that uid and by members of the same
 // workspace (the user document's "tenantId" field equals the caller's
-// claim), writable by that uid; a few global collections readable by any
+// claim), writable by that uid; tenants/<t>/campaigns/... readable by the
+// members and written by the server functions only; a few global collections readable by any
 // signed-in caller; everything else denied. A hook may refine them.
 #include "platform/backend/call_context.h"
 #include "platform/backend/query_spec.h"
