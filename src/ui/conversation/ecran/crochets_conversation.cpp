@@ -2,6 +2,7 @@
 
 #include "ui/conversation/actions/feuille_signalement.h"
 #include "ui/conversation/feuilles/notes_internes.h"
+#include "ui/conversation/fiche/contact_sheet.h"
 #include "ui/inbox/stage_picker.h"
 #include "ui/reminders/reminder_form.h"
 
@@ -11,6 +12,9 @@ CrochetsConversation &CrochetsConversation::application()
 {
     static CrochetsConversation k = [] {
         CrochetsConversation c;
+        c.ficheContact = [](QWidget *ecran, const Conversation &conversation) {
+            ContactSheet::ouvrir(ecran, conversation);
+        };
         c.notesInternes = [](QWidget *ecran, const Conversation &conversation) {
             InternalNotesSheet::ouvrirPourLaSession(ecran, conversation.id);
         };
