@@ -518,6 +518,12 @@ void OutboxDrain::poke()
     async::fireAndForget(drain(), kTag);
 }
 
+void OutboxDrain::lacherLaBase()
+{
+    baseLachee_ = true;
+    dispose();
+}
+
 void OutboxDrain::dispose()
 {
     disposed_ = true;
@@ -647,6 +653,8 @@ QCoro::Task<void> OutboxDrain::passe()
         if (!co_await std::move(envoi))
             continue;
         garderJusquAuDisque(row);
+        if (baseLachee_)
+            co_return;
         if (disposed_) {
             // Stopped during the send: the row still leaves the outbox once
             // the server holds it on disk; else the next session sends it
@@ -737,6 +745,8 @@ QCoro::Task<bool> OutboxDrain::envoyerUnLot(QList<OutboxRow> claimed)
             callError = texteErreur(std::current_exception());
         }
     }
+    if (baseLachee_)
+        co_return false;
 
     // A batch that fails as a whole costs its sales no try; for the rest of
     // this pass they go one by one.
@@ -800,6 +810,8 @@ QCoro::Task<bool> OutboxDrain::executer(OutboxRow row)
     } catch (...) {
         error = texteErreur(std::current_exception());
     }
+    if (baseLachee_)
+        co_return false;
     if (!error)
         co_return true;
     if (dejaSurLeServeur(row, *error)) {

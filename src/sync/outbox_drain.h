@@ -82,6 +82,11 @@ public:
     QCoro::Task<void> drain();
     // Final: cancels the wake-up timer; a pass under way stops at its next cycle.
     void dispose();
+    // Final too: the local store is about to close. A pass under way touches
+    // it no more once its send returns; the rows it claimed stay in the
+    // outbox and the next session sends them again (every send is idempotent).
+    void lacherLaBase();
+    bool baseLachee() const { return baseLachee_; }
 
     bool running() const { return running_; }
     bool disposed() const { return disposed_; }
@@ -171,6 +176,7 @@ private:
     std::unique_ptr<QTimer> wakeUp_;
     bool running_ = false;
     bool disposed_ = false;
+    bool baseLachee_ = false;
     // Sales that the current pass sends one by one: their batch failed or
     // came back without their verdict.
     QSet<QString> horsLot_;

@@ -93,6 +93,13 @@ void SyncCoordinator::useDatabase(db::AppDatabase *database)
 {
     stop();
     drain_.reset();
+    if (database != db_) {
+        // A stopped drain may still be sending for the store that goes away.
+        for (const std::weak_ptr<OutboxDrain> &d : std::as_const(drainsArretes_))
+            if (const std::shared_ptr<OutboxDrain> drain = d.lock())
+                drain->lacherLaBase();
+        drainsArretes_.clear();
+    }
     db_ = database;
 }
 
@@ -156,8 +163,11 @@ void SyncCoordinator::stop()
     prefetcher_.reset();
 
     disconnect(reseau_);
-    if (drain_)
+    if (drain_) {
         drain_->dispose();
+        if (drain_->running())
+            drainsArretes_.append(drain_);
+    }
     drain_.reset();
 
     tenantId_.clear();
@@ -301,7 +311,7 @@ void SyncCoordinator::reinitialiser()
     repository_.reset();
     repositoryTenant_.clear();
     timings_ = SyncTimings{};
-    db_ = nullptr;
+    useDatabase(nullptr);
     ownDb_.reset();
 }
 

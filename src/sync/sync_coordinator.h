@@ -109,6 +109,8 @@ private:
     std::shared_ptr<ConversationBackfill> backfill_;
     std::shared_ptr<MessagePrefetcher> prefetcher_;
     std::shared_ptr<OutboxDrain> drain_;
+    // Stopped drains whose last pass was still under way.
+    QList<std::weak_ptr<OutboxDrain>> drainsArretes_;
     std::shared_ptr<FirestoreChatRepository> repository_;
     QString repositoryTenant_;
     QHash<QString, std::shared_ptr<ConversationWatch>> watched_;

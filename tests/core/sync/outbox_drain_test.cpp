@@ -1223,6 +1223,34 @@ TEST_F(OutboxDrainTest, ADrainStoppedWhileWaitingLeavesAReleasedStoreAlone)
     EXPECT_TRUE(logs.withPrefix("[OUTBOX] tâche non attendue").isEmpty());
 }
 
+TEST_F(OutboxDrainTest, AStoreLetGoDuringASendIsNotTouchedWhenTheAnswerComes)
+{
+    // The application ends while a text is on its way: the store closes and
+    // goes before the server answers. The answer must find nothing to write
+    // into; the row stays in the closed store, claimed, and is sent again by
+    // the next session.
+    const QString otherPath = path() + QStringLiteral(".fin");
+    auto session = std::make_unique<db::AppDatabase>(otherPath);
+    queue("t1", "send_text", json({{"text", "Bonjour"}, {"clientAt", 1}}), QStringLiteral("C"), QStringLiteral("m1"), session.get());
+    remote->react = [&](const Call &) { return hold(); };
+    auto sending = makeDrain(*session);
+    sending->poke();
+    ASSERT_TRUE(waitUntil([&] { return remote->calls.size() == 1; }));
+    sending->lacherLaBase();
+    await(session->close());
+    session.reset();
+    remote->gate->release();
+    ASSERT_TRUE(waitUntil([&] { return !sending->running(); }));
+    test::pumpEvents(20);
+    EXPECT_TRUE(sending->baseLachee());
+
+    db::AppDatabase reopened(otherPath);
+    const QList<QVariantMap> rows = await(reopened.db().customSelect(QStringLiteral("SELECT status FROM outbox"), {}));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("status")).toString(), QStringLiteral("in_flight"));
+    await(reopened.close());
+}
+
 TEST_F(OutboxDrainTest, PokeWhileAPassRunsIsNotLost)
 {
     // The poker's row is written while the pass waits for the server: the
