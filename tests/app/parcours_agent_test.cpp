@@ -11,6 +11,7 @@
 #include "ui/inbox/barre_filtres.h"
 
 #include <QFile>
+#include <iostream>
 #include <QFileDialog>
 #include <QListView>
 #include <QListWidget>
@@ -68,9 +69,69 @@ protected:
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(item).center());
     }
 
+    // A reminder through the conversation menu: the form, its note typed,
+    // "Programmer". The form is left open (the caller reads its outcome).
+    void programmerRappel(const QString &quand)
+    {
+        entreeDuMenu(QStringLiteral("reminder"));
+        if (HasFatalFailure())
+            return;
+        QPlainTextEdit *note = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (note = dansFeuille<QPlainTextEdit>(QStringLiteral("champNote"))); }));
+        QTest::keyClicks(note, QStringLiteral("Rappeler pour le devis (") + quand + QStringLiteral(")"));
+        QTest::mouseClick(dansFeuille<QPushButton>(QStringLiteral("programmer")), Qt::LeftButton);
+    }
+
+    int documentsEnvoyes(const QString &conversation)
+    {
+        int n = 0;
+        for (const backend::Document &d : messagesServeur(conversation)) {
+            const QVariantMap m = backend::mapToVariant(d.fields);
+            if (m.value(QStringLiteral("type")).toString() == QStringLiteral("document") &&
+                !m.value(QStringLiteral("mediaUrl")).toString().isEmpty())
+                ++n;
+        }
+        return n;
+    }
+
+    // A long press on the first row starts the selection, a click adds each
+    // other one, then the bulk "Statut" and its choice.
+    void statutGroupe(const QStringList &ids, const QString &statut)
+    {
+        InboxPanel *p = panneau();
+        ASSERT_FALSE(p->selectionMode());
+        const int premiere = int(lignes().indexOf(ids.first()));
+        ASSERT_GE(premiere, 0);
+        const QPoint centre = p->vue()->visualRect(p->model()->index(premiere)).center();
+        QTest::mousePress(p->vue()->viewport(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(waitUntil([&] { return p->selectionMode(); }));
+        QTest::mouseRelease(p->vue()->viewport(), Qt::LeftButton, {}, centre);
+        for (const QString &id : ids.mid(1)) {
+            cliquerLigne(id);
+            if (HasFatalFailure())
+                return;
+        }
+        ASSERT_TRUE(waitUntil([&] { return p->selection().size() == ids.size(); }));
+        QToolButton *bouton = nullptr;
+        for (QToolButton *b : p->actionsGroupees())
+            if (b->text() == QStringLiteral("Statut"))
+                bouton = b;
+        ASSERT_TRUE(bouton && bouton->isVisible());
+        QTest::mouseClick(bouton, Qt::LeftButton);
+        choisirDansFeuille(QStringLiteral("listeChoix"), statut);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return !p->selectionMode(); }));
+    }
+
+    QString champ(const QString &id, const char *nom)
+    {
+        return documentServeur(QStringLiteral("conversations/") + id).value(QString::fromLatin1(nom)).toString();
+    }
+
     // What the agent does in an open conversation after reading it: a quick
-    // reply, a document, a reminder, a hand-over, a stage; `quand` marks
-    // the texts of this pass.
+    // reply, a document, a hand-over, a stage; `quand` marks the files of
+    // this pass.
     void journee(const QString &conversation, const QString &quand)
     {
         // A quick reply from the "/" list.
@@ -98,27 +159,20 @@ protected:
             QPushButton *document = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (document = dansFeuille<QPushButton>(QStringLiteral("pieceJointe2"))); }));
             QTest::mouseClick(document, Qt::LeftButton);
-            QFileDialog *dialogue = nullptr;
+            QPointer<QFileDialog> dialogue;
             ASSERT_TRUE(waitUntil([&] {
                 for (QWidget *w : QApplication::topLevelWidgets())
                     if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
                         dialogue = d;
                 return dialogue != nullptr;
             }));
-            dialogue->selectFile(chemin);
-            static_cast<QDialog *>(dialogue)->accept();
-        }
-
-        // A reminder through the conversation menu.
-        {
-            entreeDuMenu(QStringLiteral("reminder"));
-            if (HasFatalFailure())
-                return;
-            QPlainTextEdit *note = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (note = dansFeuille<QPlainTextEdit>(QStringLiteral("champNote"))); }));
-            QTest::keyClicks(note, QStringLiteral("Rappeler pour le devis (") + quand + QStringLiteral(")"));
-            QTest::mouseClick(dansFeuille<QPushButton>(QStringLiteral("programmer")), Qt::LeftButton);
-            ASSERT_TRUE(fermerLeMessage(QStringLiteral("Rappel programmé ⏰")));
+            // The path typed in the dialog's name field, then Entrée.
+            auto *nom = dialogue->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(nom);
+            nom->setFocus();
+            QTest::keyClicks(nom, chemin);
+            QTest::keyClick(nom, Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return !dialogue || !dialogue->isVisible(); }));
         }
 
         // Handed to a colleague.
@@ -176,13 +230,71 @@ TEST_F(ParcoursAgentTest, TheInboxWorkedOnlineThenOfflineAndEverythingArrivesOnc
     journee(kAmani, QStringLiteral("en ligne"));
     if (HasFatalFailure())
         return;
-    const auto champ = [&](const QString &id, const char *nom) {
-        return documentServeur(QStringLiteral("conversations/") + id).value(QString::fromLatin1(nom)).toString();
-    };
+    programmerRappel(QStringLiteral("en ligne"));
+    ASSERT_TRUE(fermerLeMessage(QStringLiteral("Rappel programmé ⏰")));
+    statutGroupe({kJeanPaul, kAmani}, QStringLiteral("En attente"));
+    if (HasFatalFailure())
+        return;
+    const QString merci = QStringLiteral("Merci pour votre confiance, à très bientôt !");
     EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "assignedTo") == collegue_; }));
     EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "stage") == QStringLiteral("Devis envoyé"); }));
+    EXPECT_TRUE(waitUntil([&] { return messagesSortants(kAmani, merci) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return documentsEnvoyes(kAmani) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "status") == QStringLiteral("pending"); }));
+    EXPECT_TRUE(waitUntil([&] { return champ(kJeanPaul, "status") == QStringLiteral("pending"); }));
     EXPECT_EQ(surLeServeur(QStringLiteral("reminders")).size(), 1);
-    EXPECT_TRUE(waitUntil([&] { return messagesSortants(kAmani, QStringLiteral("Merci pour votre confiance, à très bientôt !")) == 1; }));
+
+    // The link is cut: the same work on Grâce's conversation.
+    serveur().link().setState(backend::NetworkLink::State::Offline);
+    cliquerLigne(kGrace);
+    ASSERT_TRUE(waitUntil([&] { return ecran() && ecran()->conversation().id == kGrace; }));
+    ASSERT_TRUE(waitUntil([&] { return chat().messagesLoaded() && !chat().messages().isEmpty(); }));
+    repondre(QStringLiteral("Le devis part aujourd'hui."));
+    journee(kGrace, QStringLiteral("hors ligne"));
+    if (HasFatalFailure())
+        return;
+    statutGroupe({kGrace, kJeanPaul}, QStringLiteral("Résolue"));
+    if (HasFatalFailure())
+        return;
+    // The reminder needs the server: the form says so and keeps the note.
+    programmerRappel(QStringLiteral("hors ligne"));
+    QLabel *erreur = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        erreur = dansFeuille<QLabel>(QStringLiteral("erreurRelance"));
+        return erreur && erreur->isVisible() && !erreur->text().isEmpty();
+    }));
+    std::cerr << "[PARCOURS] rappel hors ligne : " << erreur->text().toStdString() << std::endl;
+    EXPECT_TRUE(dansFeuille<QPlainTextEdit>(QStringLiteral("champNote"))->toPlainText().endsWith(QStringLiteral("(hors ligne)")));
+    // Nothing of it has reached the server yet.
+    EXPECT_EQ(messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")), 0);
+    EXPECT_EQ(champ(kGrace, "stage"), QString());
+
+    // The link comes back: everything arrives, once.
+    serveur().link().setState(backend::NetworkLink::State::Online);
+    EXPECT_TRUE(waitUntil([&] { return messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")) == 1; }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return messagesSortants(kGrace, merci) == 1; }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return documentsEnvoyes(kGrace) == 1; }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "assignedTo") == collegue_; }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "stage") == QStringLiteral("Devis envoyé"); }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "status") == QStringLiteral("resolved"); }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return champ(kJeanPaul, "status") == QStringLiteral("resolved"); }, 60000));
+    // "Programmer" again on the form kept open.
+    QTest::mouseClick(dansFeuille<QPushButton>(QStringLiteral("programmer")), Qt::LeftButton);
+    ASSERT_TRUE(fermerLeMessage(QStringLiteral("Rappel programmé ⏰")));
+    EXPECT_EQ(surLeServeur(QStringLiteral("reminders")).size(), 2);
+    // Nothing doubled: the outbox is empty and each write stands once.
+    ASSERT_TRUE(waitUntil([&] {
+        return await(demarrage_->baseLocale()->db().customSelect(QStringLiteral("SELECT 1 FROM outbox"), {})).isEmpty();
+    }, 60000));
+    EXPECT_EQ(messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")), 1);
+    EXPECT_EQ(messagesSortants(kGrace, merci), 1);
+    EXPECT_EQ(messagesSortants(kAmani, merci), 1);
+    EXPECT_EQ(messagesSortants(kAmani, QStringLiteral("Oui, il est disponible en magasin.")), 1);
+    int documents = 0;
+    for (const QString &id : {kAmani, kGrace, kJeanPaul})
+        for (const backend::Document &d : messagesServeur(id))
+            documents += backend::mapToVariant(d.fields).value(QStringLiteral("type")).toString() == QStringLiteral("document");
+    EXPECT_EQ(documents, 2);
 }
 
 } // namespace

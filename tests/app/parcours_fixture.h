@@ -38,6 +38,8 @@ protected:
     void ouvrirLaJournee(int largeur = 1400, int hauteur = 900)
     {
         DemarrageOptions o = options();
+        // The network watch follows the backend's link, as in the program.
+        o.demarrerReseau = true;
         demarrer(std::move(o));
         ASSERT_TRUE(demarrage_->backend());
         ASSERT_TRUE(montre(RootView::kCleLogin));
