@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(e && e->composer());
         QPlainTextEdit *champ = e->composer()->champ();
         champ->setFocus();
-        QTest::keyClicks(champ, texte);
+        taper(champ, texte);
         QTest::keyClick(champ, Qt::Key_Return);
     }
 
@@ -295,6 +295,95 @@ TEST_F(ParcoursAgentTest, TheInboxWorkedOnlineThenOfflineAndEverythingArrivesOnc
         for (const backend::Document &d : messagesServeur(id))
             documents += backend::mapToVariant(d.fields).value(QStringLiteral("type")).toString() == QStringLiteral("document");
     EXPECT_EQ(documents, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A colleague's computer on the same server: its own session and document
+// cache, following Amani's conversation, its messages and its notes live.
+class DeuxAppareilsTest : public ParcoursAgentTest
+{
+protected:
+    void TearDown() override
+    {
+        suivis_.clear();
+        autre_.reset();
+        ParcoursAgentTest::TearDown();
+    }
+
+    void ouvrirLAutreAppareil(const QString &conversation)
+    {
+        autre_ = await(serveur().openOtherDevice(dir_.filePath(QStringLiteral("autre-appareil")), kCollegueEmail,
+                                                 QStringLiteral("Collegue-2026")));
+        backend::Firestore &db = autre_->firestore();
+        const QString base = QStringLiteral("tenants/") + tenant_ + QStringLiteral("/conversations/") + conversation;
+        suivis_.add(db.doc(base).onSnapshot(
+            [this](const backend::DocumentSnapshot &s) {
+                fiche_ = backend::mapToVariant(s.data());
+                ++instantanes_;
+            },
+            [this](const backend::BackendError &e) { erreurs_.append(e.message); }));
+        suivis_.add(db.collection(base + QStringLiteral("/messages")).onSnapshot(
+            [this](const backend::QuerySnapshot &s) {
+                textes_.clear();
+                for (const backend::DocumentSnapshot &d : s.docs())
+                    textes_.append(backend::mapToVariant(d.data()).value(QStringLiteral("text")).toString());
+            },
+            [this](const backend::BackendError &e) { erreurs_.append(e.message); }));
+        suivis_.add(db.collection(base + QStringLiteral("/notes")).onSnapshot(
+            [this](const backend::QuerySnapshot &s) {
+                notes_.clear();
+                for (const backend::DocumentSnapshot &d : s.docs())
+                    notes_.append(backend::mapToVariant(d.data()).value(QStringLiteral("text")).toString());
+            },
+            [this](const backend::BackendError &e) { erreurs_.append(e.message); }));
+        ASSERT_TRUE(waitUntil([&] { return instantanes_ > 0 && !textes_.isEmpty(); }));
+    }
+
+    std::unique_ptr<backend::EmbeddedBackend::OtherDevice> autre_;
+    SubscriptionBag suivis_;
+    QVariantMap fiche_;
+    QStringList textes_;
+    QStringList notes_;
+    QStringList erreurs_;
+    int instantanes_ = 0;
+};
+
+TEST_F(DeuxAppareilsTest, AColleaguesDeviceSeesTheMessageAssignmentStageAndNoteLive)
+{
+    ouvrirLaJournee();
+    ASSERT_TRUE(waitUntil([&] { return lignes().size() == 3; }));
+    ouvrirLAutreAppareil(kAmani);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(textes_, QStringList{QStringLiteral("Bonjour, l'écran 24 pouces est-il disponible ?")});
+    EXPECT_TRUE(fiche_.value(QStringLiteral("assignedTo")).toString().isEmpty());
+
+    cliquerLigne(kAmani);
+    ASSERT_TRUE(waitUntil([&] { return ecran() && ecran()->conversation().id == kAmani; }));
+    repondre(QStringLiteral("Je vous le réserve jusqu'à demain."));
+    EXPECT_TRUE(waitUntil([&] { return textes_.contains(QStringLiteral("Je vous le réserve jusqu'à demain.")); }));
+
+    entreeDuMenu(QStringLiteral("assign"));
+    choisirDansFeuille(QStringLiteral("listeChoix"), kCollegueNom);
+    ASSERT_TRUE(fermerLeMessage(QStringLiteral("Assignée à %1.").arg(kCollegueNom)));
+    EXPECT_TRUE(waitUntil([&] { return fiche_.value(QStringLiteral("assignedTo")).toString() == collegue_; }));
+    EXPECT_EQ(fiche_.value(QStringLiteral("assignedToName")).toString(), kCollegueNom);
+
+    entreeDuMenu(QStringLiteral("stage"));
+    choisirDansFeuille(QStringLiteral("listeEtapes"), QStringLiteral("Prospect"));
+    EXPECT_TRUE(waitUntil([&] { return fiche_.value(QStringLiteral("stage")).toString() == QStringLiteral("Prospect"); }));
+
+    entreeDuMenu(QStringLiteral("notes"));
+    QPlainTextEdit *note = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (note = dansFeuille<QPlainTextEdit>(QStringLiteral("champNote"))); }));
+    note->setFocus();
+    taper(note, QStringLiteral("Client pressé : rappeler avant midi."));
+    QTest::mouseClick(dansFeuille<QToolButton>(QStringLiteral("envoyerNote")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return notes_ == QStringList{QStringLiteral("Client pressé : rappeler avant midi.")}; }));
+    EXPECT_TRUE(erreurs_.isEmpty()) << erreurs_.join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace

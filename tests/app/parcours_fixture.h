@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -168,6 +169,18 @@ protected:
             if (T *w = s->findChild<T *>(nom); w && s->isVisible())
                 return w;
         return nullptr;
+    }
+
+    // Types `texte` key by key into the widget; QTest::keyClicks refuses
+    // the letters outside ASCII, which French needs.
+    static void taper(QWidget *w, const QString &texte)
+    {
+        for (const QChar c : texte) {
+            QKeyEvent appui(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &appui);
+            QKeyEvent relache(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &relache);
+        }
     }
 
     // The message window that says `texte` (the application's messenger),
