@@ -11,7 +11,6 @@
 #include "ui/inbox/barre_filtres.h"
 
 #include <QFile>
-#include <iostream>
 #include <QFileDialog>
 #include <QListView>
 #include <QListWidget>
@@ -79,6 +78,7 @@ protected:
         QPlainTextEdit *note = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (note = dansFeuille<QPlainTextEdit>(QStringLiteral("champNote"))); }));
         QTest::keyClicks(note, QStringLiteral("Rappeler pour le devis (") + quand + QStringLiteral(")"));
+        capture(QStringLiteral("rappel-") + quand);
         QTest::mouseClick(dansFeuille<QPushButton>(QStringLiteral("programmer")), Qt::LeftButton);
     }
 
@@ -98,6 +98,9 @@ protected:
     // other one, then the bulk "Statut" and its choice.
     void statutGroupe(const QStringList &ids, const QString &statut)
     {
+        versLaListe();
+        if (HasFatalFailure())
+            return;
         InboxPanel *p = panneau();
         ASSERT_FALSE(p->selectionMode());
         const int premiere = int(lignes().indexOf(ids.first()));
@@ -118,6 +121,7 @@ protected:
                 bouton = b;
         ASSERT_TRUE(bouton && bouton->isVisible());
         QTest::mouseClick(bouton, Qt::LeftButton);
+        capture(QStringLiteral("selection-") + statut);
         choisirDansFeuille(QStringLiteral("listeChoix"), statut);
         if (HasFatalFailure())
             return;
@@ -142,6 +146,7 @@ protected:
             bar->champ()->setFocus();
             QTest::keyClicks(bar->champ(), QStringLiteral("/merci"));
             ASSERT_TRUE(waitUntil([&] { return bar->panneauSlashOuvert() && bar->entreesAffichees().size() == 1; }));
+            capture(QStringLiteral("reponse-rapide-") + quand);
             QListView *liste = bar->listeSlash();
             QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(liste->model()->index(0, 0)).center());
             ASSERT_TRUE(waitUntil([&] { return !bar->panneauSlashOuvert(); }));
@@ -158,6 +163,7 @@ protected:
             QTest::mouseClick(ecran()->composer()->boutonJoindre(), Qt::LeftButton);
             QPushButton *document = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (document = dansFeuille<QPushButton>(QStringLiteral("pieceJointe2"))); }));
+            capture(QStringLiteral("pieces-jointes-") + quand);
             QTest::mouseClick(document, Qt::LeftButton);
             QPointer<QFileDialog> dialogue;
             ASSERT_TRUE(waitUntil([&] {
@@ -179,6 +185,8 @@ protected:
         entreeDuMenu(QStringLiteral("assign"));
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(waitUntil([&] { return dansFeuille<QListWidget>(QStringLiteral("listeChoix")) != nullptr; }));
+        capture(QStringLiteral("assigner-") + quand);
         choisirDansFeuille(QStringLiteral("listeChoix"), kCollegueNom);
         if (HasFatalFailure())
             return;
@@ -188,113 +196,142 @@ protected:
         entreeDuMenu(QStringLiteral("stage"));
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(waitUntil([&] {
+            auto *l = dansFeuille<QListWidget>(QStringLiteral("listeEtapes"));
+            return l && l->count() == 4;
+        }));
+        capture(QStringLiteral("etape-") + quand);
         choisirDansFeuille(QStringLiteral("listeEtapes"), QStringLiteral("Devis envoyé"));
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(waitUntil([&] { return chat().selected() && chat().selected()->stage == QStringLiteral("Devis envoyé"); }));
         Q_UNUSED(conversation);
     }
+
+    // The whole day on a window of this size: online, offline, back.
+    void parcours(int largeur, int hauteur)
+    {
+        ouvrirLaJournee(largeur, hauteur);
+        if (HasFatalFailure())
+            return;
+        InboxPanel *p = panneau();
+        ASSERT_TRUE(waitUntil([&] { return lignes().size() == 3; }));
+        capture(QStringLiteral("discussions"));
+
+        // A chip, then the search field.
+        ASSERT_TRUE(waitUntil([&] { return p->barreFiltres()->bouton(QStringLiteral("non_lues")) != nullptr; }));
+        QTest::mouseClick(p->barreFiltres()->bouton(QStringLiteral("non_lues")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return lignes() == QStringList{kAmani}; }));
+        QTest::mouseClick(p->barreFiltres()->bouton(QStringLiteral("toutes")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return lignes().size() == 3; }));
+        QTest::keyClicks(p->recherche()->champ(), QStringLiteral("grace"));
+        ASSERT_TRUE(waitUntil([&] { return lignes() == QStringList{kGrace}; }));
+        QTest::mouseClick(p->recherche()->boutonEffacer(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return lignes().size() == 3; }));
+
+        // Opening and reading Amani's conversation.
+        cliquerLigne(kAmani);
+        ASSERT_TRUE(waitUntil([&] { return ecran() && ecran()->conversation().id == kAmani; }));
+        ASSERT_TRUE(waitUntil([&] { return chat().messagesLoaded() && !chat().messages().isEmpty(); }));
+        EXPECT_EQ(ecran()->nom()->text(), QStringLiteral("Amani Mukendi"));
+        EXPECT_TRUE(ecran()->fenetreOuverte());
+        capture(QStringLiteral("conversation"));
+        ASSERT_TRUE(waitUntil([&] {
+            return documentServeur(QStringLiteral("conversations/") + kAmani).value(QStringLiteral("unreadCount")).toInt() == 0;
+        }));
+
+        // A typed answer.
+        repondre(QStringLiteral("Oui, il est disponible en magasin."));
+        ASSERT_TRUE(waitUntil([&] { return messagesSortants(kAmani, QStringLiteral("Oui, il est disponible en magasin.")) == 1; }));
+
+        journee(kAmani, QStringLiteral("en ligne"));
+        if (HasFatalFailure())
+            return;
+        programmerRappel(QStringLiteral("en ligne"));
+        ASSERT_TRUE(fermerLeMessage(QStringLiteral("Rappel programmé ⏰")));
+        statutGroupe({kJeanPaul, kAmani}, QStringLiteral("En attente"));
+        if (HasFatalFailure())
+            return;
+        const QString merci = QStringLiteral("Merci pour votre confiance, à très bientôt !");
+        EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "assignedTo") == collegue_; }));
+        EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "stage") == QStringLiteral("Devis envoyé"); }));
+        EXPECT_TRUE(waitUntil([&] { return messagesSortants(kAmani, merci) == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return documentsEnvoyes(kAmani) == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "status") == QStringLiteral("pending"); }));
+        EXPECT_TRUE(waitUntil([&] { return champ(kJeanPaul, "status") == QStringLiteral("pending"); }));
+        EXPECT_EQ(surLeServeur(QStringLiteral("reminders")).size(), 1);
+
+        // The link is cut: the same work on Grâce's conversation.
+        serveur().link().setState(backend::NetworkLink::State::Offline);
+        cliquerLigne(kGrace);
+        ASSERT_TRUE(waitUntil([&] { return ecran() && ecran()->conversation().id == kGrace; }));
+        ASSERT_TRUE(waitUntil([&] { return chat().messagesLoaded() && !chat().messages().isEmpty(); }));
+        repondre(QStringLiteral("Le devis part aujourd'hui."));
+        journee(kGrace, QStringLiteral("hors ligne"));
+        if (HasFatalFailure())
+            return;
+        capture(QStringLiteral("conversation-hors-ligne"));
+        statutGroupe({kGrace, kJeanPaul}, QStringLiteral("Résolue"));
+        if (HasFatalFailure())
+            return;
+        // The reminder needs the server: the form says so and keeps the note.
+        if (!ecran() || ecran()->conversation().id != kGrace) {
+            cliquerLigne(kGrace);
+            ASSERT_TRUE(waitUntil([&] { return ecran() && ecran()->conversation().id == kGrace; }));
+        }
+        programmerRappel(QStringLiteral("hors ligne"));
+        QLabel *erreur = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            erreur = dansFeuille<QLabel>(QStringLiteral("erreurRelance"));
+            return erreur && erreur->isVisible() && !erreur->text().isEmpty();
+        }));
+        capture(QStringLiteral("rappel-refuse-hors-ligne"));
+        EXPECT_TRUE(erreur->text().toLower().contains(QStringLiteral("réseau"))) << erreur->text().toStdString();
+        EXPECT_TRUE(dansFeuille<QPlainTextEdit>(QStringLiteral("champNote"))->toPlainText().endsWith(QStringLiteral("(hors ligne)")));
+        // Nothing of it has reached the server yet.
+        EXPECT_EQ(messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")), 0);
+        EXPECT_EQ(champ(kGrace, "stage"), QString());
+
+        // The link comes back: everything arrives, once.
+        serveur().link().setState(backend::NetworkLink::State::Online);
+        EXPECT_TRUE(waitUntil([&] { return messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")) == 1; }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return messagesSortants(kGrace, merci) == 1; }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return documentsEnvoyes(kGrace) == 1; }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "assignedTo") == collegue_; }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "stage") == QStringLiteral("Devis envoyé"); }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "status") == QStringLiteral("resolved"); }, 60000));
+        EXPECT_TRUE(waitUntil([&] { return champ(kJeanPaul, "status") == QStringLiteral("resolved"); }, 60000));
+        // "Programmer" again on the form kept open.
+        QTest::mouseClick(dansFeuille<QPushButton>(QStringLiteral("programmer")), Qt::LeftButton);
+        capture(QStringLiteral("rappel-programme"));
+        ASSERT_TRUE(fermerLeMessage(QStringLiteral("Rappel programmé ⏰")));
+        EXPECT_EQ(surLeServeur(QStringLiteral("reminders")).size(), 2);
+        // Nothing doubled: the outbox is empty and each write stands once.
+        ASSERT_TRUE(waitUntil([&] {
+            return await(demarrage_->baseLocale()->db().customSelect(QStringLiteral("SELECT 1 FROM outbox"), {})).isEmpty();
+        }, 60000));
+        EXPECT_EQ(messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")), 1);
+        EXPECT_EQ(messagesSortants(kGrace, merci), 1);
+        EXPECT_EQ(messagesSortants(kAmani, merci), 1);
+        EXPECT_EQ(messagesSortants(kAmani, QStringLiteral("Oui, il est disponible en magasin.")), 1);
+        int documents = 0;
+        for (const QString &id : {kAmani, kGrace, kJeanPaul})
+            for (const backend::Document &d : messagesServeur(id))
+                documents += backend::mapToVariant(d.fields).value(QStringLiteral("type")).toString() == QStringLiteral("document");
+        EXPECT_EQ(documents, 2);
+    }
 };
 
 TEST_F(ParcoursAgentTest, TheInboxWorkedOnlineThenOfflineAndEverythingArrivesOnce)
 {
-    ouvrirLaJournee();
-    InboxPanel *p = panneau();
-    ASSERT_TRUE(waitUntil([&] { return lignes().size() == 3; }));
+    parcours(1400, 900);
+}
 
-    // A chip, then the search field.
-    ASSERT_TRUE(waitUntil([&] { return p->barreFiltres()->bouton(QStringLiteral("non_lues")) != nullptr; }));
-    QTest::mouseClick(p->barreFiltres()->bouton(QStringLiteral("non_lues")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return lignes() == QStringList{kAmani}; }));
-    QTest::mouseClick(p->barreFiltres()->bouton(QStringLiteral("toutes")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return lignes().size() == 3; }));
-    QTest::keyClicks(p->recherche()->champ(), QStringLiteral("grace"));
-    ASSERT_TRUE(waitUntil([&] { return lignes() == QStringList{kGrace}; }));
-    QTest::mouseClick(p->recherche()->boutonEffacer(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return lignes().size() == 3; }));
-
-    // Opening and reading Amani's conversation.
-    cliquerLigne(kAmani);
-    ASSERT_TRUE(waitUntil([&] { return ecran() && ecran()->conversation().id == kAmani; }));
-    ASSERT_TRUE(waitUntil([&] { return chat().messagesLoaded() && !chat().messages().isEmpty(); }));
-    EXPECT_EQ(ecran()->nom()->text(), QStringLiteral("Amani Mukendi"));
-    EXPECT_TRUE(ecran()->fenetreOuverte());
-    ASSERT_TRUE(waitUntil([&] {
-        return documentServeur(QStringLiteral("conversations/") + kAmani).value(QStringLiteral("unreadCount")).toInt() == 0;
-    }));
-
-    // A typed answer.
-    repondre(QStringLiteral("Oui, il est disponible en magasin."));
-    ASSERT_TRUE(waitUntil([&] { return messagesSortants(kAmani, QStringLiteral("Oui, il est disponible en magasin.")) == 1; }));
-
-    journee(kAmani, QStringLiteral("en ligne"));
-    if (HasFatalFailure())
-        return;
-    programmerRappel(QStringLiteral("en ligne"));
-    ASSERT_TRUE(fermerLeMessage(QStringLiteral("Rappel programmé ⏰")));
-    statutGroupe({kJeanPaul, kAmani}, QStringLiteral("En attente"));
-    if (HasFatalFailure())
-        return;
-    const QString merci = QStringLiteral("Merci pour votre confiance, à très bientôt !");
-    EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "assignedTo") == collegue_; }));
-    EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "stage") == QStringLiteral("Devis envoyé"); }));
-    EXPECT_TRUE(waitUntil([&] { return messagesSortants(kAmani, merci) == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return documentsEnvoyes(kAmani) == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return champ(kAmani, "status") == QStringLiteral("pending"); }));
-    EXPECT_TRUE(waitUntil([&] { return champ(kJeanPaul, "status") == QStringLiteral("pending"); }));
-    EXPECT_EQ(surLeServeur(QStringLiteral("reminders")).size(), 1);
-
-    // The link is cut: the same work on Grâce's conversation.
-    serveur().link().setState(backend::NetworkLink::State::Offline);
-    cliquerLigne(kGrace);
-    ASSERT_TRUE(waitUntil([&] { return ecran() && ecran()->conversation().id == kGrace; }));
-    ASSERT_TRUE(waitUntil([&] { return chat().messagesLoaded() && !chat().messages().isEmpty(); }));
-    repondre(QStringLiteral("Le devis part aujourd'hui."));
-    journee(kGrace, QStringLiteral("hors ligne"));
-    if (HasFatalFailure())
-        return;
-    statutGroupe({kGrace, kJeanPaul}, QStringLiteral("Résolue"));
-    if (HasFatalFailure())
-        return;
-    // The reminder needs the server: the form says so and keeps the note.
-    programmerRappel(QStringLiteral("hors ligne"));
-    QLabel *erreur = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        erreur = dansFeuille<QLabel>(QStringLiteral("erreurRelance"));
-        return erreur && erreur->isVisible() && !erreur->text().isEmpty();
-    }));
-    std::cerr << "[PARCOURS] rappel hors ligne : " << erreur->text().toStdString() << std::endl;
-    EXPECT_TRUE(dansFeuille<QPlainTextEdit>(QStringLiteral("champNote"))->toPlainText().endsWith(QStringLiteral("(hors ligne)")));
-    // Nothing of it has reached the server yet.
-    EXPECT_EQ(messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")), 0);
-    EXPECT_EQ(champ(kGrace, "stage"), QString());
-
-    // The link comes back: everything arrives, once.
-    serveur().link().setState(backend::NetworkLink::State::Online);
-    EXPECT_TRUE(waitUntil([&] { return messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")) == 1; }, 60000));
-    EXPECT_TRUE(waitUntil([&] { return messagesSortants(kGrace, merci) == 1; }, 60000));
-    EXPECT_TRUE(waitUntil([&] { return documentsEnvoyes(kGrace) == 1; }, 60000));
-    EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "assignedTo") == collegue_; }, 60000));
-    EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "stage") == QStringLiteral("Devis envoyé"); }, 60000));
-    EXPECT_TRUE(waitUntil([&] { return champ(kGrace, "status") == QStringLiteral("resolved"); }, 60000));
-    EXPECT_TRUE(waitUntil([&] { return champ(kJeanPaul, "status") == QStringLiteral("resolved"); }, 60000));
-    // "Programmer" again on the form kept open.
-    QTest::mouseClick(dansFeuille<QPushButton>(QStringLiteral("programmer")), Qt::LeftButton);
-    ASSERT_TRUE(fermerLeMessage(QStringLiteral("Rappel programmé ⏰")));
-    EXPECT_EQ(surLeServeur(QStringLiteral("reminders")).size(), 2);
-    // Nothing doubled: the outbox is empty and each write stands once.
-    ASSERT_TRUE(waitUntil([&] {
-        return await(demarrage_->baseLocale()->db().customSelect(QStringLiteral("SELECT 1 FROM outbox"), {})).isEmpty();
-    }, 60000));
-    EXPECT_EQ(messagesSortants(kGrace, QStringLiteral("Le devis part aujourd'hui.")), 1);
-    EXPECT_EQ(messagesSortants(kGrace, merci), 1);
-    EXPECT_EQ(messagesSortants(kAmani, merci), 1);
-    EXPECT_EQ(messagesSortants(kAmani, QStringLiteral("Oui, il est disponible en magasin.")), 1);
-    int documents = 0;
-    for (const QString &id : {kAmani, kGrace, kJeanPaul})
-        for (const backend::Document &d : messagesServeur(id))
-            documents += backend::mapToVariant(d.fields).value(QStringLiteral("type")).toString() == QStringLiteral("document");
-    EXPECT_EQ(documents, 2);
+// The narrow window: the conversation fills it and its back arrow shows the
+// list again.
+TEST_F(ParcoursAgentTest, TheSameDayOnANarrowWindow)
+{
+    parcours(800, 700);
 }
 
 } // namespace
@@ -383,6 +420,7 @@ TEST_F(DeuxAppareilsTest, AColleaguesDeviceSeesTheMessageAssignmentStageAndNoteL
     taper(note, QStringLiteral("Client pressé : rappeler avant midi."));
     QTest::mouseClick(dansFeuille<QToolButton>(QStringLiteral("envoyerNote")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return notes_ == QStringList{QStringLiteral("Client pressé : rappeler avant midi.")}; }));
+    capture(QStringLiteral("notes"));
     EXPECT_TRUE(erreurs_.isEmpty()) << erreurs_.join(QStringLiteral(" | ")).toStdString();
 }
 
