@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QProcess>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,8 +56,9 @@ protected:
             largeur = taille.section(QLatin1Char('x'), 0, 0).toInt();
             hauteur = taille.section(QLatin1Char('x'), 1, 1).toInt();
         }
-        if (qEnvironmentVariableIsSet("KOVRA_CAPTURES_SOMBRE"))
-            demarrage_->app()->theme().setMode(ThemeMode::Dark);
+        if (qEnvironmentVariableIsSet("KOVRA_CAPTURES"))
+            demarrage_->app()->theme().setMode(qEnvironmentVariableIsSet("KOVRA_CAPTURES_SOMBRE") ? ThemeMode::Dark
+                                                                                                : ThemeMode::Light);
         fenetre().move(0, 0);
         fenetre().resize(largeur, hauteur);
 
@@ -200,8 +200,8 @@ protected:
         return nullptr;
     }
 
-    // The whole screen into KOVRA_CAPTURES/<nom>.png when that folder is
-    // named (a display is needed); nothing otherwise.
+    // The window (and any message window over it) into
+    // KOVRA_CAPTURES/<nom>.png when that folder is named; nothing otherwise.
     void capture(const QString &nom)
     {
         const QString dossier = qEnvironmentVariable("KOVRA_CAPTURES");
@@ -209,8 +209,11 @@ protected:
             return;
         QDir().mkpath(dossier);
         pumpEvents(400); // animations end before the picture
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                     dossier + QLatin1Char('/') + nom + QStringLiteral(".png")});
+        fenetre().grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png"));
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible())
+                w->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral("-dialogue%1.png").arg(++n));
     }
 
     // Types `texte` key by key into the widget; QTest::keyClicks refuses
