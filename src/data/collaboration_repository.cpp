@@ -173,10 +173,13 @@ QVariantMap donneesNotification(const QString &conversationId)
 // ---------------------------------------------------------------------------
 // Server writes
 
+// The local row already shows the change: offline, the write stands in the
+// device's queue and goes up with the link instead of holding the agent.
 QCoro::Task<void> fusionner(Cible cible, QString conversationId, Map champs)
 {
     DocumentRef document = conv(cible, conversationId);
-    QCoro::Task<void> ecriture = document.set(std::move(champs), true);
+    QCoro::Task<void> ecriture = ecritureLocale(document.set(std::move(champs), true),
+                                                QStringLiteral("conversation ") + conversationId);
     co_await std::move(ecriture);
 }
 
@@ -192,7 +195,7 @@ QCoro::Task<void> batched(Cible cible, QStringList ids, Map champs)
         const qsizetype fin = std::min<qsizetype>(debut + CollaborationRepository::kLot, total);
         for (qsizetype i = debut; i < fin; ++i)
             lot.merge(conv(cible, copie.at(i)), champs);
-        QCoro::Task<void> envoi = lot.commit();
+        QCoro::Task<void> envoi = ecritureLocale(lot.commit(), QStringLiteral("lot de conversations"));
         co_await std::move(envoi);
     }
 }

@@ -181,6 +181,18 @@ void upsertRows(Connection &c, const QString &tenantId, const QList<Conversation
                 throw DatabaseException(QStringLiteral("error"), QStringLiteral("upsert sans ligne rendue"));
             rowids.push_back(s.int64(0));
         }
+        // A stage the agent chose stays shown until the outbox has sent it:
+        // the server's copy written above does not hold it yet.
+        if (!rows.isEmpty())
+            c.prepare("UPDATE conversations SET stage = json_extract(o.payload_json, '$.stage'), "
+                      "lost_reason = json_extract(o.payload_json, '$.lostReason'), "
+                      "stage_note = json_extract(o.payload_json, '$.note'), local_dirty = 1 "
+                      "FROM (SELECT conversation_id, payload_json FROM outbox WHERE rowid IN "
+                      "(SELECT max(rowid) FROM outbox WHERE tenant_id = ?1 AND kind = 'set_stage' "
+                      "GROUP BY conversation_id)) AS o "
+                      "WHERE conversations.tenant_id = ?1 AND conversations.id = o.conversation_id")
+                .bindAll(tenantId)
+                .run();
         for (const auto &[conversationId, tokens] : visibility) {
             c.execute("DELETE FROM conversation_visibility WHERE tenant_id = ? AND conversation_id = ?", tenantId,
                       conversationId);

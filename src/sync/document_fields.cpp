@@ -72,7 +72,14 @@ bool isTrue(const backend::Map &data, const QString &key)
 
 std::optional<qint64> msOrNull(const backend::Value *value)
 {
-    if (!value || value->type() != backend::ValueType::Timestamp)
+    if (!value)
+        return std::nullopt;
+    // A time the server has not stamped yet (a write made on this device,
+    // offline) reads as the device's estimate, not as none: a conversation
+    // answered offline must not show 1970 nor sink to the end of the list.
+    if (const backend::PendingServerTimestamp *pending = value->pendingTimestamp())
+        return pending->localEstimate.toMillis();
+    if (value->type() != backend::ValueType::Timestamp)
         return std::nullopt;
     return value->toTimestamp().toMillis();
 }

@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 
 #include "platform/backend/auth_server.h"
+#include "state/theme_controller.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/conversation/ecran/conversation_screen.h"
 #include "ui/home/home_shell.h"
@@ -17,6 +18,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -38,12 +41,25 @@ protected:
     void ouvrirLaJournee(int largeur = 1400, int hauteur = 900)
     {
         DemarrageOptions o = options();
+        // The network watch follows the backend's link, as in the program.
+        o.demarrerReseau = true;
         demarrer(std::move(o));
         ASSERT_TRUE(demarrage_->backend());
         ASSERT_TRUE(montre(RootView::kCleLogin));
         tenant_ = premierEspace();
         ASSERT_FALSE(tenant_.isEmpty());
         semer();
+        // Looking at the screens: KOVRA_CAPTURES names a folder, with a size
+        // ("800x700") and the dark theme asked by KOVRA_CAPTURES_FENETRE and
+        // KOVRA_CAPTURES_SOMBRE.
+        if (const QString taille = qEnvironmentVariable("KOVRA_CAPTURES_FENETRE"); !taille.isEmpty()) {
+            largeur = taille.section(QLatin1Char('x'), 0, 0).toInt();
+            hauteur = taille.section(QLatin1Char('x'), 1, 1).toInt();
+        }
+        if (qEnvironmentVariableIsSet("KOVRA_CAPTURES"))
+            demarrage_->app()->theme().setMode(qEnvironmentVariableIsSet("KOVRA_CAPTURES_SOMBRE") ? ThemeMode::Dark
+                                                                                                : ThemeMode::Light);
+        fenetre().move(0, 0);
         fenetre().resize(largeur, hauteur);
 
         QWidget *login = root().ecranCourant();
@@ -132,9 +148,25 @@ protected:
         return out;
     }
 
+    // On a narrow window an open conversation fills it: its back arrow
+    // shows the list again.
+    void versLaListe()
+    {
+        InboxPanel *p = panneau();
+        if (p && p->isVisible())
+            return;
+        ConversationScreen *e = ecran();
+        ASSERT_TRUE(e && e->boutonRetour() && e->boutonRetour()->isVisible());
+        QTest::mouseClick(e->boutonRetour(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return panneau() && panneau()->isVisible(); }));
+    }
+
     // A click on the list's row of this conversation.
     void cliquerLigne(const QString &id)
     {
+        versLaListe();
+        if (::testing::Test::HasFatalFailure())
+            return;
         InboxPanel *p = panneau();
         const int row = int(lignes().indexOf(id));
         ASSERT_GE(row, 0) << id.toStdString();
@@ -166,6 +198,34 @@ protected:
             if (T *w = s->findChild<T *>(nom); w && s->isVisible())
                 return w;
         return nullptr;
+    }
+
+    // The window (and any message window over it) into
+    // KOVRA_CAPTURES/<nom>.png when that folder is named; nothing otherwise.
+    void capture(const QString &nom)
+    {
+        const QString dossier = qEnvironmentVariable("KOVRA_CAPTURES");
+        if (dossier.isEmpty())
+            return;
+        QDir().mkpath(dossier);
+        pumpEvents(400); // animations end before the picture
+        fenetre().grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png"));
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible())
+                w->grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral("-dialogue%1.png").arg(++n));
+    }
+
+    // Types `texte` key by key into the widget; QTest::keyClicks refuses
+    // the letters outside ASCII, which French needs.
+    static void taper(QWidget *w, const QString &texte)
+    {
+        for (const QChar c : texte) {
+            QKeyEvent appui(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &appui);
+            QKeyEvent relache(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &relache);
+        }
     }
 
     // The message window that says `texte` (the application's messenger),

@@ -244,4 +244,45 @@ EmbeddedPush &EmbeddedBackend::push() { return *d_->push; }
 HttpServer &EmbeddedBackend::http() { return d_->http; }
 TokenVerifier EmbeddedBackend::tokenVerifier() const { return verifierFor(d_->authServer.get()); }
 
+EmbeddedBackend::OtherDevice::~OtherDevice()
+{
+    // Its listeners and queued writes go before the session they read.
+    firestore_.reset();
+    client_.reset();
+    auth_.reset();
+}
+
+Auth &EmbeddedBackend::OtherDevice::auth() { return *auth_; }
+Firestore &EmbeddedBackend::OtherDevice::firestore() { return *firestore_; }
+
+QCoro::Task<std::unique_ptr<EmbeddedBackend::OtherDevice>> EmbeddedBackend::openOtherDevice(QString folder,
+                                                                                            QString email,
+                                                                                            QString password)
+{
+    if (Status dossier = makeDir(folder); !dossier)
+        throw BackendException(openError(QStringLiteral("appareil"), dossier.error()));
+    auto device = std::unique_ptr<OtherDevice>(new OtherDevice);
+    NetworkLink *link = &device->link_;
+    EmbeddedAuth::Options authOptions;
+    authOptions.storePath = folder + QStringLiteral("/session.sqlite");
+    authOptions.online = [link] { return link->httpsReachable(); };
+    Result<std::unique_ptr<EmbeddedAuth>> auth = EmbeddedAuth::open(*d_->authServer, authOptions);
+    if (!auth)
+        throw BackendException(openError(QStringLiteral("session"), auth.error()));
+    EmbeddedAuth *rawAuth = auth->get();
+    device->auth_ = std::move(*auth);
+    co_await rawAuth->signInWithEmailAndPassword(email, password);
+
+    EmbeddedDocumentClient::Options cacheOptions;
+    cacheOptions.cacheFile = folder + QStringLiteral("/cache.sqlite");
+    cacheOptions.link = link;
+    cacheOptions.tokenProvider = tokenProviderFor(rawAuth);
+    auto client = EmbeddedDocumentClient::create(d_->documentServer, cacheOptions);
+    if (!client)
+        throw BackendException(openError(QStringLiteral("cache local"), client.error()));
+    device->client_ = *client;
+    device->firestore_ = std::make_unique<Firestore>(device->client_);
+    co_return device;
+}
+
 } // namespace kovra::backend

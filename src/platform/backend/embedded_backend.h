@@ -88,6 +88,28 @@ public:
     HttpServer &http(); // the loopback server of the functions and downloads
     TokenVerifier tokenVerifier() const;
 
+    // Another device signed in on this same server, as a second computer of
+    // the workspace would be: its own session and document cache under
+    // `folder`, its own link. It must go before this backend.
+    class OtherDevice
+    {
+    public:
+        ~OtherDevice();
+        Auth &auth();
+        Firestore &firestore();
+        NetworkLink &link() { return link_; }
+
+    private:
+        friend class EmbeddedBackend;
+        NetworkLink link_;
+        std::unique_ptr<Auth> auth_;
+        std::shared_ptr<DocumentClient> client_;
+        std::unique_ptr<Firestore> firestore_;
+    };
+    // Throws BackendException (French message) when the device cannot open
+    // or the sign-in is refused.
+    QCoro::Task<std::unique_ptr<OtherDevice>> openOtherDevice(QString folder, QString email, QString password);
+
 private:
     EmbeddedBackend();
     struct Parts;

@@ -101,8 +101,41 @@ std::optional<Conversation> conversationDe(const QString &id)
 QWidget *construireFeuille(KovraSheet &sheet, const Conversation &conversation, const ServicesRelances &services)
 {
     auto *form = new ReminderForm(conversation, services);
-    QObject::connect(form, &ReminderForm::programmee, &sheet, [&sheet] { sheet.fermer(true); });
+    QObject::connect(form, &ReminderForm::programmee, &sheet, [&sheet, form] {
+        // What was programmed, for the message that follows the closing.
+        sheet.setProperty("detailRelance", ReminderForm::detailProgramme(form->conversation().contactName,
+                                                                         form->echeance(), form->canal()));
+        sheet.fermer(true);
+    });
     return form;
+}
+
+// The confirmation names what was programmed under its title.
+BarreMessage messageProgramme(const QString &detail)
+{
+    BarreMessage m = BarreMessage::succes(QStringLiteral("Rappel programmé ⏰"));
+    if (detail.isEmpty())
+        return m;
+    const QString titre = m.texte;
+    m.contenu = [titre, detail] {
+        auto *w = new QWidget;
+        auto *v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(6);
+        auto *t = new QLabel(titre);
+        t->setObjectName(QStringLiteral("texteMessage"));
+        t->setAlignment(Qt::AlignCenter);
+        t->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        auto *d = new QLabel(detail);
+        d->setObjectName(QStringLiteral("detailMessage"));
+        d->setAlignment(Qt::AlignCenter);
+        d->setWordWrap(true);
+        d->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(KovraTheme::current().onSurfaceVariant.name()));
+        v->addWidget(t);
+        v->addWidget(d);
+        return w;
+    };
+    return m;
 }
 
 SheetOptions optionsFeuille()
@@ -156,9 +189,9 @@ KovraSheet *ReminderForm::ouvrir(QWidget *contexte, const QString &conversationI
         optionsFeuille());
     if (sheet) {
         QPointer<QWidget> ctx(contexte);
-        QObject::connect(sheet, &KovraSheet::fermee, sheet, [ctx](const QVariant &valeur, bool avecValeur) {
+        QObject::connect(sheet, &KovraSheet::fermee, sheet, [ctx, sheet](const QVariant &valeur, bool avecValeur) {
             if (avecValeur && valeur.toBool())
-                MessagerAuPremierPlan::afficher(ctx, BarreMessage::succes(QStringLiteral("Rappel programmé ⏰")));
+                MessagerAuPremierPlan::afficher(ctx, messageProgramme(sheet->property("detailRelance").toString()));
         });
     }
     return sheet;
@@ -605,6 +638,13 @@ RelanceAProgrammer ReminderForm::relance() const
             r.templateParams.append(v->text().trimmed());
     }
     return r;
+}
+
+QString ReminderForm::detailProgramme(const QString &contact, const QDateTime &echeance, ReminderChannel canal)
+{
+    const QString quand = formatEcheance(echeance);
+    const QString qui = contact.trimmed();
+    return (qui.isEmpty() ? quand : qui + QStringLiteral(" — ") + quand) + QLatin1Char('\n') + libelleCanal(canal);
 }
 
 QCoro::Task<void> ReminderForm::programmer()

@@ -83,6 +83,10 @@ public:
     static QDateTime echeanceChoisie(const QDate &date, std::optional<QTime> heure);
     // "08/10/2026 à 10h00".
     static QString formatEcheance(const QDateTime &t);
+    // The confirmation's second lines: "Awa — 08/10/2026 à 10h00" and the
+    // channel's label.
+    static QString detailProgramme(const QString &contact, const QDateTime &echeance, ReminderChannel canal);
+    const Conversation &conversation() const { return conversation_; }
 
     void choisirModele(int index); // -1: free message
     std::optional<WhatsAppTemplate> modele() const { return modele_; }

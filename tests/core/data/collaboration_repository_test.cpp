@@ -9,6 +9,7 @@
 #include "db/conversation_dao.h"
 #include "platform/backend/network_link.h"
 #include "sync/sync_coordinator.h"
+#include "utils/async.h"
 
 #include <QJsonObject>
 #include <QMutex>
@@ -256,6 +257,39 @@ TEST_F(CollaborationRepositoryTest, StatusShowsLocallyBeforeTheServerHasIt)
     EXPECT_EQ(apres.size(), 2u);
     EXPECT_EQ(montrer(apres, QStringLiteral("status")), Value("pending").debugString());
     EXPECT_EQ(montrer(apres, QStringLiteral("contactName")), Value("Awa").debugString());
+}
+
+TEST_F(CollaborationRepositoryTest, OfflineChangesReturnAtOnceAndGoUpWithTheLink)
+{
+    // The agent works on without a link: the assignment and the bulk status
+    // must not hold the screen until it comes back; they stand on the
+    // device and reach the server once it does.
+    lignesLocales({QStringLiteral("c1"), QStringLiteral("c2")});
+    serveurEcrit({{conv(QStringLiteral("c1")), Map{{"status", Value("open")}}},
+                  {conv(QStringLiteral("c2")), Map{{"status", Value("open")}}}});
+    NetworkService::instance().setEnLigne(false);
+    link().setState(NetworkLink::State::Offline);
+
+    bool assigne = false;
+    bool groupe = false;
+    auto noter = [](QCoro::Task<void> t, bool &fait) -> QCoro::Task<void> {
+        co_await std::move(t);
+        fait = true;
+    };
+    const QStringList deux{QStringLiteral("c1"), QStringLiteral("c2")};
+    async::fireAndForget(noter(repo_->assign(QStringLiteral("c1"), QStringLiteral("u2"), QStringLiteral("Bruno")), assigne),
+                         QStringLiteral("TEST"));
+    async::fireAndForget(noter(repo_->bulkStatus(deux, QStringLiteral("resolved")), groupe), QStringLiteral("TEST"));
+    ASSERT_TRUE(test::waitUntil([&] { return assigne && groupe; }, 3000));
+    EXPECT_EQ(colonne(QStringLiteral("c2"), "status"), QStringLiteral("resolved"));
+    EXPECT_EQ(montrer(serveur(conv(QStringLiteral("c2"))), QStringLiteral("status")), Value("open").debugString());
+
+    NetworkService::instance().setEnLigne(true);
+    link().setState(NetworkLink::State::Online);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return montrer(serveur(conv(QStringLiteral("c2"))), QStringLiteral("status")) == Value("resolved").debugString();
+    }));
+    EXPECT_EQ(montrer(serveur(conv(QStringLiteral("c1"))), QStringLiteral("assignedTo")), Value("u2").debugString());
 }
 
 TEST_F(CollaborationRepositoryTest, AConversationTheDeviceDoesNotHoldIsOnlyWrittenOnTheServer)

@@ -3,9 +3,11 @@
 // and the wipe of one workspace.
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
+#include "db/outbox_dao.h"
 #include "store_fixture.h"
 
 #include <QJsonDocument>
+#include <QUuid>
 
 using namespace kovra::db;
 using namespace kovra::db::testing;
@@ -122,6 +124,37 @@ TEST_F(ConversationDaoTest, UpsertReplacesTheWholeRow)
     EXPECT_FALSE(r->localDirty);
     EXPECT_FALSE(r->stage.has_value());
     EXPECT_EQ(r->lastMessageTime, 20);
+}
+
+TEST_F(ConversationDaoTest, AStageStillInTheOutboxSurvivesTheServersCopy)
+{
+    // Offline, the agent moves the stage: the echo and the outbox row are
+    // written; a copy of the server's document (taken before it has the
+    // stage) comes in and must not take the stage back off the screen.
+    auto c = conversation("A", "c1", 10, "Awa");
+    c.stage = QStringLiteral("Prospect");
+    await(dao().upsertBatch("A", {c, conversation("A", "c2", 11, "Bruno")}));
+    for (const char *payload : {R"({"stage":"Devis","lostReason":null,"note":null})",
+                                R"({"stage":"Perdu","lostReason":"Trop cher","note":"rappeler en mai"})"})
+        await(store->outboxDao().enqueue(
+            OutboxCompanion::insert(QUuid::createUuid().toString(), "A", "set_stage", payload, 1, 1)));
+    exec("UPDATE outbox SET conversation_id = 'c1'");
+
+    await(dao().upsertBatch("A", {c, conversation("A", "c2", 12, "Bruno")}));
+    auto r = row("A", "c1");
+    EXPECT_EQ(r->stage, QStringLiteral("Perdu")) << "the newest queued choice";
+    EXPECT_EQ(r->lostReason, QStringLiteral("Trop cher"));
+    EXPECT_EQ(r->stageNote, QStringLiteral("rappeler en mai"));
+    EXPECT_TRUE(r->localDirty);
+    EXPECT_FALSE(row("A", "c2")->stage.has_value());
+    EXPECT_FALSE(row("A", "c2")->localDirty);
+
+    // Sent: the server's copy is the truth again.
+    exec("DELETE FROM outbox");
+    await(dao().upsertBatch("A", {c}));
+    r = row("A", "c1");
+    EXPECT_EQ(r->stage, QStringLiteral("Prospect"));
+    EXPECT_FALSE(r->localDirty);
 }
 
 TEST_F(ConversationDaoTest, EmptyUpsertWritesNothingAndTokensAloneLeaveTheSearchTable)

@@ -205,7 +205,7 @@ TEST(ConversationMapperTest, UnreadCountAndFollowUpStage)
 
 // ---- timestamps ----
 
-TEST(ConversationMapperTest, TimesAreReadOnlyFromDatabaseTimestamps)
+TEST(ConversationMapperTest, TimesAreReadOnlyFromDatabaseTimestampsAndTheirPendingEstimates)
 {
     using C = db::ConversationsCompanion;
     struct TimeColumn
@@ -230,9 +230,11 @@ TEST(ConversationMapperTest, TimesAreReadOnlyFromDatabaseTimestamps)
         EXPECT_EQ(col.get(mapDoc(Map{{key, Value(time)}})), 1700000000999);
         EXPECT_EQ(col.get(mapDoc(Map{{key, Value(Timestamp{-1, 500000000})}})), -500);
         EXPECT_EQ(col.get(mapDoc(Map{})), none);
-        for (const Value &other : {Value(qint64(1700000000000)), Value(1.7e12), Value("2024-01-01"), Value(),
-                                   Value(backend::PendingServerTimestamp{time})})
+        for (const Value &other : {Value(qint64(1700000000000)), Value(1.7e12), Value("2024-01-01"), Value()})
             EXPECT_EQ(col.get(mapDoc(Map{{key, other}})), none) << qPrintable(other.debugString());
+        // A time this device wrote and the server has not stamped yet reads
+        // as the device's estimate (an answer sent offline is not from 1970).
+        EXPECT_EQ(col.get(mapDoc(Map{{key, Value(backend::PendingServerTimestamp{time})}})), 1700000000999);
     }
 }
 

@@ -271,6 +271,8 @@ TEST_F(ActionsConversationTest, TheStatusSheetMarksTheCurrentStatusAndWritesTheC
     ASSERT_EQ(l->count(), 3);
     EXPECT_TRUE(l->item(0)->text().startsWith(QStringLiteral("Ouverte")));
     EXPECT_TRUE(l->item(1)->text().endsWith(QStringLiteral("✓"))) << "the current status";
+    // Named as the list's chip and its bulk status name it.
+    EXPECT_TRUE(l->item(1)->text().startsWith(QStringLiteral("En attente"))) << l->item(1)->text().toStdString();
     Q_EMIT l->itemClicked(l->item(2));
     ASSERT_TRUE(termine(QStringLiteral("status")));
     EXPECT_TRUE(ditMessage(QStringLiteral("Statut : Résolue ✅")));

@@ -40,8 +40,11 @@ protected:
         racine_->show();
         Navigateur::setRacine(navigateur_);
         QObject::connect(messager_, &MessagerAuPremierPlan::fenetreOuverteChanged, messager_, [this](QDialog *f) {
-            if (f)
-                messages.append(f->findChild<QLabel *>(QStringLiteral("texteMessage"))->text());
+            if (!f)
+                return;
+            messages.append(f->findChild<QLabel *>(QStringLiteral("texteMessage"))->text());
+            if (auto *d = f->findChild<QLabel *>(QStringLiteral("detailMessage")))
+                details.append(d->text());
         });
     }
 
@@ -114,6 +117,7 @@ protected:
 
     std::unique_ptr<HorlogeManuelle> horloge;
     QStringList messages;
+    QStringList details; // the second lines of the messages that have one
     QString role_;
 
 private:

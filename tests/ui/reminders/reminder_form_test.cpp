@@ -183,8 +183,15 @@ TEST_F(ReminderFormTest, TheConversationMenuEntryOpensTheSheetAndTellsWhenDone)
     ASSERT_NE(sheet, nullptr);
     auto *form = trouver<ReminderForm>();
     ASSERT_NE(form, nullptr);
+    const QString attendu = ReminderForm::detailProgramme(form->conversation().contactName, form->echeance(),
+                                                          ReminderChannel::manual);
     await(form->programmer());
     EXPECT_TRUE(ditMessage(QStringLiteral("Rappel programmé ⏰")));
+    // Under the title: for whom, when and how.
+    EXPECT_EQ(details, QStringList{attendu});
+    EXPECT_EQ(ReminderForm::detailProgramme(QStringLiteral("Awa"), QDateTime(QDate(2026, 10, 8), QTime(10, 0)),
+                                            ReminderChannel::manual),
+              QStringLiteral("Awa — 08/10/2026 à 10h00\nÀ faire moi-même"));
 }
 
 } // namespace

@@ -172,7 +172,7 @@ struct Statut
 const QList<Statut> &statutsConversation()
 {
     static const QList<Statut> k{{QStringLiteral("open"), QStringLiteral("Ouverte"), QStringLiteral("mark_chat_unread")},
-                                 {QStringLiteral("pending"), QStringLiteral("En lecture"), QStringLiteral("schedule")},
+                                 {QStringLiteral("pending"), QStringLiteral("En attente"), QStringLiteral("schedule")},
                                  {QStringLiteral("resolved"), QStringLiteral("Résolue"), QStringLiteral("check_circle")}};
     return k;
 }
