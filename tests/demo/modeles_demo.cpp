@@ -163,7 +163,7 @@ int main(int argc, char **argv)
         seul.delivered = 2;
         seul.read = 1;
         v->addWidget(new GraphiqueJournalier({seul}));
-        v->addWidget(new GraphiqueJournalier({}));
+        v->addWidget(new GraphiqueJournalier(QList<TemplateDailyPoint>{}));
         enregistrer(zone, QSize(640, 720), sortie + QStringLiteral("/graphique-%1.png").arg(theme));
         enregistrer(zone, QSize(340, 720), sortie + QStringLiteral("/graphique-etroit-%1.png").arg(theme));
         delete zone;

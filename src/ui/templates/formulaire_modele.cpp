@@ -157,6 +157,20 @@ void filtrerNom(QLineEdit *champ)
     });
 }
 
+// Long labels wrap rather than widen the form past a narrow window.
+void replierLibelles(QWidget *racine)
+{
+    for (ChampDecore *champ : racine->findChildren<ChampDecore *>())
+        champ->label()->setWordWrap(true);
+}
+
+// A field under a section title needs no label of its own.
+ChampDecore *sansLibelle(ChampDecore *champ)
+{
+    champ->label()->hide();
+    return champ;
+}
+
 QLineEdit *ligne(const QString &nomObjet)
 {
     auto *l = new QLineEdit;
@@ -263,6 +277,7 @@ FormulaireModele::FormulaireModele(std::optional<WhatsAppTemplate> existant, std
     }
     v->addWidget(note(QStringLiteral("Un modèle doit être approuvé par Meta avant utilisation (quelques minutes à 24 h).")));
     v->addStretch(1);
+    replierLibelles(this);
 
     actualiser();
 }
@@ -283,8 +298,7 @@ QWidget *FormulaireModele::construireEnTete()
     categories_ = new QButtonGroup(this);
     categories_->setExclusive(true);
     const QString style = QStringLiteral(
-        "QPushButton { border: 1px solid %1; padding: 7px 14px; background: transparent; color: %2; "
-        "border-top-%4-radius: 16px; border-bottom-%4-radius: 16px; } "
+        "QPushButton { border: 1px solid %1; padding: 7px 14px; background: transparent; color: %2; %4 } "
         "QPushButton:checked { background: %3; color: %5; font-weight: 600; } "
         "QPushButton:disabled { color: %6; }");
     const struct
@@ -292,7 +306,7 @@ QWidget *FormulaireModele::construireEnTete()
         const char *valeur;
         const char *libelle;
         const char *cote;
-    } categories[] = {{"UTILITY", "Utilité", "left"}, {"MARKETING", "Marketing", "none"},
+    } categories[] = {{"UTILITY", "Utilité", "left"}, {"MARKETING", "Marketing", ""},
                       {"AUTHENTICATION", "Auth", "right"}};
     for (const auto &s : categories) {
         auto *b = new QPushButton(QString::fromUtf8(s.libelle), segments);
@@ -301,7 +315,10 @@ QWidget *FormulaireModele::construireEnTete()
         b->setCursor(Qt::PointingHandCursor);
         b->setProperty("valeur", QString::fromLatin1(s.valeur));
         b->setStyleSheet(style.arg(KovraTheme::css(c.outline), KovraTheme::css(c.onSurface),
-                                   KovraTheme::css(c.primaryContainer), QString::fromLatin1(s.cote),
+                                   KovraTheme::css(c.primaryContainer),
+                                   qstrlen(s.cote) ? QStringLiteral("border-top-%1-radius: 16px; border-bottom-%1-radius: 16px;")
+                                                         .arg(QString::fromLatin1(s.cote))
+                                                   : QString(),
                                    KovraTheme::css(c.onPrimaryContainer),
                                    KovraTheme::css(c.onSurfaceVariant)));
         b->setChecked(contenu_.categorie.toUpper() == QLatin1String(s.valeur));
@@ -473,7 +490,7 @@ QWidget *FormulaireModele::construireChampsStandard()
     DecorationChamp dCorps;
     dCorps.aide = QStringLiteral("Variables : {{1}}, {{2}}…");
     dCorps.exemple = QStringLiteral("Bonjour {{1}}, votre facture {{2}} est prête.");
-    v->addWidget(decorationChamp(corps_, dCorps));
+    v->addWidget(sansLibelle(decorationChamp(corps_, dCorps)));
     connect(corps_, &QPlainTextEdit::textChanged, this, [this] {
         contenu_.corps = corps_->toPlainText();
         actualiser();
@@ -494,7 +511,7 @@ QWidget *FormulaireModele::construireChampsStandard()
     v->addWidget(titreSection(QStringLiteral("Pied de page (optionnel)")));
     pied_ = ligne(QStringLiteral("champPied"));
     pied_->setText(contenu_.piedDePage);
-    v->addWidget(decorationChamp(pied_, DecorationChamp()));
+    v->addWidget(sansLibelle(decorationChamp(pied_, DecorationChamp())));
     connect(pied_, &QLineEdit::textChanged, this, [this](const QString &t) {
         contenu_.piedDePage = t;
         actualiser();
@@ -635,6 +652,7 @@ void FormulaireModele::reconstruireBoutons()
     effacer(lignesBoutons_);
     for (int i = 0; i < contenu_.boutons.size(); ++i)
         lignesBoutons_->addWidget(construireLigneBouton(i));
+    replierLibelles(lignesBoutons_->parentWidget());
 }
 
 QWidget *FormulaireModele::construireChampsAuthentification()

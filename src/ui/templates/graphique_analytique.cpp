@@ -151,7 +151,8 @@ void GraphiqueJournalier::construire()
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 4, 4, 0));
+    // Room on the right for the last day's label, on top for the scale's.
+    chart->setMargins(QMargins(0, 10, 18, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -196,7 +197,7 @@ void GraphiqueJournalier::construire()
         stylo.setCapStyle(Qt::RoundCap);
         serie->setPen(stylo);
         serie->setPointsVisible(true);
-        serie->setMarkerSize(5);
+        serie->setMarkerSize(4);
         serie->replace(this->serie(s));
         chart->addSeries(serie);
         serie->attachAxis(axeX);

@@ -263,10 +263,9 @@ void ModelesVitauxSheet::actualiserLigne(Ligne &ligne)
         const QSignalBlocker bloqueur(ligne.choix);
         ligne.choix->setCurrentIndex(approuve ? ligne.choix->findData(nom) : 0);
     }
-    ligne.choix->setStyleSheet(bloque ? QStringLiteral("QComboBox { border: 1.5px solid %1; border-radius: 8px; "
-                                                       "padding: 6px 10px; }")
-                                            .arg(KovraTheme::css(kRouge))
-                                      : QString());
+    ligne.choix->setStyleSheet(QStringLiteral("QComboBox { border: %1px solid %2; border-radius: 8px; padding: 6px 10px; }")
+                                   .arg(bloque ? QStringLiteral("1.5") : QStringLiteral("1"),
+                                        KovraTheme::css(bloque ? kRouge : c.outline)));
 
     if (bloque) {
         ligne.legende->setTexte(QStringLiteral("⛔ ") + b.pourquoi);
