@@ -77,7 +77,7 @@ ChargementModeles::ChargementModeles(ServicesChargementModeles services, QObject
         tenantId_ = u->tenantId();
         administrateur_ = u->isAdmin();
         peutGerer_ = administrateur_ || u->canModelesWhatsapp();
-        superAdmin_ = u->role() == QLatin1String("super_admin");
+        superAdmin_ = u->isSuperAdmin();
     }
     async::fireAndForget(init(), kTag);
     if (superAdmin_)

@@ -9,6 +9,7 @@
 #include "ui/common/sheet_header.h"
 #include "ui/common/texte_limite.h"
 #include "ui/common/typo.h"
+#include "ui/conversation/feuilles/corps_glissant.h"
 #include "ui/reminders/puces_relances.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -122,16 +123,12 @@ ModelesPredefinisSheet::ModelesPredefinisSheet(ServicesModelesPredefinis service
     recherche_->setVisible(false);
     v->addWidget(recherche_);
 
-    defile_ = new QScrollArea;
-    defile_->setWidgetResizable(true);
-    defile_->setFrameShape(QFrame::NoFrame);
-    defile_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defile_->setMinimumHeight(320);
     auto *corps = new QWidget;
     liste_ = new QVBoxLayout(corps);
     liste_->setContentsMargins(16, 4, 16, 8);
     liste_->setSpacing(8);
-    defile_->setWidget(corps);
+    defile_ = zoneDefilanteDeFeuille(corps);
+    defile_->setMinimumHeight(320);
     v->addWidget(defile_, 1);
 
     redessiner();

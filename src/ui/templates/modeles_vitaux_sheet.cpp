@@ -13,6 +13,7 @@
 #include "ui/common/sheet_header.h"
 #include "ui/common/texte_limite.h"
 #include "ui/common/typo.h"
+#include "ui/conversation/feuilles/corps_glissant.h"
 #include "utils/async.h"
 
 #include <QComboBox>
@@ -82,16 +83,11 @@ ModelesVitauxSheet::ModelesVitauxSheet(QList<WhatsAppTemplate> modeles, Services
     racine->setSpacing(0);
     racine->addWidget(new SheetHeader(QStringLiteral("Modèles vitaux")));
 
-    auto *defile = new QScrollArea;
-    defile->setWidgetResizable(true);
-    defile->setFrameShape(QFrame::NoFrame);
-    defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *corps = new QWidget;
     auto *v = new QVBoxLayout(corps);
     v->setContentsMargins(20, 4, 20, 20);
     v->setSpacing(12);
-    defile->setWidget(corps);
-    racine->addWidget(defile, 1);
+    racine->addWidget(zoneDefilanteDeFeuille(corps), 1);
 
     auto *intro = new QLabel(QStringLiteral("Ces messages partent quand le client n'a rien écrit depuis plus de 24 h. "
                                             "WhatsApp n'accepte alors qu'un modèle approuvé : sans nom déclaré ici, "

@@ -9,6 +9,7 @@
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/sheet_header.h"
 #include "ui/common/typo.h"
+#include "ui/conversation/feuilles/corps_glissant.h"
 #include "utils/async.h"
 
 #include <QComboBox>
@@ -82,16 +83,11 @@ ProposerModeleSheet::ProposerModeleSheet(WhatsAppTemplate modele, std::optional<
     racine->setSpacing(0);
     racine->addWidget(new SheetHeader(partage_ ? QStringLiteral("Modèle proposé") : QStringLiteral("Proposer aux entreprises")));
 
-    auto *defile = new QScrollArea;
-    defile->setWidgetResizable(true);
-    defile->setFrameShape(QFrame::NoFrame);
-    defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *corps = new QWidget;
     auto *v = new QVBoxLayout(corps);
     v->setContentsMargins(20, 4, 20, 20);
     v->setSpacing(14);
-    defile->setWidget(corps);
-    racine->addWidget(defile, 1);
+    racine->addWidget(zoneDefilanteDeFeuille(corps), 1);
 
     auto *intro = new QLabel(QStringLiteral("Le contenu de « %1 » sera recopié chez toute entreprise qui le reprendra. "
                                             "Son nom, lui, ne part pas : chacune soumettra le sien à Meta.")
@@ -173,7 +169,6 @@ QCoro::Task<void> ProposerModeleSheet::proposer()
 {
     if (occupe_)
         co_return;
-    QPointer<ProposerModeleSheet> self(this);
     if (titre_->text().trimmed().isEmpty()) {
         BarreMessage message = BarreMessage::info(
             QStringLiteral("Donnez-lui un titre lisible : c'est ce que les entreprises verront."), 4000);
@@ -181,37 +176,26 @@ QCoro::Task<void> ProposerModeleSheet::proposer()
         MessagerAuPremierPlan::afficher(this, message);
         co_return;
     }
-    setOccupe(true);
-    std::exception_ptr echec;
-    try {
-        QCoro::Task<void> ecriture = services_.proposer(modele_, famille_, titre_->text(), usage_->toPlainText(),
-                                                        ordreDepuis(ordre_->text()));
-        co_await std::move(ecriture);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!echec) {
-        if (KovraSheet *sheet = KovraSheet::de(this))
-            sheet->fermer(true);
-        co_return;
-    }
-    setOccupe(false);
-    QCoro::Task<void> dialogue = afficherErreur(QPointer<QWidget>(self.data()), echec);
-    co_await std::move(dialogue);
+    QCoro::Task<void> ecriture = executer(services_.proposer(modele_, famille_, titre_->text(), usage_->toPlainText(),
+                                                             ordreDepuis(ordre_->text())));
+    co_await std::move(ecriture);
 }
 
 QCoro::Task<void> ProposerModeleSheet::retirer()
 {
     if (occupe_)
         co_return;
+    QCoro::Task<void> suppression = executer(services_.retirer(modele_.name));
+    co_await std::move(suppression);
+}
+
+QCoro::Task<void> ProposerModeleSheet::executer(QCoro::Task<void> operation)
+{
     QPointer<ProposerModeleSheet> self(this);
     setOccupe(true);
     std::exception_ptr echec;
     try {
-        QCoro::Task<void> suppression = services_.retirer(modele_.name);
-        co_await std::move(suppression);
+        co_await std::move(operation);
     } catch (...) {
         echec = std::current_exception();
     }

@@ -47,6 +47,9 @@ public:
 
 private:
     void setOccupe(bool occupe);
+    // Runs a write or a withdrawal: busy meanwhile; closes the sheet with
+    // true after it, or shows the failure and keeps the inputs.
+    QCoro::Task<void> executer(QCoro::Task<void> operation);
 
     WhatsAppTemplate modele_;
     std::optional<ModelePartage> partage_;
