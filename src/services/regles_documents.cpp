@@ -1,5 +1,7 @@
 #include "services/regles_documents.h"
 
+#include "services/session_functions.h"
+
 namespace kovra {
 
 using namespace backend;
@@ -52,6 +54,13 @@ std::optional<bool> liensInternes(const RuleRequest &r)
     }
 }
 
+// The shared template library: every signed-in user reads it, the
+// operator alone writes it.
+std::optional<bool> modelesPartages(const RuleRequest &r)
+{
+    return r.isRead() || estOperateur(r.auth->claims);
+}
+
 } // namespace
 
 RuleHook reglesDocuments()
@@ -60,6 +69,8 @@ RuleHook reglesDocuments()
         if (!r.auth || r.auth->uid.isEmpty())
             return std::nullopt;
         const QStringList &segs = r.path.segments();
+        if (!segs.isEmpty() && segs.at(0) == QLatin1String("modelesPartages") && segs.size() <= 2)
+            return modelesPartages(r);
         // Only inside the caller's own workspace; the default rules refuse the rest.
         if (segs.size() < 3 || segs.at(0) != QLatin1String("tenants")
             || segs.at(1) != r.auth->claims.value(AccessRules::kTenantClaim).toString())

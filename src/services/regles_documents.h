@@ -7,6 +7,8 @@
 // other member reads only a link that names him in "agents" (a listing must
 // itself be filtered on "agents" containing him) and writes none.
 // tenants/<t>/reminders: members read; only the reminder functions write.
+// modelesPartages (the shared template library): every signed-in user reads,
+// the operator (estOperateur) alone writes.
 #include "platform/backend/access_rules.h"
 
 namespace kovra {
