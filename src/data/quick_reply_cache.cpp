@@ -1,6 +1,7 @@
 #include "data/quick_reply_cache.h"
 
 #include "data/quick_reply_repository.h"
+#include "data/template_repository.h"
 #include "utils/async.h"
 
 #include <QDateTime>
@@ -55,19 +56,19 @@ void QuickReplyCache::chargerModeles()
 
 QCoro::Task<void> QuickReplyCache::charger(QString tenantId, quint64 generation)
 {
-    const TemplateRepository depot(tenantId);
+    const TemplateRepository depot;
     try {
-        QCoro::Task<QList<QVariantMap>> liste = depot.list();
-        QCoro::Task<QHash<QString, QString>> raccourcis = depot.shortcuts();
+        QCoro::Task<QList<WhatsAppTemplate>> liste = depot.list();
+        QCoro::Task<QHash<QString, QString>> raccourcis = depot.shortcuts(tenantId);
         // Both requests are under way before either is awaited.
-        const QList<QVariantMap> modeles = co_await std::move(liste);
+        const QList<WhatsAppTemplate> modeles = co_await std::move(liste);
         const QHash<QString, QString> parNom = co_await std::move(raccourcis);
         QList<SlashTemplate> out;
-        for (const QVariantMap &m : modeles) {
-            const QString nom = m.value(QStringLiteral("name")).toString();
-            const auto it = parNom.constFind(nom);
-            if (auto t = SlashTemplate::depuisModele(m, it == parNom.cend() ? std::nullopt
-                                                                             : std::optional<QString>(*it)))
+        for (const WhatsAppTemplate &m : modeles) {
+            const auto it = parNom.constFind(m.name);
+            if (auto t = SlashTemplate::depuisModele(m, it == parNom.cend()
+                                                            ? std::nullopt
+                                                            : std::optional<QString>(it->trimmed().toLower())))
                 out.append(std::move(*t));
         }
         instance().recevoirModeles(generation, std::move(out));

@@ -10,7 +10,6 @@
 // within the limit reaches the caller.
 #include "data/resilient_stream.h"
 #include "models/quick_reply.h"
-#include "models/whatsapp_template.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -56,55 +55,6 @@ private:
 
     QString tenantId_;
     backend::Firestore *firestore_ = nullptr;
-};
-
-// The approved templates' source: the "listTemplates" server function and
-// the slash shortcuts kept in tenants/<t>/templateMeta (one document per
-// template name, its "shortcut"). Only what the composer reads.
-class TemplateRepository
-{
-public:
-    explicit TemplateRepository(QString tenantId) : tenantId_(std::move(tenantId)) {}
-
-    static inline const QString kFonctionListe = QStringLiteral("listTemplates");
-
-    // The templates as the function gives them (its "templates" list, or
-    // "data"); throws when the call fails.
-    QCoro::Task<QList<QVariantMap>> list() const;
-    // Template name -> shortcut (trimmed, lower case; empty ones left out).
-    QCoro::Task<QHash<QString, QString>> shortcuts() const;
-
-    // The same list read as records; fails with TemplateException.
-    QCoro::Task<QList<WhatsAppTemplate>> modeles() const;
-
-    static inline const QString kFonctionDiffusion = QStringLiteral("broadcastTemplate");
-    struct Diffusion
-    {
-        QString templateName;
-        QString templateLang;
-        QStringList params;
-        bool followUpDue = false;
-        QString renderedBody;
-        QString header;
-        QString footer;
-        QStringList buttons;
-        QString createdByName;
-        int batchSize = 300;
-    };
-    struct ResultatDiffusion
-    {
-        std::optional<QString> campaignId;
-        int queued = 0;
-        int remaining = 0;
-    };
-    // One batch of "broadcastTemplate"; fails with TemplateException.
-    QCoro::Task<ResultatDiffusion> broadcast(Diffusion diffusion) const;
-    // The payload as sent: empty options left out, "followUpDue" only when true.
-    static QVariantMap chargeDiffusion(const Diffusion &diffusion);
-    static ResultatDiffusion lireDiffusion(const QVariantMap &reponse);
-
-private:
-    QString tenantId_;
 };
 
 } // namespace kovra

@@ -251,47 +251,30 @@ QString remplirVariables(const QString &texte, const QStringList &valeurs)
     return out;
 }
 
-std::optional<SlashTemplate> SlashTemplate::depuisModele(const QVariantMap &modele, std::optional<QString> shortcut)
+std::optional<SlashTemplate> SlashTemplate::depuisModele(const WhatsAppTemplate &modele,
+                                                         std::optional<QString> shortcut)
 {
-    if (texteOu(modele, QStringLiteral("status"), QStringLiteral("PENDING")).toUpper() != QLatin1String("APPROVED"))
+    if (!modele.approuve())
         return std::nullopt;
     SlashTemplate t;
-    t.name = texteOu(modele, QStringLiteral("name"));
-    t.language = texteOu(modele, QStringLiteral("language"));
+    t.name = modele.name;
+    t.language = modele.language;
     t.shortcut = std::move(shortcut);
-    const QVariant composants = modele.value(QStringLiteral("components"));
-    if (fields::isList(composants)) {
-        for (const QVariant &v : composants.toList()) {
-            const QVariantMap c = fields::mapOrEmpty(v);
-            const QString type = texteOu(c, QStringLiteral("type")).toUpper();
-            const QVariant texte = c.value(QStringLiteral("text"));
-            if (type == QLatin1String("BODY")) {
-                t.body = fields::isText(texte) ? texte.toString() : QString();
-            } else if (type == QLatin1String("HEADER")) {
-                if (fields::isText(texte))
-                    t.header = texte.toString();
-            } else if (type == QLatin1String("FOOTER")) {
-                if (fields::isText(texte))
-                    t.footer = texte.toString();
-            } else if (type == QLatin1String("BUTTONS")) {
-                const QVariant boutons = c.value(QStringLiteral("buttons"));
-                if (!fields::isList(boutons))
-                    continue;
-                for (const QVariant &b : boutons.toList()) {
-                    const QVariantMap bm = fields::mapOrEmpty(b);
-                    QString libelle = texteOu(bm, QStringLiteral("text"));
-                    if (libelle.isEmpty())
-                        libelle = texteOu(bm, QStringLiteral("phone_number"));
-                    if (libelle.isEmpty())
-                        libelle = texteOu(bm, QStringLiteral("url"));
-                    if (!libelle.isEmpty())
-                        t.buttons.append(libelle);
-                }
-            }
-        }
-    }
-    t.variableCount = compterVariables(t.body);
+    t.body = modele.bodyText();
+    t.header = modele.headerText();
+    t.footer = modele.footerText();
+    t.buttons = modele.buttonLabels();
+    t.variableCount = modele.variableCount();
     return t;
+}
+
+std::optional<SlashTemplate> SlashTemplate::depuisModele(const QVariantMap &modele, std::optional<QString> shortcut)
+{
+    try {
+        return depuisModele(WhatsAppTemplate::fromMap(modele), std::move(shortcut));
+    } catch (const RecordTypeError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace kovra

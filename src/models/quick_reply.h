@@ -7,6 +7,8 @@
 // tenants/<t>/quickReplies, which a video reply may also offer as a public
 // demonstration labelled with a business sector; `SlashTemplate` is an
 // approved template reduced to what the composer sends. Pure records: no I/O.
+#include "models/whatsapp_template.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -92,6 +94,7 @@ struct SlashTemplate
     // "language", "status", "components"); none unless its status, in upper
     // case, is "APPROVED".
     static std::optional<SlashTemplate> depuisModele(const QVariantMap &modele, std::optional<QString> shortcut);
+    static std::optional<SlashTemplate> depuisModele(const WhatsAppTemplate &modele, std::optional<QString> shortcut);
 };
 
 // The number of distinct placeholders of a body ("{{1}}", "{{ 2 }}"...),

@@ -1,5 +1,7 @@
 #include "models/whatsapp_template.h"
 
+#include "models/map_fields.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -7,103 +9,189 @@ namespace kovra {
 
 namespace {
 
-QString texteDe(const QVariant &v)
+const QString kRecord = QStringLiteral("WhatsAppTemplate");
+
+// A value read as text where the template API may put anything: null and
+// absent give none, any other value its text form.
+std::optional<QString> enTexte(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+    if (fields::isNull(v))
+        return std::nullopt;
+    return fields::textForm(v);
+}
+
+QString texteDuComposant(const QVariantMap *c, const QString &cle)
+{
+    if (!c)
+        return {};
+    const QVariant v = c->value(cle);
+    return fields::isText(v) ? v.toString() : QString();
+}
+
+std::optional<QString> texteOptionnel(const QVariantMap *c, const QString &cle)
+{
+    if (!c)
+        return std::nullopt;
+    const QVariant v = c->value(cle);
+    if (!fields::isText(v))
+        return std::nullopt;
+    return v.toString();
+}
+
+// The BUTTONS list as received: positions count every element.
+QVariantList boutons(const QVariantMap *c)
+{
+    if (!c)
+        return {};
+    const QVariant liste = c->value(QStringLiteral("buttons"));
+    return fields::isList(liste) ? liste.toList() : QVariantList();
 }
 
 const QRegularExpression &motifVariable()
 {
-    static const QRegularExpression re(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
+    static const QRegularExpression re(QStringLiteral("\\{\\{\\s*\\d+\\s*\\}\\}"));
     return re;
 }
 
 } // namespace
 
-TemplateException::TemplateException(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
-
 WhatsAppTemplate WhatsAppTemplate::fromMap(const QVariantMap &m)
 {
     WhatsAppTemplate t;
-    t.name = texteDe(m.value(QStringLiteral("name")));
-    const QString statut = texteDe(m.value(QStringLiteral("status")));
-    if (!statut.isEmpty())
-        t.status = statut;
-    t.language = texteDe(m.value(QStringLiteral("language")));
-    for (const QVariant &c : m.value(QStringLiteral("components")).toList())
-        if (c.typeId() == QMetaType::QVariantMap)
+    t.id = fields::optionalText(m, QStringLiteral("id"), kRecord);
+    t.name = fields::text(m, QStringLiteral("name"), kRecord);
+    t.status = fields::text(m, QStringLiteral("status"), kRecord, QStringLiteral("PENDING"));
+    t.category = fields::text(m, QStringLiteral("category"), kRecord, QStringLiteral("UTILITY"));
+    t.language = fields::text(m, QStringLiteral("language"), kRecord);
+    t.rejectedReason = fields::optionalText(m, QStringLiteral("rejected_reason"), kRecord);
+    const QVariant composants = m.value(QStringLiteral("components"));
+    if (!fields::isNull(composants)) {
+        if (!fields::isList(composants))
+            throw RecordTypeError(kRecord, QStringLiteral("components"), QStringLiteral("une liste"));
+        for (const QVariant &c : composants.toList()) {
+            if (!fields::isMap(c))
+                throw RecordTypeError(kRecord, QStringLiteral("components"), QStringLiteral("une liste d'objets"));
             t.components.append(c.toMap());
+        }
+    }
     return t;
 }
 
-static std::optional<QString> composant(const QList<QVariantMap> &components, const QString &type)
+const QVariantMap *WhatsAppTemplate::component(const QString &type) const
 {
-    for (const QVariantMap &c : components)
-        if (texteDe(c.value(QStringLiteral("type"))).toUpper() == type)
-            return texteDe(c.value(QStringLiteral("text")));
-    return std::nullopt;
+    for (const QVariantMap &c : components) {
+        const std::optional<QString> sien = enTexte(c.value(QStringLiteral("type")));
+        if (sien && sien->toUpper() == type)
+            return &c;
+    }
+    return nullptr;
 }
 
 QString WhatsAppTemplate::bodyText() const
 {
-    return composant(components, QStringLiteral("BODY")).value_or(QString());
+    return texteDuComposant(component(QStringLiteral("BODY")), QStringLiteral("text"));
 }
 
 std::optional<QString> WhatsAppTemplate::headerText() const
 {
-    return composant(components, QStringLiteral("HEADER"));
+    return texteOptionnel(component(QStringLiteral("HEADER")), QStringLiteral("text"));
 }
 
 std::optional<QString> WhatsAppTemplate::footerText() const
 {
-    return composant(components, QStringLiteral("FOOTER"));
+    return texteOptionnel(component(QStringLiteral("FOOTER")), QStringLiteral("text"));
+}
+
+QString WhatsAppTemplate::headerFormat() const
+{
+    const QVariantMap *tete = component(QStringLiteral("HEADER"));
+    if (!tete)
+        return {};
+    return enTexte(tete->value(QStringLiteral("format"))).value_or(QString()).toUpper();
 }
 
 QStringList WhatsAppTemplate::buttonLabels() const
 {
+    static const QStringList cles{QStringLiteral("text"), QStringLiteral("phone_number"), QStringLiteral("url")};
     QStringList out;
-    for (const QVariantMap &c : components) {
-        if (texteDe(c.value(QStringLiteral("type"))).toUpper() != QLatin1String("BUTTONS"))
+    for (const QVariant &element : boutons(component(QStringLiteral("BUTTONS")))) {
+        if (!fields::isMap(element))
             continue;
-        for (const QVariant &b : c.value(QStringLiteral("buttons")).toList()) {
-            const QVariantMap bouton = b.toMap();
-            QString libelle = texteDe(bouton.value(QStringLiteral("text")));
-            if (libelle.isEmpty())
-                libelle = texteDe(bouton.value(QStringLiteral("phone_number")));
-            if (libelle.isEmpty())
-                libelle = texteDe(bouton.value(QStringLiteral("url")));
-            if (!libelle.isEmpty())
-                out.append(libelle);
+        const QVariantMap b = element.toMap();
+        QString libelle;
+        for (const QString &cle : cles) {
+            if (const std::optional<QString> v = enTexte(b.value(cle))) {
+                libelle = *v;
+                break;
+            }
         }
+        if (!libelle.isEmpty())
+            out.append(libelle);
     }
     return out;
 }
 
 int WhatsAppTemplate::variableCount() const
 {
-    QSet<QString> vues;
+    QSet<QString> vus;
     auto it = motifVariable().globalMatch(bodyText());
     while (it.hasNext())
-        vues.insert(it.next().captured(0));
-    return int(vues.size());
+        vus.insert(it.next().captured(0));
+    return int(vus.size());
 }
 
 QString WhatsAppTemplate::fillVariables(const QString &text, const QStringList &values)
 {
-    if (values.isEmpty())
-        return text;
-    QString out;
-    qsizetype depuis = 0;
-    auto it = motifVariable().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const int i = m.captured(1).toInt();
-        out += text.mid(depuis, m.capturedStart() - depuis);
-        out += i >= 1 && i <= values.size() ? values.at(i - 1) : m.captured(0);
-        depuis = m.capturedEnd();
+    QString out = text;
+    for (int i = 1; i <= values.size(); ++i) {
+        const QRegularExpression re(QStringLiteral("\\{\\{\\s*%1\\s*\\}\\}").arg(i));
+        QString suite;
+        qsizetype depuis = 0;
+        auto it = re.globalMatch(out);
+        if (!it.hasNext())
+            continue;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            suite += QStringView(out).mid(depuis, m.capturedStart() - depuis);
+            suite += values.at(i - 1);
+            depuis = m.capturedEnd();
+        }
+        suite += QStringView(out).mid(depuis);
+        out = std::move(suite);
     }
-    out += text.mid(depuis);
     return out;
+}
+
+std::optional<QString> WhatsAppTemplate::renderHeader(const QStringList &values) const
+{
+    const std::optional<QString> tete = headerText();
+    if (!tete)
+        return std::nullopt;
+    return fillVariables(*tete, values);
+}
+
+std::optional<int> WhatsAppTemplate::dynamicUrlButtonIndex() const
+{
+    const QVariantList liste = boutons(component(QStringLiteral("BUTTONS")));
+    for (int i = 0; i < liste.size(); ++i) {
+        if (!fields::isMap(liste.at(i)))
+            continue;
+        const QVariantMap b = liste.at(i).toMap();
+        const QString type = enTexte(b.value(QStringLiteral("type"))).value_or(QString()).toUpper();
+        const QString url = enTexte(b.value(QStringLiteral("url"))).value_or(QString());
+        if (type == QLatin1String("URL") && url.contains(QLatin1String("{{1}}")))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> WhatsAppTemplate::dynamicUrlButtonUrl() const
+{
+    const std::optional<int> i = dynamicUrlButtonIndex();
+    if (!i)
+        return std::nullopt;
+    return enTexte(boutons(component(QStringLiteral("BUTTONS"))).at(*i).toMap().value(QStringLiteral("url")))
+        .value_or(QString());
 }
 
 } // namespace kovra

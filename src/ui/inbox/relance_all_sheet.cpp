@@ -144,8 +144,8 @@ QCoro::Task<void> RelanceAllSheet::charger()
     QPointer<RelanceAllSheet> self(this);
     QList<WhatsAppTemplate> tous;
     try {
-        const TemplateRepository depot(tenantId_);
-        auto lecture = depot.modeles();
+        const TemplateRepository depot;
+        auto lecture = depot.list();
         tous = co_await std::move(lecture);
     } catch (...) {
         // A failed listing shows as an empty one.
@@ -248,25 +248,20 @@ void RelanceAllSheet::configurer()
     pile_->setCurrentIndex(2);
 }
 
-TemplateRepository::Diffusion RelanceAllSheet::diffusion(const WhatsAppTemplate &modele, const QStringList &valeurs,
-                                                         const QString &nomAuteur)
+RelanceAllSheet::Diffusion RelanceAllSheet::diffusion(const WhatsAppTemplate &modele, const QStringList &valeurs)
 {
-    TemplateRepository::Diffusion d;
-    d.templateName = modele.name;
-    d.templateLang = modele.language;
-    d.params = valeurs;
-    d.followUpDue = true;
-    d.renderedBody = WhatsAppTemplate::fillVariables(modele.bodyText(), valeurs);
-    if (const std::optional<QString> tete = modele.headerText())
-        d.header = WhatsAppTemplate::fillVariables(*tete, valeurs);
-    d.footer = modele.footerText().value_or(QString());
-    d.buttons = modele.buttonLabels();
-    d.createdByName = nomAuteur;
-    d.batchSize = 300;
+    Diffusion d;
+    d.renderedBody = modele.renderBody(valeurs);
+    d.options.params = valeurs;
+    d.options.followUpDue = true;
+    d.options.header = modele.renderHeader(valeurs);
+    d.options.footer = modele.footerText();
+    d.options.buttons = modele.buttonLabels();
+    d.options.batchSize = TemplateRepository::kDefaultBatchSize;
     return d;
 }
 
-QString RelanceAllSheet::messageResultat(const TemplateRepository::ResultatDiffusion &r)
+QString RelanceAllSheet::messageResultat(const BroadcastResult &r)
 {
     if (r.queued == 0)
         return kAucunEnvoi;
@@ -289,12 +284,14 @@ QCoro::Task<void> RelanceAllSheet::envoyer()
     if (modele_->variableCount() > 0)
         for (QLineEdit *champ : champs_)
             valeurs.append(champ->text().trimmed());
-    const TemplateRepository::Diffusion d = diffusion(*modele_, valeurs, nomAuteur_);
+    const Diffusion d = diffusion(*modele_, valeurs);
     std::exception_ptr echec;
-    TemplateRepository::ResultatDiffusion resultat;
+    BroadcastResult resultat;
     try {
-        const TemplateRepository depot(tenantId_);
-        auto appel = depot.broadcast(d);
+        const TemplateRepository depot;
+        auto appel = depot.broadcast(modele_->name, modele_->language, d.renderedBody,
+                                     nomAuteur_.isEmpty() ? std::nullopt : std::optional<QString>(nomAuteur_),
+                                     d.options);
         resultat = co_await std::move(appel);
     } catch (...) {
         echec = std::current_exception();

@@ -5,7 +5,7 @@
 // template, fills its variables once for all, and sends; the server picks
 // the recipients and answers how many went and how many remain. The count
 // shown is the queue's, for the texts only.
-#include "data/quick_reply_repository.h"
+#include "data/template_repository.h"
 #include "models/whatsapp_template.h"
 
 #include <QCoroTask>
@@ -40,10 +40,14 @@ public:
     RelanceAllSheet(int count, QString tenantId = {}, QString nomAuteur = {}, QWidget *parent = nullptr);
 
     // The message of an answer ("Relance envoyée à 300 contact(s) 📣 — 45 restant(s)…").
-    static QString messageResultat(const TemplateRepository::ResultatDiffusion &r);
+    static QString messageResultat(const BroadcastResult &r);
     // What one press sends with the template and the variables typed.
-    static TemplateRepository::Diffusion diffusion(const WhatsAppTemplate &modele, const QStringList &valeurs,
-                                                   const QString &nomAuteur);
+    struct Diffusion
+    {
+        QString renderedBody;
+        BroadcastOptions options;
+    };
+    static Diffusion diffusion(const WhatsAppTemplate &modele, const QStringList &valeurs);
 
     // "chargement", "liste" or "configuration".
     QString vue() const;

@@ -1,7 +1,7 @@
 #include "ui/inbox/send_template_picker.h"
 
 #include "data/callable_client.h"
-#include "data/quick_reply_repository.h"
+#include "data/template_repository.h"
 #include "models/quick_reply.h"
 #include "state/auth_controller.h"
 #include "theme/kovra_theme.h"
@@ -27,7 +27,7 @@ namespace {
 
 SendTemplatePicker::Chargeur &chargeur()
 {
-    static SendTemplatePicker::Chargeur c = [](QString tenantId) { return TemplateRepository(tenantId).list(); };
+    static SendTemplatePicker::Chargeur c = [](QString) { return TemplateRepository().list(); };
     return c;
 }
 
@@ -50,7 +50,7 @@ public:
 
     static QCoro::Task<void> charger(QPointer<ListeModeles> self, SendTemplatePicker::Chargeur lire, QString tenant)
     {
-        QList<QVariantMap> modeles;
+        QList<WhatsAppTemplate> modeles;
         try {
             auto lecture = lire(tenant);
             modeles = co_await std::move(lecture);
@@ -249,18 +249,16 @@ SheetBuilder constructeurEnvoi(std::shared_ptr<EtatEnvoi> etat)
 
 void SendTemplatePicker::setChargeur(Chargeur c)
 {
-    chargeur() = c ? std::move(c) : [](QString tenantId) { return TemplateRepository(tenantId).list(); };
+    chargeur() = c ? std::move(c) : [](QString) { return TemplateRepository().list(); };
 }
 
-QList<ModeleAEnvoyer> SendTemplatePicker::approuves(const QList<QVariantMap> &modeles)
+QList<ModeleAEnvoyer> SendTemplatePicker::approuves(const QList<WhatsAppTemplate> &modeles)
 {
     QList<ModeleAEnvoyer> out;
-    for (const QVariantMap &m : modeles) {
-        const std::optional<SlashTemplate> t = SlashTemplate::depuisModele(m, std::nullopt);
-        if (!t)
-            continue;
-        out.append(ModeleAEnvoyer{t->name, t->language, t->variableCount, t->body, t->header, t->footer, t->buttons});
-    }
+    for (const WhatsAppTemplate &m : modeles)
+        if (m.approuve())
+            out.append(ModeleAEnvoyer{m.name, m.language, m.variableCount(), m.bodyText(), m.headerText(),
+                                      m.footerText(), m.buttonLabels()});
     return out;
 }
 

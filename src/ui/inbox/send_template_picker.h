@@ -9,6 +9,7 @@
 // templates module brings its own: the template's text, one field per body
 // variable, the audience (the stage, or every contact), and one batch of
 // "broadcastTemplate" per press, continuing the same campaign.
+#include "models/whatsapp_template.h"
 #include "ui/inbox/crochets_discussions.h"
 
 #include <QCoroTask>
@@ -24,11 +25,11 @@ namespace kovra {
 class SendTemplatePicker
 {
 public:
-    using Chargeur = std::function<QCoro::Task<QList<QVariantMap>>(QString tenantId)>;
+    using Chargeur = std::function<QCoro::Task<QList<WhatsAppTemplate>>(QString tenantId)>;
 
     static QCoro::Task<void> show(QPointer<QWidget> contexte, std::optional<QString> etape, QString tenantId);
     // The approved templates of a "listTemplates" answer, in order.
-    static QList<ModeleAEnvoyer> approuves(const QList<QVariantMap> &modeles);
+    static QList<ModeleAEnvoyer> approuves(const QList<WhatsAppTemplate> &modeles);
     // Tests: where the templates come from (default: TemplateRepository).
     static void setChargeur(Chargeur chargeur);
 };

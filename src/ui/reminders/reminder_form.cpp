@@ -1,6 +1,6 @@
 #include "ui/reminders/reminder_form.h"
 
-#include "data/quick_reply_repository.h"
+#include "data/template_repository.h"
 #include "state/auth_controller.h"
 #include "state/chat_controller.h"
 #include "state/tenant_controller.h"
@@ -127,8 +127,7 @@ ServicesRelances ServicesRelances::complets() const
     if (!s.horloge)
         s.horloge = &Horloge::systeme();
     if (!s.modeles) {
-        const QString tenantId = s.tenantId;
-        s.modeles = [tenantId]() { return TemplateRepository(tenantId).modeles(); };
+        s.modeles = [] { return TemplateRepository().list(); };
     }
     if (!s.depot) {
         Horloge *h = s.horloge;

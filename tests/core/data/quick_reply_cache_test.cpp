@@ -6,6 +6,7 @@
 #include "core/data/data_fixture.h"
 #include "data/quick_reply_cache.h"
 #include "data/quick_reply_repository.h"
+#include "data/template_repository.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,7 +28,7 @@ protected:
         QuickReplyCache::instance().setHorloge([this] { return clock; });
         QObject::connect(&QuickReplyCache::instance(), &QuickReplyCache::changed, &receiver_, [this] { ++changes; });
         backend_->functions().registerFunction(
-            TemplateRepository::kFonctionListe,
+            TemplateRepository::kListTemplates,
             [this](const backend::CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
                 ++requests;
                 if (failing)

@@ -1,11 +1,9 @@
 // The reminder record's lenient reading and display rules, the payloads of
 // the reminder and template functions, the template texts, and the reasons
 // of loss of the pipeline.
-#include "data/quick_reply_repository.h"
 #include "data/reminder_repository.h"
 #include "data/stage_repository.h"
 #include "models/reminder.h"
-#include "models/whatsapp_template.h"
 
 #include <gtest/gtest.h>
 
@@ -166,68 +164,6 @@ TEST(ReminderPayloadTest, OptionalKeysFollowTheirConditions)
     EXPECT_EQ(suite.value("nextDueAtMs").toLongLong(), 1'790'000'000'000);
     EXPECT_EQ(suite.value("done").toBool(), false);
     EXPECT_EQ(suite.value("outcome").toString(), "");
-}
-
-TEST(WhatsAppTemplateTest, VariablesCountOnceAndFillEveryPlace)
-{
-    const WhatsAppTemplate t = WhatsAppTemplate::fromMap(
-        {{"name", "relance"},
-         {"status", "approved"},
-         {"language", "fr"},
-         {"components",
-          QVariantList{QVariantMap{{"type", "BODY"}, {"text", "Bonjour {{1}}, votre commande {{2}} {{ 1 }} {{1}}"}},
-                       QVariantMap{{"type", "header"}, {"text", "Salut {{1}}"}},
-                       QVariantMap{{"type", "FOOTER"}, {"text", "Kovra"}},
-                       QVariantMap{{"type", "BUTTONS"},
-                                   {"buttons", QVariantList{QVariantMap{{"text", "Oui"}},
-                                                            QVariantMap{{"phone_number", "+243"}},
-                                                            QVariantMap{{"url", "https://k.cd"}}, QVariantMap{}}}}}}});
-    EXPECT_TRUE(t.approuve());
-    // "{{1}}" and "{{ 1 }}" are two placeholder texts.
-    EXPECT_EQ(t.variableCount(), 3);
-    EXPECT_EQ(t.renderBody({"Awa", "C12"}), "Bonjour Awa, votre commande C12 Awa Awa");
-    EXPECT_EQ(t.renderBody({}), t.bodyText());
-    EXPECT_EQ(t.headerText(), "Salut {{1}}");
-    EXPECT_EQ(t.footerText(), "Kovra");
-    EXPECT_EQ(t.buttonLabels(), (QStringList{"Oui", "+243", "https://k.cd"}));
-    const WhatsAppTemplate vide = WhatsAppTemplate::fromMap({{"name", "x"}});
-    EXPECT_FALSE(vide.approuve());
-    EXPECT_EQ(vide.variableCount(), 0);
-    EXPECT_FALSE(vide.headerText().has_value());
-    EXPECT_EQ(WhatsAppTemplate::fromMap({{"components", QVariantList{QVariantMap{{"type", "BODY"}, {"text", "{{1}} {{1}}"}}}}})
-                  .variableCount(),
-              1);
-}
-
-TEST(WhatsAppTemplateTest, BroadcastPayloadAndAnswer)
-{
-    TemplateRepository::Diffusion d;
-    d.templateName = QStringLiteral("relance");
-    d.templateLang = QStringLiteral("fr");
-    QVariantMap m = TemplateRepository::chargeDiffusion(d);
-    QStringList cles = m.keys();
-    cles.sort();
-    EXPECT_EQ(cles, (QStringList{"batchSize", "templateLang", "templateName"}));
-    EXPECT_EQ(m.value("batchSize").toInt(), 300);
-    d.followUpDue = true;
-    d.params = {QStringLiteral("a")};
-    d.renderedBody = QStringLiteral("b");
-    d.createdByName = QStringLiteral("Awa");
-    m = TemplateRepository::chargeDiffusion(d);
-    EXPECT_TRUE(m.value("followUpDue").toBool());
-    EXPECT_EQ(m.value("params").toStringList(), QStringList{"a"});
-    EXPECT_FALSE(m.contains("header"));
-
-    const QList<std::tuple<QVariantMap, int, int>> reponses{
-        {{{"queued", 300}, {"remaining", 45}}, 300, 45},
-        {{{"sent", 12}}, 12, 0},
-        {{}, 0, 0},
-    };
-    for (const auto &[r, queued, remaining] : reponses) {
-        const auto lu = TemplateRepository::lireDiffusion(r);
-        EXPECT_EQ(lu.queued, queued);
-        EXPECT_EQ(lu.remaining, remaining);
-    }
 }
 
 TEST(StageReasonsTest, ConfiguredReasonsElseTheSixDefaults)

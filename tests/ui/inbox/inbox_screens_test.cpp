@@ -217,10 +217,10 @@ TEST_F(MessageSearchScreenTest, TheServersRefusalIsShownAsItsMessage)
 TEST(SendTemplatePickerRules, OnlyApprovedTemplatesAndTheirPayload)
 {
     const auto modele = [](const char *nom, const char *statut, QVariantList composants) {
-        return QVariantMap{{QStringLiteral("name"), QString::fromUtf8(nom)},
-                           {QStringLiteral("language"), QStringLiteral("fr")},
-                           {QStringLiteral("status"), QString::fromUtf8(statut)},
-                           {QStringLiteral("components"), composants}};
+        return WhatsAppTemplate::fromMap({{QStringLiteral("name"), QString::fromUtf8(nom)},
+                                          {QStringLiteral("language"), QStringLiteral("fr")},
+                                          {QStringLiteral("status"), QString::fromUtf8(statut)},
+                                          {QStringLiteral("components"), composants}});
     };
     const QVariantMap corps{{QStringLiteral("type"), QStringLiteral("BODY")},
                             {QStringLiteral("text"), QStringLiteral("Bonjour {{1}}, votre {{2}} est prêt.")}};
@@ -249,10 +249,10 @@ class TemplatePickerTest : public InboxFixture
 
 TEST_F(TemplatePickerTest, APickedTemplateGoesToTheSendingSheetWithTheStage)
 {
-    SendTemplatePicker::setChargeur([](QString) -> QCoro::Task<QList<QVariantMap>> {
-        co_return QList<QVariantMap>{{{QStringLiteral("name"), QStringLiteral("relance")},
-                                      {QStringLiteral("status"), QStringLiteral("APPROVED")},
-                                      {QStringLiteral("language"), QStringLiteral("fr")}}};
+    SendTemplatePicker::setChargeur([](QString) -> QCoro::Task<QList<WhatsAppTemplate>> {
+        co_return QList<WhatsAppTemplate>{WhatsAppTemplate::fromMap({{QStringLiteral("name"), QStringLiteral("relance")},
+                                                                     {QStringLiteral("status"), QStringLiteral("APPROVED")},
+                                                                     {QStringLiteral("language"), QStringLiteral("fr")}})};
     });
     std::optional<QString> etapeRecue;
     QString modeleRecu;

@@ -1,6 +1,7 @@
 // The reminder form: the channels it offers, its default and picked due
 // times, the template block, what "Programmer" sends, and its saving and
 // failure states.
+#include "data/template_repository.h"
 #include "relances_fixture.h"
 
 #include <QCalendarWidget>
