@@ -207,6 +207,36 @@ QVariantMap EmailAttachment::toMap() const
             {QStringLiteral("size"), size}};
 }
 
+QStringList EmailInboxRepository::adressesDepuis(const QVariant &addresses)
+{
+    QStringList out;
+    if (addresses.metaType().id() != QMetaType::QVariantList && addresses.metaType().id() != QMetaType::QStringList)
+        return out;
+    for (const QVariant &v : addresses.toList()) {
+        if (v.metaType().id() != QMetaType::QString)
+            continue;
+        const QString a = v.toString().trimmed().toLower();
+        if (!a.isEmpty())
+            out.append(a);
+    }
+    return out;
+}
+
+QCoro::Task<QStringList> EmailInboxRepository::senderAddresses() const
+{
+    backend::Firestore *db = backend::BackendServices::current().firestore;
+    if (!db || tenantId_.isEmpty())
+        co_return QStringList();
+    try {
+        auto lecture = safeGetDoc(db->doc(QStringLiteral("tenants/%1/automations/email").arg(tenantId_)));
+        const backend::DocumentSnapshot doc = co_await std::move(lecture);
+        co_return adressesDepuis(backend::mapToVariant(doc.data()).value(QStringLiteral("addresses")));
+    } catch (const std::exception &e) {
+        log::failure(QStringLiteral("EMAIL"), QStringLiteral("adresses d'envoi illisibles"), QString::fromUtf8(e.what()));
+    }
+    co_return QStringList();
+}
+
 QString EmailInboxRepository::cheminCollection() const
 {
     return QStringLiteral("tenants/%1/emails").arg(tenantId_);

@@ -21,6 +21,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -136,6 +137,12 @@ public:
     QCoro::Task<bool> send(EnvoiEmail envoi) const;
     // The data of "sendEmailMessage", with `cle` as its key "eu".
     static QVariantMap donneesEnvoi(const EnvoiEmail &envoi, const QString &cle);
+
+    // The workspace's declared sender addresses ("addresses" of
+    // tenants/<t>/automations/email): the texts that are not blank, trimmed
+    // and lower-cased, in order. Any failure or a missing list gives none.
+    QCoro::Task<QStringList> senderAddresses() const;
+    static QStringList adressesDepuis(const QVariant &addresses);
 
 private:
     QString tenantId_;

@@ -180,11 +180,6 @@ ConversionEvent ConversionEvent::fromMap(const QVariantMap &m)
             t(m, "sourceId"), t(m, "campaign"), t(m, "stage"), t(m, "agent")};
 }
 
-CampaignStats CampaignStats::fromMap(const QVariantMap &m)
-{
-    return {t(m, "sourceId"), t(m, "title"), n(m, "contacts"), n(m, "newContacts"), n(m, "conversions")};
-}
-
 AutomationStats AutomationStats::fromMap(const QVariantMap &m)
 {
     return {n(m, "autoStagedTotal"), n(m, "autoStagedPeriod"), d(m, "autoStagedShare"),

@@ -8,6 +8,8 @@
 // the boolean true; a sub-map or a list of the wrong kind, or a nullable
 // whole number given as anything but a number, fails with RecordTypeError.
 // The records never go back to the server and are never stored.
+#include "models/campaign.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -107,13 +109,6 @@ struct ConversionEvent
     static ConversionEvent fromMap(const QVariantMap &m);
 };
 
-// One campaign line (the campaigns module's record, as far as the analytics read it).
-struct CampaignStats
-{
-    QString sourceId, title;
-    qint64 contacts = 0, newContacts = 0, conversions = 0;
-    static CampaignStats fromMap(const QVariantMap &m);
-};
 
 // The automatic-stage statistics (the channel settings' record, as far as the
 // analytics read it); the reasons are kept as given.

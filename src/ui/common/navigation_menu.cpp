@@ -5,6 +5,7 @@
 #include "state/barre_utilisateur.h"
 #include "state/prise_de_service.h"
 #include "state/tenant_controller.h"
+#include "ui/campaigns/campaigns_history_screen.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_a_venir.h"
 #include "ui/common/icones.h"
@@ -134,7 +135,7 @@ QList<EntreeNav> construireEntrees()
     ajouter("sales_trend", "Tendance des ventes", "show_chart", si(&AppUser::maySalesTrend),
             aVenir("Tendance des ventes", "Tableau de bord et analyses d'activité"), "tendance");
     ajouter("campaigns", "Campagnes", "campaign", si(&AppUser::isAdmin),
-            aVenir("Campagnes", "Modèles de messages et campagnes"), "campagnes");
+            []() -> QWidget * { return new CampaignScreen(true); }, "campagnes");
     ajouter("fidelite", "Fidélité client", "loyalty", si(&AppUser::mayFideliteClient),
             aVenir("Fidélité client", "Point de vente et fidélité"));
     ajouter("catalog", "Produits & services", "inventory_2", si(&AppUser::mayCatalogue),

@@ -4,6 +4,8 @@
 #include "state/sortie_session.h"
 #include "state/auth_controller.h"
 #include "ui/assistance/demande_assistance_screen.h"
+#include "ui/campaigns/campaigns_history_screen.h"
+#include "ui/campaigns/product_campaign_screen.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_a_venir.h"
 #include "ui/common/navigateur.h"
@@ -132,6 +134,10 @@ QWidget *reglages(const EcranPrevu &prevu, const AppUser *user)
         ecran->ajouter(entreeReglage(QStringLiteral("reglageSilence"), QStringLiteral("Agent en silence"),
                                      QStringLiteral("Les conversations où l'IA a été mise en sourdine"),
                                      [] { return new AiMutedScreen; }));
+    if (user && user->mayProductCampaign() && user->role() != QLatin1String("presence"))
+        ecran->ajouter(entreeReglage(QStringLiteral("reglageCampagneProduit"), QStringLiteral("Campagne par produit acheté"),
+                                     QStringLiteral("Écrire aux clients qui ont acheté un produit il y a N jours"),
+                                     [] { return new ProductCampaignScreen; }));
     auto *sortir = new QPushButton(QStringLiteral("Se déconnecter"));
     sortir->setObjectName(QStringLiteral("signOutButton"));
     sortir->setProperty("kovraRole", QStringLiteral("outlined"));
@@ -198,6 +204,8 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
         return new HandoffsScreen(false);
     if (index == indexDeCle(QStringLiteral("relances")))
         return new RemindersScreen(ServicesRelances{}, false);
+    if (index == indexDeCle(QStringLiteral("campagnes")))
+        return new CampaignScreen(false);
     return new EcranAVenir(prevu.titre, prevu.module, false);
 }
 
