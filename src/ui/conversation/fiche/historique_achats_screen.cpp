@@ -82,6 +82,8 @@ const QString kTag = QStringLiteral("ACHATS");
 const QColor kRougeReste(0xD3, 0x2F, 0x2F);
 constexpr int kMarge = 16;
 constexpr int kHauteurCarte = 118;
+// Past this width the cards and the summary stay centred.
+constexpr int kLargeurMax = 900;
 
 QString jourHeure(const QDateTime &t)
 {
@@ -171,7 +173,8 @@ QString DelegueAchat::resumeLignes(const Achat &achat)
 QSize DelegueAchat::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Achat a = index.data(ModeleAchats::AchatRole).value<Achat>();
-    return QSize(option.rect.width(), a.lignes.isEmpty() ? kHauteurCarte - 22 : kHauteurCarte);
+    Q_UNUSED(option);
+    return QSize(0, a.lignes.isEmpty() ? kHauteurCarte - 22 : kHauteurCarte);
 }
 
 void DelegueAchat::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -214,7 +217,7 @@ void DelegueAchat::paint(QPainter *p, const QStyleOptionViewItem &option, const 
     y += 24;
 
     const QFont puce = policeDeTaille(option.font, 12, QFont::Medium);
-    QColor fondPuce = c.inputFill;
+    const QColor fondPuce = c.background;
     int x = gauche;
     const int largeurMax = std::max(60, (droite - gauche) / 2);
     if (!a.agent.isEmpty())
@@ -270,7 +273,7 @@ HistoriqueAchatsScreen::HistoriqueAchatsScreen(QString conversationId, QString c
     auto *colErreur = new QVBoxLayout(erreur);
     colErreur->addStretch(1);
     texteErreur_ = new QLabel;
-    texteErreur_->setObjectName(QStringLiteral("texteErreur"));
+    texteErreur_->setObjectName(QStringLiteral("erreurHistorique"));
     texteErreur_->setWordWrap(true);
     texteErreur_->setAlignment(Qt::AlignCenter);
     texteErreur_->setContentsMargins(32, 0, 32, 0);
@@ -299,9 +302,9 @@ HistoriqueAchatsScreen::HistoriqueAchatsScreen(QString conversationId, QString c
     periode_->setToolTip(QStringLiteral("Entre deux dates"));
     periode_->setIcon(Icones::icone(QStringLiteral("date_range")));
     periode_->setIconSize(QSize(20, 20));
-    periode_->setFixedSize(44, 40);
+    periode_->setFixedSize(40, 34);
     connect(periode_, &QPushButton::clicked, this, [this] { async::fireAndForget(choisirPeriode(), kTag); });
-    ligneRecherche->addWidget(periode_);
+    ligneRecherche->addWidget(periode_, 0, Qt::AlignVCenter);
     col->addLayout(ligneRecherche);
 
     pucePeriode_ = new QWidget;
@@ -357,6 +360,8 @@ HistoriqueAchatsScreen::HistoriqueAchatsScreen(QString conversationId, QString c
     vue_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     vue_->setSelectionMode(QAbstractItemView::NoSelection);
     vue_->setUniformItemSizes(false);
+    vue_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vue_->setResizeMode(QListView::Adjust);
     vue_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(vue_, &QListView::clicked, this, [this](const QModelIndex &i) {
         if (i.isValid())
@@ -369,7 +374,12 @@ HistoriqueAchatsScreen::HistoriqueAchatsScreen(QString conversationId, QString c
     aucun->setProperty("kovraRole", QStringLiteral("emptyText"));
     pileListe_->addWidget(aucun);
     col->addWidget(pileListe_, 1);
-    pile_->addWidget(contenu);
+    contenu->setMaximumWidth(kLargeurMax);
+    auto *centre = new QWidget;
+    auto *hc = new QHBoxLayout(centre);
+    hc->setContentsMargins(0, 0, 0, 0);
+    hc->addWidget(contenu);
+    pile_->addWidget(centre);
 
     // The desktop form of a pull downwards.
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
