@@ -225,8 +225,9 @@ TEST_F(ContactFormTest, BranchWrittenOnlyWhenChangedAndNoneClearsIt)
         return false;
     }));
     for (const QVariantMap &r : outbox()) {
-        if (r.value("kind") == "update_city")
-            EXPECT_FALSE(r.value("city").isValid() && !r.value("city").isNull()) << "no branch";
+        if (r.value("kind") == "update_city") {
+            EXPECT_TRUE(r.value("city").isNull()) << "no branch";
+        }
     }
     EXPECT_TRUE(localConversation(kId).value("city").isNull());
 }

@@ -39,7 +39,11 @@ protected:
         };
         s.secteurs = [this](QString) -> QCoro::Task<QStringList> { co_return QStringList(secteurs); };
         s.succursales = [this](QString) -> QCoro::Task<QStringList> { co_return QStringList(succursales); };
-        s.permissionAppel = [this](QString, QString) -> QCoro::Task<std::optional<QVariantMap>> { co_return std::optional<QVariantMap>(permission); };
+        s.permissionAppel = [this](QString, QString) -> QCoro::Task<std::optional<QVariantMap>> {
+            if (delaiLectureMs > 0)
+                co_await async::sleep(delaiLectureMs);
+            co_return std::optional<QVariantMap>(permission);
+        };
         s.produitsSuivis = [this](QString) -> QCoro::Task<QList<ProduitSuivi>> { co_return QList<ProduitSuivi>(produitsSuivis); };
         s.maintenant = [this] { return maintenant; };
         return s;
@@ -84,6 +88,7 @@ protected:
     QStringList secteurs{QStringLiteral("Pharmacie"), QStringLiteral("Quincaillerie")};
     QStringList succursales{QStringLiteral("Gombe"), QStringLiteral("Limete")};
     std::optional<QVariantMap> permission;
+    int delaiLectureMs = 0;
     QList<ProduitSuivi> produitsSuivis;
     QDateTime maintenant = QDateTime(QDate(2026, 6, 10), QTime(12, 0));
     KovraSheet *feuilleFiche = nullptr;
