@@ -117,7 +117,10 @@ ContactDetailsBlock::ContactDetailsBlock(Conversation conversation, ServicesFich
     titre->setObjectName(QStringLiteral("titreDetails"));
     titre->setFont(policeDeTaille(titre->font(), 15, QFont::DemiBold));
     textes->addWidget(titre);
-    sousTitre_ = new QLabel(texteZomt(QStringLiteral("Jamais actualisée depuis ZOMT")), entete);
+    const QString zomt = texteZomt(QString());
+    sousTitre_ = new QLabel(zomt.isEmpty() ? QStringLiteral("Jamais actualisée depuis ZOMT")
+                                           : QStringLiteral("ZOMT : ") + zomt,
+                            entete);
     sousTitre_->setObjectName(QStringLiteral("sousTitreDetails"));
     sousTitre_->setFont(policeDeTaille(sousTitre_->font(), 12.5));
     sousTitre_->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(couleurIndice())));
@@ -286,7 +289,7 @@ void ContactDetailsBlock::partieServeur(QVBoxLayout *colonne)
         auto *l = new QHBoxLayout(ligneErreur);
         l->setContentsMargins(0, 6, 0, 6);
         auto *texte = new QLabel(*erreur_);
-        texte->setObjectName(QStringLiteral("texteErreur"));
+        texte->setObjectName(QStringLiteral("erreurChargement"));
         texte->setWordWrap(true);
         texte->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(kRouge)));
         l->addWidget(texte, 1);
@@ -480,7 +483,7 @@ QWidget *ContactDetailsBlock::produit(const QVariantMap &item)
             puce->setObjectName(QStringLiteral("puceSerie"));
             puce->setCursor(Qt::PointingHandCursor);
             puce->setToolTip(QStringLiteral("Ouvrir la fiche de l'appareil"));
-            puce->setStyleSheet(QStringLiteral("QPushButton#puceSerie { border: 1px solid %1; border-radius: 11px;"
+            puce->setStyleSheet(QStringLiteral("QPushButton#puceSerie { border: 1px solid %1; border-radius: 9px;"
                                                " padding: 2px 10px; background: %2; color: %3; }")
                                     .arg(KovraTheme::css(tc.outline), KovraTheme::css(tc.inputFill),
                                          KovraTheme::css(tc.onSurface)));

@@ -63,12 +63,36 @@ QPushButton *actionRonde(const QString &libelle, const QString &icone, const QCo
     b->setIconSize(QSize(18, 18));
     QColor fond = couleur;
     fond.setAlphaF(0.12f);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 16px;"
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 14px;"
                                     " padding: 6px 14px; font-weight: 600; }"
                                     "QPushButton:hover { background: %3; }")
                          .arg(KovraTheme::css(couleur), KovraTheme::css(fond),
                               KovraTheme::css(QColor(couleur.red(), couleur.green(), couleur.blue(), 56))));
     return b;
+}
+
+// A drop-down inside the standard field box: the box draws the outline.
+QComboBox *listeDeroulante(const QString &nom)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(nom);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(12);
+    c->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding: 6px 0px; }"
+                                    "QComboBox::drop-down { border: none; width: 0px; }"));
+    return c;
+}
+
+// The drop-down in its box, with the arrow that opens it at the end.
+QWidget *champListe(QComboBox *liste, DecorationChamp d)
+{
+    auto *fleche = new QToolButton;
+    fleche->setAutoRaise(true);
+    fleche->setFocusPolicy(Qt::NoFocus);
+    fleche->setIcon(Icones::icone(QStringLiteral("expand_more"), couleurIndice()));
+    QObject::connect(fleche, &QToolButton::clicked, liste, &QComboBox::showPopup);
+    d.suffixe = fleche;
+    return decorationChamp(liste, d);
 }
 
 QLineEdit *champTexte(const QString &texte)
@@ -244,27 +268,21 @@ void ContactForm::formulaire(QVBoxLayout *colonne)
     dEntreprise.exemple = QStringLiteral("Ex. : Boulangerie du Fleuve");
     colonne->addWidget(decorationChamp(entreprise_, dEntreprise));
 
-    secteur_ = new QComboBox;
-    secteur_->setObjectName(QStringLiteral("secteur"));
-    secteur_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    secteur_->setMinimumContentsLength(12);
+    secteur_ = listeDeroulante(QStringLiteral("secteur"));
     secteur_->setPlaceholderText(QStringLiteral("Choisir un secteur"));
     connect(secteur_, &QComboBox::activated, this, [this](int i) { secteurValeur_ = secteur_->itemText(i); });
     DecorationChamp dSecteur(QStringLiteral("Secteur d'activité"));
     dSecteur.aide = QStringLiteral("Décide de l'explication adaptée à envoyer. La liste se règle dans Paramètres → "
                                    "Secteurs d'activité.");
-    colonne->addWidget(decorationChamp(secteur_, dSecteur));
+    colonne->addWidget(champListe(secteur_, dSecteur));
     remplirSecteurs();
 
     colonne->addWidget(decorationChamp(creerChampEtape(false), DecorationChamp(QStringLiteral("Étape de vente"))));
 
-    succursale_ = new QComboBox;
-    succursale_->setObjectName(QStringLiteral("succursale"));
-    succursale_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    succursale_->setMinimumContentsLength(12);
+    succursale_ = listeDeroulante(QStringLiteral("succursale"));
     connect(succursale_, &QComboBox::activated, this,
             [this](int i) { city_ = i <= 0 ? QString() : succursale_->itemText(i); });
-    colonne->addWidget(decorationChamp(succursale_, DecorationChamp(QStringLiteral("Succursale"))));
+    colonne->addWidget(champListe(succursale_, DecorationChamp(QStringLiteral("Succursale"))));
     remplirSuccursales();
 
     ChampTelephone::Options oAppel;
