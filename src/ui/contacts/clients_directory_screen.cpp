@@ -359,6 +359,7 @@ ClientsDirectoryScreen::ClientsDirectoryScreen(QString tenantId, QString titre, 
     vue_->setMouseTracking(true);
     vue_->setUniformItemSizes(true);
     vue_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    vue_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vue_->viewport()->installEventFilter(this);
     connect(vue_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ClientsDirectoryScreen::surDefilement);
     connect(vue_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ClientsDirectoryScreen::surDefilement);
@@ -681,7 +682,8 @@ void ClientsDirectoryScreen::actualiser()
 {
     const QList<ContactAnnuaire> affichee = listeAffichee();
     const bool rienCharge = premierChargement_ && charges_.isEmpty();
-    compte_->setVisible(!rienCharge);
+    // The count line says nothing useful over the error view.
+    compte_->setVisible(!rienCharge && !(erreur_ && affichee.isEmpty()));
     compte_->setText(ligneCompte());
     anneauCompte_->setVisible(!rienCharge && (enRecherche_ || chargement_));
     const bool pied = requete_.isEmpty() && aEncore_ && !affichee.isEmpty();

@@ -224,6 +224,10 @@ ContactsScreen::ContactsScreen(OuvrirContact ouvrir, ContactsTimings timings, Ch
     entete->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     entete->setHighlightSections(false);
     entete->setMinimumSectionSize(56);
+    entete->setStyleSheet(QStringLiteral("QHeaderView::section { padding-left: 12px; border: none; border-bottom: 1px "
+                                         "solid %1; font-weight: 600; }")
+                              .arg(KovraTheme::css(KovraTheme::current().divider)));
+    table_->viewport()->installEventFilter(this);
     colTable->addWidget(table_, 1);
     anneauTable_ = new IndicateurProgression(22);
     colTable->addWidget(anneauTable_, 0, Qt::AlignHCenter);
@@ -239,6 +243,7 @@ ContactsScreen::ContactsScreen(OuvrirContact ouvrir, ContactsTimings timings, Ch
     cartes_->setFocusPolicy(Qt::NoFocus);
     cartes_->setMouseTracking(true);
     cartes_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cartes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     formes_->addWidget(cartes_);
     corps_->addWidget(formes_);
 
@@ -519,6 +524,8 @@ void ContactsScreen::cliquer(QWidget *viewport, const QPoint &pos)
 
 bool ContactsScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched == table_->viewport())
+        ajusterColonnes();
     if (event->type() == QEvent::MouseButtonRelease
         && (watched == table_->viewport() || watched == cartes_->viewport())) {
         auto *e = static_cast<QMouseEvent *>(event);
@@ -579,7 +586,9 @@ void ContactsScreen::actualiser()
     const bool pied = !avecRequete && aEncore_;
 
     const bool rienCharge = premierChargement_ && charges_.isEmpty();
-    compte_->setVisible(!rienCharge);
+    const bool vueErreur = !rienCharge && erreur_ && charges_.isEmpty();
+    // The count line says nothing useful over the error view.
+    compte_->setVisible(!rienCharge && !vueErreur);
     compte_->setText(ligneCompte());
     anneauCompte_->setVisible(!rienCharge && (enRecherche_ || chargementPage_));
 
@@ -613,21 +622,27 @@ void ContactsScreen::choisirForme()
 {
     const bool large = Responsive::isWide(this);
     formes_->setCurrentWidget(large ? pageTable_ : static_cast<QWidget *>(cartes_));
-    if (large) {
-        QHeaderView *entete = table_->horizontalHeader();
-        const int disponible = std::max(0, width() - 32);
-        static constexpr int kLargeurs[] = {0, 200, 150, 140, 170, 64};
-        int fixes = 0;
-        for (int c = 1; c < ModeleContacts::NombreColonnes; ++c) {
-            entete->setSectionResizeMode(c, QHeaderView::Fixed);
+    if (large)
+        ajusterColonnes();
+}
+
+void ContactsScreen::ajusterColonnes()
+{
+    QHeaderView *entete = table_->horizontalHeader();
+    static constexpr int kLargeurs[] = {0, 200, 150, 140, 170, 64};
+    int fixes = 0;
+    for (int c = 1; c < ModeleContacts::NombreColonnes; ++c) {
+        entete->setSectionResizeMode(c, QHeaderView::Fixed);
+        if (entete->sectionSize(c) != kLargeurs[c])
             entete->resizeSection(c, kLargeurs[c]);
-            fixes += kLargeurs[c];
-        }
-        // The name takes what is left, never less than 220 px: past that the
-        // table scrolls sideways.
-        entete->setSectionResizeMode(ModeleContacts::Nom, QHeaderView::Fixed);
-        entete->resizeSection(ModeleContacts::Nom, std::max(220, disponible - fixes));
+        fixes += kLargeurs[c];
     }
+    // The name takes what the viewport leaves, never less than 220 px: past
+    // that the table scrolls sideways.
+    entete->setSectionResizeMode(ModeleContacts::Nom, QHeaderView::Fixed);
+    const int nom = std::max(220, table_->viewport()->width() - fixes);
+    if (entete->sectionSize(ModeleContacts::Nom) != nom)
+        entete->resizeSection(ModeleContacts::Nom, nom);
 }
 
 void ContactsScreen::placerBouton()

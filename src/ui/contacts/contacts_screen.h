@@ -100,6 +100,7 @@ private:
     void choisirMenu(const QString &cle);
     void actualiser();
     void choisirForme();
+    void ajusterColonnes();
     void placerBouton();
     QList<Conversation> listeAffichee() const;
     void remplacer(const Conversation &contact);

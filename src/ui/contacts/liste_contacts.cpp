@@ -158,9 +158,11 @@ int dessinerPuceEtape(QPainter &p, const QFont &base, const QString &etape, cons
     f.setPixelSize(12);
     f.setWeight(QFont::DemiBold);
     p.setFont(f);
-    const QFontMetrics fm(f);
-    const int largeur = std::min(largeurMax, fm.horizontalAdvance(etape) + 16);
-    if (largeur <= 16)
+    const QFontMetrics fm = p.fontMetrics();
+    // A little more than the text's advance: the painted run is not
+    // always the rounded advance, and a chip must not cut a short name.
+    const int largeur = std::min(largeurMax, fm.horizontalAdvance(etape) + 20);
+    if (largeur <= 20)
         return 0;
     QColor fond = couleur;
     fond.setAlphaF(0.12f);
@@ -169,7 +171,8 @@ int dessinerPuceEtape(QPainter &p, const QFont &base, const QString &etape, cons
     p.setBrush(fond);
     p.drawRoundedRect(zone, 10, 10);
     p.setPen(KovraTheme::current().dark ? couleur.lighter(140) : couleur);
-    p.drawText(zone.adjusted(8, 0, -8, 0), Qt::AlignCenter, fm.elidedText(etape, Qt::ElideRight, largeur - 16));
+    p.drawText(zone.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextDontClip,
+               fm.elidedText(etape, Qt::ElideRight, largeur - 14));
     return largeur;
 }
 
@@ -246,7 +249,7 @@ void DelegueTableContacts::paint(QPainter *p, const QStyleOptionViewItem &option
 int DelegueCarteContact::hauteur(const Conversation &c)
 {
     const bool entreprise = !c.voravoda.entreprise.trimmed().isEmpty();
-    return std::max(72, 16 + 21 + (entreprise ? 19 : 0) + 19 + (avecEtape(c) ? 26 : 0) + 14);
+    return std::max(68, 12 + 21 + (entreprise ? 19 : 0) + 19 + (avecEtape(c) ? 26 : 0) + 10);
 }
 
 QRect DelegueCarteContact::zoneCrayon(const QRect &carte)

@@ -14,6 +14,7 @@
 #include "utils/async.h"
 #include "utils/log.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -205,7 +206,11 @@ VillesSansAffectationScreen::VillesSansAffectationScreen(VillesSansAffectationTi
     bar_->setRetour(true);
     toutRien_ = new QPushButton(QStringLiteral("Tout"));
     toutRien_->setObjectName(QStringLiteral("toutRien"));
-    toutRien_->setProperty("kovraRole", QStringLiteral("text"));
+    // Over the title bar's colour, in light as in dark.
+    toutRien_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                                            " font-weight: 600; padding: 6px 14px; }"
+                                            "QPushButton:disabled { color: rgba(255, 255, 255, 0.5); }"));
+    toutRien_->setCursor(Qt::PointingHandCursor);
     connect(toutRien_, &QPushButton::clicked, this, &VillesSansAffectationScreen::toutOuRien);
     bar_->setActions({toutRien_});
     col->addWidget(bar_);
@@ -219,6 +224,7 @@ VillesSansAffectationScreen::VillesSansAffectationScreen(VillesSansAffectationTi
     choix_ = new QComboBox;
     choix_->setObjectName(QStringLiteral("choixSuccursale"));
     choix_->setMinimumHeight(40);
+    choix_->setPlaceholderText(QStringLiteral("Choisir une succursale"));
     connect(choix_, &QComboBox::activated, this,
             [this](int i) { choisirSuccursale(choix_->itemData(i).toString()); });
     haut->addWidget(choix_);
@@ -257,6 +263,7 @@ VillesSansAffectationScreen::VillesSansAffectationScreen(VillesSansAffectationTi
     vue_->setMouseTracking(true);
     vue_->setUniformItemSizes(true);
     vue_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    vue_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vue_->viewport()->installEventFilter(this);
     connect(vue_->verticalScrollBar(), &QScrollBar::valueChanged, this, &VillesSansAffectationScreen::verifierFin);
     connect(vue_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &VillesSansAffectationScreen::verifierFin);
@@ -282,7 +289,8 @@ VillesSansAffectationScreen::VillesSansAffectationScreen(VillesSansAffectationTi
     progression_->setObjectName(QStringLiteral("ligneProgression"));
     progression_->setProperty("kovraRole", QStringLiteral("emptyText"));
     bas->addWidget(progression_);
-    auto *boutons = new QHBoxLayout;
+    boutons_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto *boutons = boutons_;
     boutons->setSpacing(12);
     coches_ = new QPushButton(Icones::icone(QStringLiteral("check"), Qt::white), QString());
     coches_->setObjectName(QStringLiteral("affecterCoches"));
@@ -328,6 +336,13 @@ QCoro::Task<void> VillesSansAffectationScreen::demarrer()
     }
     auto page = pageSuivante();
     co_await std::move(page);
+}
+
+void VillesSansAffectationScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Side by side while both long labels fit, one above the other below.
+    boutons_->setDirection(width() < 640 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void VillesSansAffectationScreen::showEvent(QShowEvent *event)

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <optional>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QListView;
@@ -124,6 +125,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<void> demarrer();
@@ -161,6 +163,7 @@ private:
     QLabel *progression_ = nullptr;
     QPushButton *coches_ = nullptr;
     QPushButton *tout_ = nullptr;
+    QBoxLayout *boutons_ = nullptr;
     QTimer reessai_;
 };
 
