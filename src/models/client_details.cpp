@@ -2,6 +2,7 @@
 
 #include "models/map_fields.h"
 #include "models/number_fields.h"
+#include "models/produits_suivis.h"
 #include "platform/backend/value.h"
 
 #include <QDate>
@@ -131,12 +132,7 @@ ClientDetails ClientDetails::fromMap(const QVariantMap &map)
     d.tarifSuccursales = tarifs(map.value(QStringLiteral("tarifSuccursales")), d.montantSaisiLe);
     d.hasTrukelPos = fields::isTrue(map.value(QStringLiteral("hasTrukelPos")));
     d.trukelPosSince = text("trukelPosSince");
-    const QVariant possede = map.value(QStringLiteral("possede"));
-    if (fields::isMap(possede)) {
-        const QVariantMap items = possede.toMap();
-        for (auto it = items.cbegin(); it != items.cend(); ++it)
-            d.possede.insert(it.key(), textFormOrEmpty(it.value()));
-    }
+    d.possede = possedeDe(map.value(QStringLiteral("possede")));
     d.digestOptOut = fields::isTrue(map.value(QStringLiteral("digestOptOut")));
     d.pays = text("pays");
     d.ville = text("ville");

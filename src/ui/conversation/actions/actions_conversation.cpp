@@ -423,6 +423,12 @@ CrochetsConversation::Geste gesteDe(const CibleAction &c, const QString &cle)
         return c.crochets.historiqueTickets;
     if (cle == QLatin1String("rename"))
         return c.crochets.ficheContact;
+    if (cle == QLatin1String("historique_achats"))
+        return c.crochets.historiqueAchats;
+    if (cle == QLatin1String("prospection"))
+        return c.crochets.prospection;
+    if (cle == QLatin1String("version_app"))
+        return c.crochets.versionApp;
     return {};
 }
 

@@ -36,6 +36,12 @@ struct CrochetsConversation
     Geste etapeDeVente;
     // The open-tickets tile of the banners: the customer's ticket history.
     Geste historiqueTickets;
+    // Menu "historique_achats": the customer's purchase history.
+    Geste historiqueAchats;
+    // House workspace menu "prospection" and "version_app": the consent and
+    // the app version found on the customer's device.
+    Geste prospection;
+    Geste versionApp;
     // The subscription banner's "Relancer": `parEmail` or by WhatsApp
     // template; `segment` is "expireSoon", "expired" or "longExpired".
     std::function<void(QWidget *ecran, const Conversation &conversation, QString segment, bool parEmail)>
