@@ -1,14 +1,14 @@
 #include "ui/contacts/crochets_contacts.h"
 
-#include "ui/contacts/contact_sheet_entree.h"
 #include "ui/conversation/actions/elements_actions.h"
+#include "ui/conversation/fiche/contact_sheet.h"
+#include "ui/conversation/fiche/historique_achats_screen.h"
+#include "ui/common/navigateur.h"
 #include "ui/inbox/add_contacts_sheet.h"
 
 namespace kovra {
 
 namespace {
-
-const QString kModuleFiche = QStringLiteral("Fiche client et contacts");
 
 QCoro::Task<void> encaisserAVenir(QPointer<QWidget> contexte, Conversation, QString)
 {
@@ -38,9 +38,12 @@ QCoro::Task<void> ajouter(QPointer<QWidget> contexte)
 CrochetsContacts CrochetsContacts::parDefaut()
 {
     CrochetsContacts c;
-    c.ficheClient = ouvrirFicheClient;
-    c.historiqueAchats = [](QWidget *contexte, QString, QString) {
-        pageAVenir(contexte, QStringLiteral("🧾 Historique d'achat"), kModuleFiche);
+    c.ficheClient = [](QPointer<QWidget> contexte, Conversation conversation) {
+        return ContactSheet::show(contexte, std::move(conversation));
+    };
+    c.historiqueAchats = [](QWidget *contexte, QString conversationId, QString nom) {
+        if (Navigateur *n = Navigateur::de(contexte))
+            n->pousser(new HistoriqueAchatsScreen(conversationId, nom));
     };
     c.ajouterContacts = ajouter;
     c.encaisser = encaisserAVenir;

@@ -3,10 +3,10 @@
 // form, the purchase history page, the contact-adding sheet, and the field
 // actions of the clients directory (cash a sale, generate a contract, record
 // an intervention, write a pro-forma invoice). Each is a replaceable
-// function of the process's CrochetsContacts. The record form and the
-// contact-adding sheet are the application's own; the other modules are not
-// built yet, so their hooks open the stand-in sheet or page that names the
-// module. Tests give their own.
+// function of the process's CrochetsContacts. The record form
+// (ContactSheet), the purchase history and the contact-adding sheet are the
+// application's own; the field actions' modules are not built yet, so their
+// hooks open the stand-in sheet that names the module. Tests give their own.
 #include "models/conversation.h"
 
 #include <QCoroTask>
