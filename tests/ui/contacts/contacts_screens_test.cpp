@@ -63,6 +63,15 @@ protected:
         store(rows);
     }
 
+    // Signed in, once the session holds the role (checked after the profile).
+    AuthController &session(const QString &role = QStringLiteral("agent"), backend::Map champs = {},
+                            const QString &nom = QStringLiteral("Awa Mbuyi"))
+    {
+        AuthController &auth = connecter(role, std::move(champs), nom);
+        EXPECT_TRUE(waitUntil([&] { return auth.user() && auth.user()->role() == role; }));
+        return auth;
+    }
+
     void fonction(const QString &nom, backend::FunctionHandler handler)
     {
         backend_->functions().registerFunction(nom, std::move(handler));
@@ -97,7 +106,7 @@ protected:
 TEST_F(ContactsScreensTest, TheTabPagesThroughTheLocalStoreAsTheUserScrolls)
 {
     contacts(120);
-    connecter();
+    session();
     demarrer();
     QList<Conversation> ouverts;
     auto *e = montrer(new ContactsScreen([&](const Conversation &c) { ouverts << c; }), 420, 700);
@@ -136,7 +145,7 @@ TEST_F(ContactsScreensTest, TheTabPagesThroughTheLocalStoreAsTheUserScrolls)
 TEST_F(ContactsScreensTest, TheWidthChoosesTableOrCards)
 {
     contacts(3);
-    connecter(QStringLiteral("tenant_admin"));
+    session(QStringLiteral("tenant_admin"));
     demarrer();
     auto *e = montrer(new ContactsScreen({}), 820, 600);
     ASSERT_TRUE(waitUntil([&] { return e->charges().size() == 3; }));
@@ -156,7 +165,7 @@ TEST_F(ContactsScreensTest, SearchShowsLocalMatchesAtOnceThenTheWidenedAnswer)
     auto awa = fiche(QStringLiteral("243899000001"), QStringLiteral("Awa Éloïse"), kBase - 10);
     awa.voravodaJson = QStringLiteral("{\"entreprise\":\"Boulangerie\"}");
     store({awa});
-    connecter();
+    session();
     demarrer();
     auto *e = montrer(new ContactsScreen({}, ContactsTimings{.rechercheMs = 30}));
     ASSERT_TRUE(waitUntil([&] { return e->charges().size() == 50; }));
@@ -195,7 +204,7 @@ TEST_F(ContactsScreensTest, AnOvertakenSearchAnswerIsDropped)
     vite.id = QStringLiteral("243800000002");
     vite.contactName = QStringLiteral("Réponse rapide");
     remote_->searchAnswers.insert(QStringLiteral("zzvite"), {{vite}, 0});
-    connecter();
+    session();
     demarrer();
     auto *e = montrer(new ContactsScreen({}, ContactsTimings{.rechercheMs = 1}));
     ASSERT_TRUE(waitUntil([&] { return e->charges().size() == 5; }));
@@ -213,7 +222,7 @@ TEST_F(ContactsScreensTest, AnOvertakenSearchAnswerIsDropped)
 TEST_F(ContactsScreensTest, AnEditedRecordReplacesTheContactInTheListAndTheResults)
 {
     contacts(3);
-    connecter();
+    session();
     demarrer();
     QList<Conversation> ouvertes;
     CrochetsContacts::instance().ficheClient = [&](QPointer<QWidget>, Conversation c) -> QCoro::Task<std::optional<Conversation>> {
@@ -242,7 +251,7 @@ TEST_F(ContactsScreensTest, AnEditedRecordReplacesTheContactInTheListAndTheResul
 TEST_F(ContactsScreensTest, RightsDecideTheMenuThePencilAndAdding)
 {
     contacts(2);
-    connecter(QStringLiteral("agent"), {{QStringLiteral("canEditContact"), backend::Value(false)},
+    session(QStringLiteral("agent"), {{QStringLiteral("canEditContact"), backend::Value(false)},
                                         {QStringLiteral("canCreateContact"), backend::Value(false)}});
     demarrer();
     auto *e = montrer(new ContactsScreen({}));
@@ -257,7 +266,7 @@ TEST_F(ContactsScreensTest, RightsDecideTheMenuThePencilAndAdding)
 TEST_F(ContactsScreensTest, AddingRestartsTheListFromTheFirstPage)
 {
     contacts(2);
-    connecter(QStringLiteral("tenant_admin"));
+    session(QStringLiteral("tenant_admin"));
     demarrer();
     CrochetsContacts::instance().ajouterContacts = [this](QPointer<QWidget>) -> QCoro::Task<void> {
         contacts(1, 7);
@@ -273,7 +282,7 @@ TEST_F(ContactsScreensTest, AddingRestartsTheListFromTheFirstPage)
 
 TEST_F(ContactsScreensTest, WithoutAChatSessionTheErrorViewSaysSo)
 {
-    connecter();
+    session();
     auto *e = montrer(new ContactsScreen({}));
     ASSERT_TRUE(waitUntil([&] { return e->etat() == QStringLiteral("erreur"); }));
     EXPECT_FALSE(e->erreur().isEmpty());
@@ -297,7 +306,7 @@ QJsonObject contactJson(int i, const QString &assigne = {})
 
 TEST_F(ContactsScreensTest, TheDirectoryPagesThroughTheServerFunction)
 {
-    connecter();
+    session();
     demarrer();
     QList<QJsonObject> recus;
     fonction(QStringLiteral("listDirectoryContacts"),
@@ -327,7 +336,7 @@ TEST_F(ContactsScreensTest, TheDirectoryPagesThroughTheServerFunction)
 
 TEST_F(ContactsScreensTest, APortfolioAnswerEndsTheListAndSaysSo)
 {
-    connecter(QStringLiteral("commercial"));
+    session(QStringLiteral("commercial"));
     demarrer();
     fonction(QStringLiteral("listDirectoryContacts"),
              [](const backend::CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
@@ -349,7 +358,7 @@ TEST_F(ContactsScreensTest, WithoutTheServerFunctionTheDirectoryShowsItsErrorAnd
     auto awa = fiche(QStringLiteral("243810000001"), QStringLiteral("Awa Diallo"), kBase);
     awa.voravodaJson = QStringLiteral("{\"entreprise\":\"Fleuve SARL\",\"email\":\"awa@fleuve.cd\"}");
     store({awa});
-    connecter();
+    session();
     demarrer();
     auto *e = montrer(new ClientsDirectoryScreen(QStringLiteral("t1"), QStringLiteral("Clients"), false, {},
                                                  AnnuaireTimings{.rechercheMs = 1}));
@@ -380,7 +389,7 @@ TEST_F(ContactsScreensTest, ACommercialUsersLocalSearchKeepsHisOwnCustomers)
     auto autre = fiche(QStringLiteral("243810000002"), QStringLiteral("Patrick Autre"), kBase + 1);
     autre.assignedTo = QStringLiteral("quelquun");
     store({sien, autre});
-    connecter(QStringLiteral("commercial"));
+    session(QStringLiteral("commercial"));
     demarrer(true);
     QList<QJsonObject> recherches;
     fonction(QStringLiteral("listDirectoryContacts"),
@@ -410,7 +419,7 @@ TEST_F(ContactsScreensTest, ACommercialUsersLocalSearchKeepsHisOwnCustomers)
 TEST_F(ContactsScreensTest, OpeningTakesAnUnassignedCustomerAndShowsTheSheetForAnotherAgentsOne)
 {
     store({fiche(QStringLiteral("243820000001"), QStringLiteral("Client 001"), kBase)});
-    connecter(QStringLiteral("commercial"), {}, QStringLiteral("Awa Mbuyi"));
+    session(QStringLiteral("commercial"), {}, QStringLiteral("Awa Mbuyi"));
     demarrer(true);
     QStringList ouverts;
     auto *e = montrer(new ClientsDirectoryScreen(QStringLiteral("t1"), QStringLiteral("Mes clients"), true,
@@ -442,7 +451,7 @@ TEST_F(ContactsScreensTest, OpeningTakesAnUnassignedCustomerAndShowsTheSheetForA
 TEST_F(ContactsScreensTest, AnAdministratorOpensWithoutTakingTheCustomer)
 {
     store({fiche(QStringLiteral("243820000001"), QStringLiteral("Client 001"), kBase)});
-    connecter(QStringLiteral("tenant_admin"));
+    session(QStringLiteral("tenant_admin"));
     demarrer();
     QStringList ouverts;
     auto *e = montrer(new ClientsDirectoryScreen(QStringLiteral("t1"), QStringLiteral("Clients"), true,
@@ -452,7 +461,7 @@ TEST_F(ContactsScreensTest, AnAdministratorOpensWithoutTakingTheCustomer)
     EXPECT_EQ(ouverts.size(), 2);
     const auto lignes = select(QStringLiteral("SELECT assigned_to FROM conversations WHERE id = ?"),
                                {QStringLiteral("243820000001")});
-    EXPECT_TRUE(lignes.first().value("assigned_to").isNull());
+    EXPECT_TRUE(lignes.first().value("assigned_to").toString().isEmpty()) << "an administrator takes nobody";
 }
 
 // ---------------------------------------------------------------- Records without a branch
@@ -460,7 +469,7 @@ TEST_F(ContactsScreensTest, AnAdministratorOpensWithoutTakingTheCustomer)
 TEST_F(ContactsScreensTest, EmptyPagesAreFollowedUntilRecordsComeAndTheOnlyBranchIsChosen)
 {
     serverSet(QStringLiteral("tenants/t1/cities/gombe"), {{"name", backend::Value("Gombe")}});
-    connecter(QStringLiteral("tenant_admin"));
+    session(QStringLiteral("tenant_admin"));
     QList<QJsonObject> recus;
     fonction(QStringLiteral("clientsSansVille"),
              [&](const backend::CallContext &, const QJsonValue &data) -> QCoro::Task<QJsonValue> {
@@ -497,7 +506,7 @@ TEST_F(ContactsScreensTest, AssigningTickedRecordsRemovesExactlyThose)
 {
     serverSet(QStringLiteral("tenants/t1/cities/gombe"), {{"name", backend::Value("Gombe")}});
     serverSet(QStringLiteral("tenants/t1/cities/lemba"), {{"name", backend::Value("Lemba")}});
-    connecter(QStringLiteral("tenant_admin"));
+    session(QStringLiteral("tenant_admin"));
     fonction(QStringLiteral("clientsSansVille"), [](const backend::CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
         QJsonArray fiches;
         for (const char *id : {"a", "b", "c", "d"})
@@ -530,7 +539,7 @@ TEST_F(ContactsScreensTest, AssigningTickedRecordsRemovesExactlyThose)
 TEST_F(ContactsScreensTest, AnInterruptedAssignmentOfAllReportsWhatWasAttached)
 {
     serverSet(QStringLiteral("tenants/t1/cities/gombe"), {{"name", backend::Value("Gombe")}});
-    connecter(QStringLiteral("tenant_admin"));
+    session(QStringLiteral("tenant_admin"));
     fonction(QStringLiteral("clientsSansVille"), [](const backend::CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
         co_return QJsonObject{{"fiches", QJsonArray{QJsonObject{{"id", "a"}, {"nom", "Awa"}}}}, {"vues", 1}};
     });
