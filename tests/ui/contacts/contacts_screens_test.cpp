@@ -15,6 +15,9 @@
 #include "ui/contacts/crochets_contacts.h"
 #include "ui/contacts/liste_contacts.h"
 #include "ui/contacts/villes_sans_affectation_screen.h"
+#include "ui/common/kovra_app_bar.h"
+#include "ui/home/ecrans_onglets.h"
+#include "ui/inbox/crochets_discussions.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -577,6 +580,27 @@ TEST_F(ContactsScreensTest, AnInterruptedAssignmentOfAllReportsWhatWasAttached)
     EXPECT_TRUE(e->termine());
     EXPECT_EQ(e->ligneEtat(), QStringLiteral("Aucune fiche sans succursale."));
     EXPECT_TRUE(e->vide()->isVisibleTo(e));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ContactsScreensTest, TheShellsTabAndTheInboxMenuOpenTheDirectories)
+{
+    contacts(2);
+    AuthController &auth = session(QStringLiteral("commercial"));
+    demarrer(true);
+    std::unique_ptr<QWidget> onglet(ecranPourOnglet(indexDeCle(QStringLiteral("clients")), &*auth.user()));
+    EXPECT_TRUE(qobject_cast<ContactsScreen *>(onglet.get()));
+
+    auto *base = montrer(new QWidget);
+    CrochetsDiscussions::parDefaut().repertoireClients(base, QStringLiteral("t1"), QStringLiteral("Mes clients"), true,
+                                                      [](const QString &) {});
+    auto *annuaire = qobject_cast<ClientsDirectoryScreen *>(fenetre_->pageCourante());
+    ASSERT_TRUE(annuaire);
+    EXPECT_EQ(annuaire->appBar()->titre(), QStringLiteral("Mes clients"));
+    EXPECT_TRUE(annuaire->boutonEnregistrer());
 }
 
 } // namespace
