@@ -9,6 +9,7 @@
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_a_venir.h"
 #include "ui/common/navigateur.h"
+#include "ui/contacts/contacts_screen.h"
 #include "ui/handoffs/ai_muted_screen.h"
 #include "ui/handoffs/handoffs_screen.h"
 #include "ui/reminders/reminders_screen.h"
@@ -202,6 +203,8 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
         return reglages(prevu, user);
     if (index == indexDeCle(QStringLiteral("rappels")) && !ticketsActifs(user ? user->tenantId() : QString()))
         return new HandoffsScreen(false);
+    if (index == indexDeCle(QStringLiteral("clients")))
+        return new ContactsScreen(ContactsScreen::ouvrirDansLeShell());
     if (index == indexDeCle(QStringLiteral("relances")))
         return new RemindersScreen(ServicesRelances{}, false);
     if (index == indexDeCle(QStringLiteral("campagnes")))

@@ -1,8 +1,8 @@
 #include "ui/inbox/crochets_discussions.h"
 
-#include "ui/common/ecran_a_venir.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/common/navigateur.h"
+#include "ui/contacts/clients_directory_screen.h"
 #include "ui/home/home_shell_vues.h"
 #include "ui/inbox/follow_up_screen.h"
 #include "ui/inbox/send_template_picker.h"
@@ -55,8 +55,9 @@ CrochetsDiscussions CrochetsDiscussions::parDefaut()
         pousser(contexte, new FollowUpScreen(std::move(ouvrir)));
     };
     c.choisirEtape = choisirEtapeParLaFeuille;
-    c.repertoireClients = [](QWidget *contexte, QString, QString titre, bool, OuvrirConversation) {
-        pousser(contexte, new EcranAVenir(titre, QStringLiteral("Fiche client et répertoire des contacts"), true));
+    c.repertoireClients = [](QWidget *contexte, QString tenantId, QString titre, bool inscriptionPermise,
+                             OuvrirConversation ouvrir) {
+        pousser(contexte, new ClientsDirectoryScreen(tenantId, titre, inscriptionPermise, std::move(ouvrir)));
     };
     c.envoyerModele = ouvrirFeuilleEnvoiModele;
     return c;

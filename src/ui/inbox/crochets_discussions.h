@@ -4,10 +4,10 @@
 // the list, the follow-up queue behind the notifications, the sales stage
 // picker of the bulk "Étape" action, the customer directory and the
 // template sending sheet. Each is a replaceable function of the process's
-// CrochetsDiscussions; until a module installs its own, an honest stand-in
-// opens (the conversation's place naming the contact, the module's
-// "à venir" page, a plain list of the pipeline's stages, the minimal
-// template sending sheet).
+// CrochetsDiscussions; by default the application's own (the clients
+// directory, ClientsDirectoryScreen) or, until a module installs its own,
+// an honest stand-in (the conversation's place naming the contact, a plain
+// list of the pipeline's stages, the minimal template sending sheet).
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
