@@ -7,6 +7,12 @@
 // other member reads only a link that names him in "agents" (a listing must
 // itself be filtered on "agents" containing him) and writes none.
 // tenants/<t>/reminders: members read; only the reminder functions write.
+// tenants/<t>/users/<uid> and tenants/<t>/comptesSupprimes: written by the
+// account functions only (an administrator's client may still keep the
+// branch mirrors "relationCities" and "cashCities" of an account).
+// tenants/<t>/catalog and tenants/<t>/categories: written by administrators
+// and by holders of "canCatalogue", read from the writer's account document
+// at each write so that a withdrawn right stops writes at once.
 #include "platform/backend/access_rules.h"
 
 namespace kovra {

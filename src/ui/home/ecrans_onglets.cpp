@@ -3,6 +3,7 @@
 #include "models/special_workspaces.h"
 #include "state/sortie_session.h"
 #include "state/auth_controller.h"
+#include "ui/admin/users_screen.h"
 #include "ui/assistance/demande_assistance_screen.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_a_venir.h"
@@ -198,6 +199,8 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
         return new HandoffsScreen(false);
     if (index == indexDeCle(QStringLiteral("relances")))
         return new RemindersScreen(ServicesRelances{}, false);
+    if (index == indexDeCle(QStringLiteral("utilisateurs")))
+        return new UsersScreen();
     return new EcranAVenir(prevu.titre, prevu.module, false);
 }
 
