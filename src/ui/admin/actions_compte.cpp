@@ -59,14 +59,20 @@ QCoro::Task<void> acces(QPointer<QWidget> contexte, CompteEquipe compte, QString
     // The messenger's window is taken before the first wait.
     QPointer<QWidget> fenetre = contexte ? contexte->window() : nullptr;
     const TexteAcces t = texteAcces(action, compte.displayName);
-    if (!co_await confirmer(contexte, t.titre, t.texte, t.bouton, t.rouge))
+    auto question = confirmer(contexte, t.titre, t.texte, t.bouton, t.rouge);
+    if (!co_await std::move(question))
         co_return;
+    const AdminRepository repo = depot(comptes);
+    const bool retablir = action == QLatin1String("retablir");
     std::optional<QString> refus;
     try {
-        if (action == QLatin1String("deconnecter"))
-            co_await depot(comptes).deconnecterPartout(compte.uid);
-        else
-            co_await depot(comptes).changerAcces(action == QLatin1String("retablir"), compte.uid);
+        if (action == QLatin1String("deconnecter")) {
+            auto appel = repo.deconnecterPartout(compte.uid);
+            co_await std::move(appel);
+        } else {
+            auto appel = repo.changerAcces(retablir, compte.uid);
+            co_await std::move(appel);
+        }
     } catch (const AdminException &e) {
         refus = e.message();
     }
@@ -88,10 +94,10 @@ QCoro::Task<void> basculer(QPointer<QWidget> contexte, CompteEquipe compte, bool
                                     "et signe le contrat de Conseiller Voravoda.")
                    : QStringLiteral(" garde ses identifiants. À la reconnexion, il retrouve l'interface du commercial du "
                                     "modèle E. Son historique du Programme Zelmo+ est gardé."));
-    if (!co_await confirmer(contexte,
-                            versConseiller ? QStringLiteral("Basculer en Conseiller Voravoda ?")
-                                           : QStringLiteral("Basculer en commercial ?"),
-                            texte, QStringLiteral("Basculer"), false))
+    const QString titre =
+        versConseiller ? QStringLiteral("Basculer en Conseiller Voravoda ?") : QStringLiteral("Basculer en commercial ?");
+    auto question = confirmer(contexte, titre, texte, QStringLiteral("Basculer"), false);
+    if (!co_await std::move(question))
         co_return;
     std::exception_ptr echec;
     try {
@@ -118,8 +124,10 @@ QCoro::Task<void> supprimer(QPointer<QWidget> contexte, CompteEquipe compte, Con
     const QString nom = compte.displayName;
     QStringList traces;
     std::optional<QString> refus;
+    const AdminRepository repo = depot(comptes);
     try {
-        traces = co_await depot(comptes).tracesDuCompte(compte.uid);
+        auto lecture = repo.tracesDuCompte(compte.uid);
+        traces = co_await std::move(lecture);
     } catch (const AdminException &e) {
         refus = e.message();
     }
@@ -143,19 +151,24 @@ QCoro::Task<void> supprimer(QPointer<QWidget> contexte, CompteEquipe compte, Con
             co_await attendreFermeture(d);
             co_return;
         }
-        if (co_await confirmer(contexte, titre, texte, QStringLiteral("Couper l'accès"), true, QStringLiteral("Fermer"))
-            && contexte)
-            co_await acces(contexte, compte, QStringLiteral("couper"), comptes);
+        auto question = confirmer(contexte, titre, texte, QStringLiteral("Couper l'accès"), true, QStringLiteral("Fermer"));
+        const bool couper = co_await std::move(question);
+        if (couper && contexte) {
+            auto action = acces(contexte, compte, QStringLiteral("couper"), comptes);
+            co_await std::move(action);
+        }
         co_return;
     }
-    if (!co_await confirmer(contexte, QStringLiteral("Supprimer le compte de ") + nom + QStringLiteral(" ?"),
-                            QStringLiteral("Ce compte n'a laissé aucune trace (aucune vente, caisse, dépense, stock, "
-                                           "conversation, ticket ni action). Il sera supprimé définitivement et l'adresse ")
-                                + compte.email + QStringLiteral(" redeviendra libre."),
-                            QStringLiteral("Supprimer"), true))
+    const QString titre = QStringLiteral("Supprimer le compte de ") + nom + QStringLiteral(" ?");
+    const QString texte = QStringLiteral("Ce compte n'a laissé aucune trace (aucune vente, caisse, dépense, stock, "
+                                         "conversation, ticket ni action). Il sera supprimé définitivement et l'adresse ")
+                          + compte.email + QStringLiteral(" redeviendra libre.");
+    auto question = confirmer(contexte, titre, texte, QStringLiteral("Supprimer"), true);
+    if (!co_await std::move(question))
         co_return;
     try {
-        co_await depot(comptes).supprimerCompte(compte.uid);
+        auto suppression = repo.supprimerCompte(compte.uid);
+        co_await std::move(suppression);
     } catch (const AdminException &e) {
         refus = e.message();
     }

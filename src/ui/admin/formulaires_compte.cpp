@@ -351,7 +351,8 @@ QCoro::Task<void> FormulaireCompte::chargerSuccursales()
         co_return;
     QList<City> villes;
     try {
-        villes = co_await contexte_.succursales(viewer->tenantId());
+        auto lecture = contexte_.succursales(viewer->tenantId());
+        villes = co_await std::move(lecture);
     } catch (...) {
         co_return;
     }
@@ -363,8 +364,11 @@ QCoro::Task<void> FormulaireCompte::chargerNumerosSerie()
 {
     QPointer<FormulaireCompte> self(this);
     std::optional<AppUser> viewer = contexte_.utilisateur ? contexte_.utilisateur() : std::nullopt;
-    const bool avec = co_await PreparationAppareilsRepository::entrepriseAvecNumerosSerie(viewer ? viewer->tenantId()
-                                                                                                : QString());
+    QString tenantId;
+    if (viewer)
+        tenantId = viewer->tenantId();
+    auto lecture = PreparationAppareilsRepository::entrepriseAvecNumerosSerie(tenantId);
+    const bool avec = co_await std::move(lecture);
     if (!self || avec == self->conditions_.numerosSerie)
         co_return;
     self->conditions_.numerosSerie = avec;
@@ -434,7 +438,8 @@ QCoro::Task<void> FormulaireCreationCompte::creer()
     const AdminRepository depot(contexte_.client ? contexte_.client() : CallableClient());
     std::optional<QString> refus;
     try {
-        co_await depot.createUser(n);
+        auto creation = depot.createUser(n);
+        co_await std::move(creation);
     } catch (const AdminException &e) {
         refus = e.message();
     }
@@ -659,7 +664,8 @@ QCoro::Task<void> FormulaireEditionCompte::enregistrer()
     std::optional<QString> refus;
     std::exception_ptr autre;
     try {
-        co_await depot.updateUser(c);
+        auto miseAJour = depot.updateUser(c);
+        co_await std::move(miseAJour);
     } catch (const AdminException &e) {
         refus = e.message();
     } catch (...) {
@@ -712,12 +718,16 @@ QCoro::Task<void> ouvrirCreationCompte(QPointer<QWidget> contexte, ContexteCompt
 {
     const std::optional<AppUser> viewer = comptes.utilisateur ? comptes.utilisateur() : std::nullopt;
     const bool admin = viewer && viewer->isAdmin();
-    co_await ouvrirFormulaire(contexte, [admin, comptes] { return new FormulaireCreationCompte(admin, comptes); });
+    std::function<QWidget *()> fabrique = [admin, comptes] { return new FormulaireCreationCompte(admin, comptes); };
+    auto feuille = ouvrirFormulaire(contexte, std::move(fabrique));
+    co_await std::move(feuille);
 }
 
 QCoro::Task<void> ouvrirEditionCompte(QPointer<QWidget> contexte, CompteEquipe compte, ContexteComptes comptes)
 {
-    co_await ouvrirFormulaire(contexte, [compte, comptes] { return new FormulaireEditionCompte(compte, comptes); });
+    std::function<QWidget *()> fabrique = [compte, comptes] { return new FormulaireEditionCompte(compte, comptes); };
+    auto feuille = ouvrirFormulaire(contexte, std::move(fabrique));
+    co_await std::move(feuille);
 }
 
 } // namespace kovra

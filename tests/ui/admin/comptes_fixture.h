@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace kovra::test {
 
@@ -49,6 +50,9 @@ protected:
         ecranHote_ = new QWidget;
         navigateur_ = new Navigateur(ecranHote_);
         messager_ = new MessagerAuPremierPlan(navigateur_, racine_.get());
+        auto *cadre = new QVBoxLayout(racine_.get());
+        cadre->setContentsMargins(0, 0, 0, 0);
+        cadre->addWidget(messager_);
         racine_->resize(largeur_, 860);
         racine_->show();
         Navigateur::setRacine(navigateur_);
@@ -150,7 +154,15 @@ protected:
         return uid;
     }
 
-    bool ditMessage(const QString &texte) { return waitUntil([&] { return messages.contains(texte); }); }
+    // The message was said; its window (modal over the root) is then closed,
+    // as the user would.
+    bool ditMessage(const QString &texte)
+    {
+        const bool dit = waitUntil([&] { return messages.contains(texte); });
+        messager_->masquerActuel();
+        pumpEvents(10);
+        return dit;
+    }
 
     std::optional<backend::Map> doc(const QString &path)
     {

@@ -13,6 +13,7 @@
 #include "ui/admin/panneaux_droits.h"
 #include "ui/admin/tab_layout_sheet.h"
 #include "ui/admin/users_screen.h"
+#include "ui/common/kovra_sheet.h"
 #include "ui/common/navigation_menu.h"
 
 #include <QCheckBox>
@@ -118,9 +119,14 @@ TEST_F(UsersScreenTest, AnAgentCreatedInTheWidgetsGetsItsBarAndMenuAndFollowsAWi
     std::unique_ptr<AutreAppareil> appareil = autreAppareil(QStringLiteral("agent"));
     const backend::BackendServices admin = backend::BackendServices::current();
     backend::BackendServices::install(appareil->services);
+    // The preferences are the process's: the other device keeps no profile of its own there.
+    AuthController::oublierLeProfilEnCache();
     auto agent = std::make_unique<AuthController>(fastTimings());
     await(agent->signIn(kAgentEmail, kAgentMdp));
-    ASSERT_TRUE(waitUntil([&] { return agent->user() && agent->user()->canCatalogue(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return agent->status() == AuthStatus::signedIn && agent->user() && agent->user()->uid() == agentUid
+               && agent->user()->canCatalogue();
+    }));
     auto espaceAgent = std::make_unique<TenantController>();
     espaceAgent->load(tenantId_);
     ASSERT_TRUE(waitUntil([&] { return espaceAgent->tenant().has_value(); }));
@@ -213,6 +219,14 @@ TEST_F(UsersScreenTest, TilesCountTheSearchAndTheDeletedAccountsAreListed)
     EXPECT_EQ(e->libellesTuiles().value(1), "Accès coupé (1)");
 
     e->chercher(QString());
+    // A tap on a card opens its account's edit form.
+    e->choisirTuile(kTuileTous);
+    cliquerLigne(e->listeComptes(), ligneDe(QStringLiteral("a2@atelier.cd")), QPoint(80, 20));
+    auto *edition = trouver<FormulaireEditionCompte>();
+    ASSERT_NE(edition, nullptr);
+    EXPECT_EQ(edition->champNom()->text(), "Albert");
+    KovraSheet::fermerDepuis(edition);
+    pumpEvents(20);
     e->findChild<QPushButton *>(QStringLiteral("tuile_supprimes"))->click();
     ASSERT_EQ(e->modeleSupprimes()->rowCount(), 2);
     EXPECT_EQ(e->modeleSupprimes()->supprimes().at(0).ligneSuppression(), "Supprimé le 04/03/2026 par Béatrice Admin");
@@ -324,8 +338,9 @@ TEST_F(UsersScreenTest, EditFormWithNothingChangedSendsNothing)
     cocher(f, QStringLiteral("canHr"), true);
     cocher(f, QStringLiteral("canHr"), false);
     f->boutonEnvoyer()->click();
+    QPointer<FormulaireEditionCompte> forme(f);
     ASSERT_TRUE(ditMessage(QStringLiteral("Aucune modification à enregistrer.")));
-    EXPECT_TRUE(waitUntil([&] { return !f || !trouver<FormulaireEditionCompte>(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !forme || !forme->isVisible(); }));
 }
 
 TEST_F(UsersScreenTest, RowMenuFollowsTheAccountAndCutsAccessAfterConfirmation)
