@@ -12,6 +12,7 @@
 #include "ui/admin/formulaires_compte.h"
 #include "ui/admin/tab_layout_sheet.h"
 #include "ui/admin/users_screen.h"
+#include "ui/common/kovra_sheet.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "utils/app_folders.h"
@@ -117,9 +118,9 @@ int main(int argc, char **argv)
         else if (vue == QLatin1String("menu"))
             ecran->ouvrirMenu(2, ecran->listeComptes()->mapToGlobal(QPoint(ecran->width() - 220, 200)));
         else if (vue == QLatin1String("onglets"))
-            async::fireAndForget(TabLayoutSheet::ouvrir(ecran, {"chat", "clients", "vente"}, admin, {},
-                                                        QStringLiteral("Écrans de ce compte")),
-                                 QStringLiteral("DEMO"));
+            KovraSheet::ouvrir(ecran, [admin](KovraSheet &) {
+                return new TabLayoutSheet({"chat", "clients", "vente"}, admin, {}, QStringLiteral("Écrans de ce compte"), {}, true);
+            }, [] { SheetOptions o; o.isScrollControlled = true; return o; }());
     });
     return app.exec();
 }

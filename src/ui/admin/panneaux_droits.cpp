@@ -2,6 +2,7 @@
 
 #include "models/app_tab.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/decoration_champ.h"
 #include "ui/common/icones.h"
 
 #include <QCheckBox>
@@ -88,26 +89,16 @@ PanneauxDroits::PanneauxDroits(const QHash<QString, bool> &initiaux, bool mineFi
     for (const LigneDroit &d : lignesDroits(PanneauDroits::Terrain)) {
         QWidget *l = nullptr;
         if (d.type == TypeLigneDroit::PointDeVente) {
-            l = new QWidget;
-            auto *lv = new QVBoxLayout(l);
-            lv->setContentsMargins(0, 0, 0, 0);
-            lv->addWidget(new QLabel(d.libelle));
             idSuc->setObjectName(QStringLiteral("champIdSuc"));
-            lv->addWidget(idSuc);
-            auto *e = explication(d.explication);
-            e->setContentsMargins(0, 0, 0, 0);
-            lv->addWidget(e);
+            DecorationChamp deco(d.libelle);
+            deco.aide = d.explication;
+            l = decorationChamp(idSuc, deco);
         } else if (d.type == TypeLigneDroit::Succursale) {
-            l = new QWidget;
-            auto *lv = new QVBoxLayout(l);
-            lv->setContentsMargins(0, 0, 0, 0);
-            lv->addWidget(new QLabel(d.libelle));
             succursales_ = new QComboBox;
             succursales_->setObjectName(QStringLiteral("choixSuccursale"));
-            lv->addWidget(succursales_);
-            auto *e = explication(d.explication);
-            e->setContentsMargins(0, 0, 0, 0);
-            lv->addWidget(e);
+            DecorationChamp deco(d.libelle);
+            deco.aide = d.explication;
+            l = decorationChamp(succursales_, deco);
             connect(succursales_, &QComboBox::activated, this,
                     [this](int i) { cityId_ = succursales_->itemData(i).toString(); });
         } else if (d.type == TypeLigneDroit::Onglets) {

@@ -353,6 +353,9 @@ QListView *liste(const QString &nom)
     auto *l = new ListeComptes;
     l->setObjectName(nom);
     l->setFrameShape(QFrame::NoFrame);
+    // The cards stand on the screen's own background, the margin under the last one too.
+    l->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    l->viewport()->setAutoFillBackground(false);
     l->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->setResizeMode(QListView::Adjust);
@@ -611,7 +614,14 @@ void UsersScreen::reconstruire()
             n = int(supprimes.size());
             libelle = QStringLiteral("Supprimés");
         }
-        b->setText(libelle + QStringLiteral(" (") + QString::number(n) + QStringLiteral(")"));
+        const QString texte = libelle + QStringLiteral(" (") + QString::number(n) + QStringLiteral(")");
+        if (b->text() != texte) {
+            b->setText(texte);
+            // Room for the bold text of the chosen chip.
+            QFont gras = b->font();
+            gras.setWeight(QFont::DemiBold);
+            b->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(texte) + 30);
+        }
         b->setChecked(cle == tuile_);
     }
     if (!recus_) {
