@@ -18,6 +18,7 @@
 #include "services/regles_documents.h"
 #include "services/inscription_functions.h"
 #include "services/operation_functions.h"
+#include "services/account_functions.h"
 #include "services/reminder_functions.h"
 #include "services/session_functions.h"
 #include "services/update/app_update_service.h"
@@ -207,6 +208,7 @@ QCoro::Task<void> Demarrage::ouvrirLeBackend()
     registerOperationFunctions(*backend_);
     registerInscriptionFunctions(*backend_, courrierParDepot(AppFolders::backendDir() + QStringLiteral("/server/courriels")));
     registerReminderFunctions(*backend_);
+    registerAccountFunctions(*backend_);
     // The resume call is plain HTTPS on the functions endpoint, beside the functions.
     routeSessionReprise(backend_->http(), *backend_);
     SessionAppareil::setAdresseReprise(backend_->functionsBaseUrl());

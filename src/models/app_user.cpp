@@ -2,7 +2,7 @@
 
 #include "models/house_workspace.h"
 #include "models/map_fields.h"
-#include "models/team_rights.h"
+#include "models/notif_discussions.h"
 
 namespace kovra {
 namespace {

@@ -8,6 +8,13 @@ using namespace backend;
 
 namespace {
 
+struct DroitsMembre
+{
+    bool admin = false;
+    bool actif = true;
+    bool catalogue = false;
+};
+
 bool estAdmin(const CallerIdentity &auth)
 {
     const QString role = auth.claims.value(QStringLiteral("role")).toString();
@@ -61,6 +68,54 @@ std::optional<bool> modelesPartages(const RuleRequest &r)
     return r.isRead() || estOperateur(r.auth->claims);
 }
 
+// Whether the write changes only the branch mirrors of an account
+// ("relationCities", "cashCities"), which the branch screens keep.
+bool seulementLesMiroirs(const RuleRequest &r)
+{
+    if (r.operation != RuleRequest::Operation::Update || !r.resource || !r.newResource)
+        return false;
+    const auto miroir = [](const QString &k) {
+        return k == QLatin1String("relationCities") || k == QLatin1String("cashCities");
+    };
+    for (const auto &[k, v] : r.resource->fields) {
+        if (miroir(k))
+            continue;
+        auto it = r.newResource->fields.find(k);
+        if (it == r.newResource->fields.end() || it->second != v)
+            return false;
+    }
+    for (const auto &[k, v] : r.newResource->fields)
+        if (!miroir(k) && r.resource->fields.find(k) == r.resource->fields.end())
+            return false;
+    return true;
+}
+
+// The caller's rights as his account document holds them now (the token's
+// claims would lag behind a withdrawn right).
+std::optional<DroitsMembre> droitsDuMembre(const RuleRequest &r, const QString &tenantId)
+{
+    if (!r.lookup)
+        return std::nullopt;
+    auto cheminMembre = ResourcePath::fromSegments({QStringLiteral("tenants"), tenantId, QStringLiteral("users"), r.auth->uid});
+    if (!cheminMembre)
+        return std::nullopt;
+    const std::optional<Document> membre = r.lookup(*cheminMembre);
+    if (!membre)
+        return std::nullopt;
+    const auto vrai = [&membre](const char *cle) {
+        const Value *v = membre->field(FieldPath::fromSegments({QString::fromLatin1(cle)}));
+        return v && v->type() == ValueType::Boolean && v->toBool();
+    };
+    const Value *role = membre->field(FieldPath::fromSegments({QStringLiteral("role")}));
+    const QString r2 = role && role->type() == ValueType::String ? role->toString() : QString();
+    const Value *actif = membre->field(FieldPath::fromSegments({QStringLiteral("actif")}));
+    DroitsMembre f;
+    f.admin = r2 == QLatin1String("tenant_admin") || r2 == QLatin1String("super_admin");
+    f.actif = !(actif && actif->type() == ValueType::Boolean && !actif->toBool());
+    f.catalogue = vrai("canCatalogue");
+    return f;
+}
+
 } // namespace
 
 RuleHook reglesDocuments()
@@ -81,6 +136,21 @@ RuleHook reglesDocuments()
         // who closed or cancelled them: members read them, never write them.
         if (segs.at(2) == QLatin1String("reminders") && segs.size() <= 4 && !r.isRead())
             return false;
+        // Account documents carry roles, rights, bars and access: they are
+        // written by the account functions only, save the branch mirrors an
+        // administrator's branch screen keeps on them.
+        if (segs.at(2) == QLatin1String("users") && segs.size() == 4 && !r.isRead())
+            return estAdmin(*r.auth) && seulementLesMiroirs(r) ? std::nullopt : std::optional<bool>(false);
+        if (segs.at(2) == QLatin1String("comptesSupprimes") && !r.isRead())
+            return false;
+        // Articles, prices and categories: administrators and holders of the
+        // catalogue right, read from the account document at each write.
+        if ((segs.at(2) == QLatin1String("catalog") || segs.at(2) == QLatin1String("categories")) && segs.size() <= 4
+            && !r.isRead()) {
+            const std::optional<DroitsMembre> droits = droitsDuMembre(r, segs.at(1));
+            if (!droits || !droits->actif || !(droits->admin || droits->catalogue))
+                return false;
+        }
         return std::nullopt;
     };
 }

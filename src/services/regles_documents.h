@@ -9,6 +9,12 @@
 // tenants/<t>/reminders: members read; only the reminder functions write.
 // modelesPartages (the shared template library): every signed-in user reads,
 // the operator (estOperateur) alone writes.
+// tenants/<t>/users/<uid> and tenants/<t>/comptesSupprimes: written by the
+// account functions only (an administrator's client may still keep the
+// branch mirrors "relationCities" and "cashCities" of an account).
+// tenants/<t>/catalog and tenants/<t>/categories: written by administrators
+// and by holders of "canCatalogue", read from the writer's account document
+// at each write so that a withdrawn right stops writes at once.
 #include "platform/backend/access_rules.h"
 
 namespace kovra {

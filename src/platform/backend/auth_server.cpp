@@ -945,6 +945,36 @@ Status EmbeddedAuthServer::setPassword(const QString &uid, const QString &newPas
     return tx.commit();
 }
 
+Status EmbeddedAuthServer::setEmail(const QString &uid, const QString &email)
+{
+    const QString normalised = normaliseEmail(email);
+    if (!isValidEmail(normalised))
+        return invalidEmail();
+    QMutexLocker lock(&mutex_);
+    authsql::Transaction tx(*db_);
+    if (!tx.begun())
+        return tx.begun();
+    auto existing = db_->prepare("SELECT uid FROM users WHERE email = ?");
+    existing.bind(1, normalised);
+    if (existing.next()) {
+        if (existing.text(0) == uid)
+            return Ok{};
+        return authError(authcode::EmailAlreadyInUse,
+                         QStringLiteral("Cette adresse e-mail est déjà utilisée par un autre compte."));
+    }
+    if (existing.failed())
+        return existing.error(QStringLiteral("Lecture des comptes impossible"));
+    auto update = db_->prepare("UPDATE users SET email = ?, tokens_valid_after = ? WHERE uid = ?");
+    if (auto s = update.bind(1, normalised).bind(2, now().toSecsSinceEpoch()).bind(3, uid).run(); !s)
+        return s;
+    if (db_->changes() == 0)
+        return userNotFound();
+    auto revoke = db_->prepare("UPDATE refresh_sessions SET revoked = 1 WHERE uid = ?");
+    if (auto s = revoke.bind(1, uid).run(); !s)
+        return s;
+    return tx.commit();
+}
+
 Result<AuthSessionTokens> EmbeddedAuthServer::changePassword(const QString &uid, const QString &refreshToken,
                                                              const QString &newPassword)
 {

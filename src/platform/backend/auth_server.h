@@ -113,6 +113,9 @@ public:
     // "weak-password" under 6 characters; every session of the account ends
     // and its failed attempts are forgotten.
     Status setPassword(const QString &uid, const QString &newPassword);
+    // A new sign-in address (administrators' account changes): "invalid-email",
+    // "email-already-in-use", "user-not-found". Ends the account's sessions.
+    Status setEmail(const QString &uid, const QString &email);
     Result<AuthUserRecord> getUser(const QString &uid) const;
     Result<AuthUserRecord> getUserByEmail(const QString &email) const;
 

@@ -3,6 +3,7 @@
 #include "models/special_workspaces.h"
 #include "state/sortie_session.h"
 #include "state/auth_controller.h"
+#include "ui/admin/users_screen.h"
 #include "ui/assistance/demande_assistance_screen.h"
 #include "ui/campaigns/campaigns_history_screen.h"
 #include "ui/campaigns/product_campaign_screen.h"
@@ -209,6 +210,8 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
         return new RemindersScreen(ServicesRelances{}, false);
     if (index == indexDeCle(QStringLiteral("campagnes")))
         return new CampaignScreen(false);
+    if (index == indexDeCle(QStringLiteral("utilisateurs")))
+        return new UsersScreen();
     return new EcranAVenir(prevu.titre, prevu.module, false);
 }
 

@@ -1,7 +1,7 @@
 #include "models/app_user.h"
 
 #include "models/map_fields.h"
-#include "models/team_rights.h"
+#include "models/notif_discussions.h"
 #include "platform/backend/value.h"
 #include "house_scope.h"
 

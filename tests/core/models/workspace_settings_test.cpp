@@ -2,7 +2,7 @@
 // the default of discussion alerts and the shared field-reading rules.
 #include "models/map_fields.h"
 #include "models/primes_personnel.h"
-#include "models/team_rights.h"
+#include "models/notif_discussions.h"
 #include "models/voravoda_sector.h"
 #include "house_scope.h"
 

@@ -1,4 +1,4 @@
-#include "models/team_rights.h"
+#include "models/notif_discussions.h"
 
 #include "models/special_workspaces.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Rules of team users' rights shared by the sign-in records and the team screens.
+// The default of the conversation notifications of a team account, shared by
+// the signed-in user's record and the edit-user form.
 #include <QString>
 
 namespace kovra {
