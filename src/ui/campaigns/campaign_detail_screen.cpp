@@ -3,7 +3,7 @@
 #include "state/auth_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/campaigns/campaign_format.h"
-#include "ui/campaigns/graphique_journalier.h"
+#include "ui/templates/graphique_analytique.h"
 #include "ui/common/aide_ecran.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/dialogue_erreur.h"
@@ -678,8 +678,8 @@ QWidget *CampaignDetailScreen::metriques(const Campaign &c)
             {{QStringLiteral("Envoyés"), kEnvoyes, [](const TemplateDailyPoint &p) { return qint64(p.sent); }},
              {QStringLiteral("Délivrés"), kDelivres, [](const TemplateDailyPoint &p) { return qint64(p.delivered); }},
              {QStringLiteral("Lus"), kLus, [](const TemplateDailyPoint &p) { return qint64(p.read); }},
-             {QStringLiteral("Clics"), kClics, [](const TemplateDailyPoint &p) { return qint64(p.clicked); }}});
-        graphique->setPoints(m.series);
+             {QStringLiteral("Clics"), kClics, [](const TemplateDailyPoint &p) { return qint64(p.clicked); }}},
+            m.series);
         l->addWidget(graphique);
         l->addWidget(libelle(QStringLiteral("Données Meta pour le modèle « %1 », de la date d'envoi à 7 jours après. Elles "
                                             "couvrent TOUS les envois de ce modèle sur la période, campagne comprise — "

@@ -16,18 +16,11 @@
 #include <QtCharts/QLineSeries>
 
 #include <cmath>
+#include <limits>
 
 namespace kovra {
 
 namespace analytique {
-
-int maximum(const QList<TemplateDailyPoint> &points)
-{
-    int m = 1;
-    for (const TemplateDailyPoint &p : points)
-        m = std::max({m, p.sent, p.delivered, p.read});
-    return m;
-}
 
 int sommetEchelle(int m)
 {
@@ -71,18 +64,22 @@ QString libelleDate(const QDateTime &jour)
 
 } // namespace analytique
 
-namespace {
-
-const QColor kCouleurs[] = {analytique::kEnvoyes, analytique::kDelivres, analytique::kLus};
-
-int valeur(const TemplateDailyPoint &p, int serie)
+QList<SerieJournaliere> GraphiqueJournalier::seriesModele()
 {
-    return serie == 0 ? p.sent : serie == 1 ? p.delivered : p.read;
+    return {{QStringLiteral("Envoyés"), analytique::kEnvoyes, [](const TemplateDailyPoint &p) { return qint64(p.sent); }},
+            {QStringLiteral("Délivrés"), analytique::kDelivres,
+             [](const TemplateDailyPoint &p) { return qint64(p.delivered); }},
+            {QStringLiteral("Lus"), analytique::kLus, [](const TemplateDailyPoint &p) { return qint64(p.read); }}};
 }
 
-} // namespace
+GraphiqueJournalier::GraphiqueJournalier(QList<TemplateDailyPoint> points, QWidget *parent)
+    : GraphiqueJournalier(seriesModele(), std::move(points), parent)
+{
+}
 
-GraphiqueJournalier::GraphiqueJournalier(QList<TemplateDailyPoint> points, QWidget *parent) : QWidget(parent)
+GraphiqueJournalier::GraphiqueJournalier(QList<SerieJournaliere> series, QList<TemplateDailyPoint> points,
+                                         QWidget *parent)
+    : QWidget(parent), series_(std::move(series))
 {
     setObjectName(QStringLiteral("graphiqueJournalier"));
     setMinimumHeight(kHauteur);
@@ -95,7 +92,11 @@ GraphiqueJournalier::GraphiqueJournalier(QList<TemplateDailyPoint> points, QWidg
 void GraphiqueJournalier::setPoints(QList<TemplateDailyPoint> points)
 {
     points_ = std::move(points);
-    sommet_ = analytique::sommetEchelle(analytique::maximum(points_));
+    qint64 m = 1;
+    for (const TemplateDailyPoint &p : points_)
+        for (const SerieJournaliere &s : series_)
+            m = std::max(m, s.valeur(p));
+    sommet_ = analytique::sommetEchelle(int(std::min<qint64>(m, std::numeric_limits<int>::max())));
     dates_.clear();
     for (int i : analytique::indicesDates(int(points_.size())))
         dates_.append(analytique::libelleDate(points_.at(i).start));
@@ -105,8 +106,10 @@ void GraphiqueJournalier::setPoints(QList<TemplateDailyPoint> points)
 QList<QPointF> GraphiqueJournalier::serie(int i) const
 {
     QList<QPointF> out;
+    if (i < 0 || i >= series_.size())
+        return out;
     for (qsizetype k = 0; k < points_.size(); ++k)
-        out.append(QPointF(qreal(k), qreal(valeur(points_.at(k), i))));
+        out.append(QPointF(qreal(k), qreal(series_.at(i).valeur(points_.at(k)))));
     return out;
 }
 
@@ -120,7 +123,7 @@ QStringList GraphiqueJournalier::libellesGraduations() const
 
 QColor GraphiqueJournalier::couleurSerie(int i) const
 {
-    return kCouleurs[qBound(0, i, 2)];
+    return i >= 0 && i < series_.size() ? series_.at(i).couleur : QColor();
 }
 
 void GraphiqueJournalier::changeEvent(QEvent *event)
@@ -187,12 +190,11 @@ void GraphiqueJournalier::construire()
     axeX->setLabelsBrush(c.onSurfaceVariant);
     chart->addAxis(axeX, Qt::AlignBottom);
 
-    // Sent first, read last: the last lies on top.
-    const char *noms[] = {"Envoyés", "Délivrés", "Lus"};
-    for (int s = 0; s < 3; ++s) {
+    // In the given order: the last lies on top.
+    for (int s = 0; s < series_.size(); ++s) {
         auto *serie = new QLineSeries;
-        serie->setName(QString::fromUtf8(noms[s]));
-        QPen stylo(kCouleurs[s], 2);
+        serie->setName(series_.at(s).libelle);
+        QPen stylo(series_.at(s).couleur, 2);
         stylo.setJoinStyle(Qt::RoundJoin);
         stylo.setCapStyle(Qt::RoundCap);
         serie->setPen(stylo);

@@ -4,7 +4,7 @@
 // failed contacts copied for a call back.
 #include "campaigns_fixture.h"
 #include "ui/campaigns/campaign_detail_screen.h"
-#include "ui/campaigns/graphique_journalier.h"
+#include "ui/templates/graphique_analytique.h"
 
 #include <QClipboard>
 #include <QPushButton>
@@ -13,16 +13,16 @@ namespace kovra::test {
 
 namespace {
 
-using namespace graphique;
+using namespace analytique;
 
 TEST(GraphiqueJournalier, ScaleGridAndDates)
 {
-    const std::pair<qint64, qint64> echelles[] = {{0, 5}, {1, 5}, {5, 5}, {6, 10}, {7, 10}, {10, 10}, {11, 20},
+    const std::pair<int, int> echelles[] = {{0, 5}, {1, 5}, {5, 5}, {6, 10}, {7, 10}, {10, 10}, {11, 20},
                                                   {23, 25}, {26, 50}, {51, 100}, {100, 100}, {101, 200}, {2400, 2500}};
     for (const auto &[m, attendu] : echelles)
-        EXPECT_EQ(echelleMax(m), attendu) << m;
-    EXPECT_EQ(lignesGrille(5), (QList<qint64>{0, 3, 5}));
-    EXPECT_EQ(lignesGrille(25), (QList<qint64>{0, 13, 25}));
+        EXPECT_EQ(sommetEchelle(m), attendu) << m;
+    EXPECT_EQ(graduations(5), (QList<int>{0, 3, 5}));
+    EXPECT_EQ(graduations(25), (QList<int>{0, 13, 25}));
     EXPECT_EQ(indicesDates(1), QList<int>{0});
     EXPECT_EQ(indicesDates(2), (QList<int>{0, 1}));
     EXPECT_EQ(indicesDates(3), (QList<int>{0, 1, 2}));
@@ -114,8 +114,8 @@ TEST_F(DetailTest, AWhatsappCampaignTellsItsFiguresRatesAndFailures)
 
     auto *graphique = e->findChild<GraphiqueJournalier *>();
     ASSERT_TRUE(graphique);
-    EXPECT_EQ(graphique->maximum(), 25);
-    EXPECT_EQ(graphique->libellesValeurs(), (QStringList{"0", "13", "25"}));
+    EXPECT_EQ(graphique->sommet(), 25);
+    EXPECT_EQ(graphique->libellesGraduations(), (QStringList{"0", "13", "25"}));
     EXPECT_EQ(graphique->libellesDates().size(), 2) << "two points: both ends";
 
     EXPECT_EQ(textes(e, QStringLiteral("nomEchec")), (QStringList{"243810000000", "Client 1", "Client 2"}));
