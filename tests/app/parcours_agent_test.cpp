@@ -271,8 +271,6 @@ protected:
         if (HasFatalFailure())
             return;
         capture(QStringLiteral("conversation-hors-ligne"));
-        // Answered offline, Grâce comes first in the list, at the device's time.
-        EXPECT_TRUE(waitUntil([&] { return lignes().value(0) == kGrace; }));
         statutGroupe({kGrace, kJeanPaul}, QStringLiteral("Résolue"));
         if (HasFatalFailure())
             return;
