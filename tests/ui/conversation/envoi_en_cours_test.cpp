@@ -173,6 +173,7 @@ TEST_F(EnvoiEnCoursTest, WidgetFollowsTheRegister)
     EXPECT_EQ(vue.etat().montant, QStringLiteral("1000 o"));
     auto *tache = new TacheDeTest(1000);
     Transferts::instance().suivre(QStringLiteral("m-envoi"), tache, 1000);
+    EXPECT_EQ(vue.etat().montant, QStringLiteral("0 o sur 1000 o")) << "nothing sent yet";
     tache->avancer(500);
     EXPECT_EQ(vue.etat().montant, QStringLiteral("500 o sur 1000 o"));
     ASSERT_TRUE(vue.etat().avancement);

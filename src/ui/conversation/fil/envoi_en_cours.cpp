@@ -73,12 +73,14 @@ EtatEnvoi etatEnvoi(const Message &m, const Transfert *t)
 
     const qint64 total = t ? t->total() : m.mediaSize.value_or(0);
     const qint64 envoyes = t ? t->envoyes() : 0;
+    // Nothing sent yet reads "0 o sur 17 o", not " sur 17 o".
+    const auto formatEnvoyes = [](qint64 n) { return n < 1 ? QStringLiteral("0 o") : formatBytes(n); };
     if (!t)
         e.montant = total < 1 ? QStringLiteral("En attente du réseau") : formatBytes(total);
     else if (e.enPause)
-        e.montant = QStringLiteral("En pause · ") + formatBytes(envoyes) + QStringLiteral(" sur ") + formatBytes(total);
+        e.montant = QStringLiteral("En pause · ") + formatEnvoyes(envoyes) + QStringLiteral(" sur ") + formatBytes(total);
     else
-        e.montant = formatBytes(envoyes) + QStringLiteral(" sur ") + formatBytes(total);
+        e.montant = formatEnvoyes(envoyes) + QStringLiteral(" sur ") + formatBytes(total);
 
     if (m.type == MessageType::audio)
         e.titre = QStringLiteral("Message vocal");
