@@ -5,6 +5,7 @@
 #include "data/template_repository.h"
 #include "models/number_fields.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/decoration_champ.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
 #include "ui/common/kovra_sheet.h"
@@ -121,20 +122,19 @@ void CampaignSheet::construire()
     e->setSpacing(6);
     objet_ = new QLineEdit;
     objet_->setObjectName(QStringLiteral("objet"));
-    objet_->setPlaceholderText(QStringLiteral("Objet"));
     objet_->setMinimumHeight(36);
     connect(objet_, &QLineEdit::textChanged, this, [this] { actualiser(); });
-    e->addWidget(objet_);
+    e->addWidget(decorationChamp(objet_, DecorationChamp(QStringLiteral("Objet"))));
     message_ = new QPlainTextEdit;
     message_->setObjectName(QStringLiteral("message"));
-    message_->setPlaceholderText(QStringLiteral("Message"));
     message_->setTabChangesFocus(true);
     const int l = message_->fontMetrics().lineSpacing();
     message_->setMinimumHeight(4 * l + 14);
     message_->setMaximumHeight(10 * l + 14);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] { actualiser(); });
-    e->addWidget(message_);
-    e->addWidget(aideCampagne(QStringLiteral("{nom} est remplacé par le nom du contact.")));
+    DecorationChamp decoMessage(QStringLiteral("Message"));
+    decoMessage.aide = QStringLiteral("{nom} est remplacé par le nom du contact.");
+    e->addWidget(decorationChamp(message_, decoMessage));
     f->addWidget(champsEmail_);
 
     champsWa_ = new QWidget;

@@ -6,6 +6,7 @@
 #include "state/tenant_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/decoration_champ.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
 #include "ui/common/kovra_sheet.h"
@@ -81,6 +82,9 @@ QWidget *enveloppe(QWidget *contenu)
     zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zone->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     zone->setWidget(contenu);
+    // Only as tall as its content (up to the window): a short form does not
+    // open as a full-height panel.
+    zone->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     zone->setMinimumHeight(std::min(contenu->sizeHint().height(), 560));
     return zone;
 }
@@ -261,10 +265,9 @@ void WriteSheet::construire()
     e->addWidget(new QLabel(QStringLiteral("À : ") + target_.email));
     objet_ = new QLineEdit;
     objet_->setObjectName(QStringLiteral("objet"));
-    objet_->setPlaceholderText(QStringLiteral("Objet"));
     objet_->setMinimumHeight(36);
     connect(objet_, &QLineEdit::textChanged, this, [this] { actualiser(); });
-    e->addWidget(objet_);
+    e->addWidget(decorationChamp(objet_, DecorationChamp(QStringLiteral("Objet"))));
     f->addWidget(champsEmail_);
 
     blocMessage_ = new QWidget;
@@ -273,10 +276,9 @@ void WriteSheet::construire()
     m->setSpacing(2);
     message_ = new QPlainTextEdit;
     message_->setObjectName(QStringLiteral("message"));
-    message_->setPlaceholderText(QStringLiteral("Message"));
     message_->setTabChangesFocus(true);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] { actualiser(); });
-    m->addWidget(message_);
+    m->addWidget(decorationChamp(message_, DecorationChamp(QStringLiteral("Message"))));
     auto *aideMessage = texteAide(QStringLiteral("Arrive tel quel si le client a écrit il y a moins de 24 h. Sinon, "
                                                  "Meta le refuse : passez par un modèle."));
     aideMessage->setObjectName(QStringLiteral("aideMessage"));
@@ -312,9 +314,8 @@ void WriteSheet::choisirModele(std::optional<int> index)
     for (int i = 1; i <= n; ++i) {
         auto *v = new QLineEdit;
         v->setObjectName(QStringLiteral("variable%1").arg(i));
-        v->setPlaceholderText(QStringLiteral("Variable {{%1}}").arg(i));
         v->setMinimumHeight(36);
-        colonneVariables_->addWidget(v);
+        colonneVariables_->addWidget(decorationChamp(v, DecorationChamp(QStringLiteral("Variable {{%1}}").arg(i))));
         variables_.append(v);
     }
     actualiser();

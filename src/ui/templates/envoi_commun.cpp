@@ -3,6 +3,7 @@
 #include "state/auth_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/typo.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -76,9 +77,9 @@ ListeOptions::ListeOptions(QString texteAucun, QString libelle, QWidget *parent)
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(2);
     if (!libelle.isEmpty()) {
+        // The label of the form fields' decoration, so that every field of a sheet reads alike.
         auto *l = new QLabel(libelle);
-        l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                             .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
+        l->setFont(policeDeTaille(l->font(), 13, QFont::DemiBold));
         colonne->addWidget(l);
     }
     combo_ = new QComboBox;
@@ -89,7 +90,7 @@ ListeOptions::ListeOptions(QString texteAucun, QString libelle, QWidget *parent)
     if (!texteAucun_.isEmpty())
         combo_->addItem(texteAucun_);
     else
-        combo_->setPlaceholderText(libelle);
+        combo_->setPlaceholderText(QStringLiteral("Choisir…"));
     colonne->addWidget(combo_);
     connect(combo_, &QComboBox::activated, this, [this] { Q_EMIT change(choix()); });
 }
