@@ -30,32 +30,10 @@ const QString kWa = QStringLiteral("wa");
 const QString kEmail = QStringLiteral("email");
 const QColor kOrange(0xEF, 0x6C, 0x00);
 
-QLabel *aideCampagne(const QString &texte)
-{
-    auto *l = new QLabel(texte);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                         .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
-    return l;
-}
-
 int entierDe(const QVariantMap &m, const QString &cle)
 {
     const QVariant v = m.value(cle);
     return fields::isNumber(v) ? fields::wholePart(v) : 0;
-}
-
-QString texteDeLEchec(const std::exception_ptr &e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const TemplateException &t) {
-        return t.message();
-    } catch (const CallableException &c) {
-        return c.message();
-    } catch (...) {
-        return messageErreur(std::current_exception());
-    }
 }
 
 } // namespace
@@ -80,7 +58,7 @@ void CampaignSheet::construire()
     auto *titre = new QLabel(QStringLiteral("Campagne vers cette liste"));
     titre->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     col->addWidget(titre);
-    auto *audience = aideCampagne(audienceLabel_);
+    auto *audience = texteAide(audienceLabel_);
     audience->setObjectName(QStringLiteral("audience"));
     col->addWidget(audience);
 
@@ -150,7 +128,7 @@ void CampaignSheet::construire()
     modeles_->setObjectName(QStringLiteral("modeleApprouve"));
     connect(modeles_, &ListeOptions::change, this, [this] { choisirModele(modeles_->indexChoisi()); });
     w->addWidget(modeles_);
-    w->addWidget(aideCampagne(QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — une "
+    w->addWidget(texteAide(QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — une "
                                              "campagne en passe toujours par là.")));
     corps_ = boiteCorpsModele(QString());
     w->addWidget(corps_);
@@ -240,23 +218,14 @@ QCoro::Task<void> CampaignSheet::chargerModeles()
     ++chargements_;
     actualiser();
     QPointer<CampaignSheet> self(this);
-    QList<WhatsAppTemplate> liste;
-    std::exception_ptr echec;
-    try {
-        auto lecture = TemplateRepository().list();
-        liste = co_await std::move(lecture);
-    } catch (...) {
-        echec = std::current_exception();
-    }
+    auto lecture = chargerModelesApprouves();
+    const ModelesApprouves lus = co_await std::move(lecture);
     if (!self)
         co_return;
     chargement_ = false;
-    if (echec)
-        texteErreur_ = QStringLiteral("Modèles illisibles : ") + texteDeLEchec(echec);
-    else
-        for (const WhatsAppTemplate &t : liste)
-            if (t.approuve())
-                approuves_.append(t);
+    approuves_ = lus.modeles;
+    if (!lus.erreur.isEmpty())
+        texteErreur_ = lus.erreur;
     QStringList noms;
     for (const WhatsAppTemplate &t : approuves_)
         noms.append(t.name);

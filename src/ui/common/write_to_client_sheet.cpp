@@ -31,15 +31,6 @@ const QString kTag = QStringLiteral("ECRIRE");
 const QString kWa = QStringLiteral("wa");
 const QString kEmail = QStringLiteral("email");
 
-QLabel *texteAide(const QString &texte)
-{
-    auto *l = new QLabel(texte);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                         .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
-    return l;
-}
-
 QLabel *ligneErreur()
 {
     auto *l = new QLabel;
@@ -101,20 +92,6 @@ SheetBuilder constructeurCampagne(QString audience, QList<WriteTarget> targets)
     return [audience = std::move(audience), targets = std::move(targets)](KovraSheet &) -> QWidget * {
         return enveloppe(new CampaignSheet(audience, targets));
     };
-}
-
-// The failure's text as the sheets show it in their red line.
-QString texteEchec(const std::exception_ptr &e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const TemplateException &t) {
-        return t.message();
-    } catch (const CallableException &c) {
-        return c.message();
-    } catch (...) {
-        return messageErreur(std::current_exception());
-    }
 }
 
 } // namespace
@@ -382,24 +359,14 @@ QCoro::Task<void> WriteSheet::chargerModeles()
     ++chargements_;
     actualiser();
     QPointer<WriteSheet> self(this);
-    QList<WhatsAppTemplate> liste;
-    std::exception_ptr echec;
-    try {
-        auto lecture = TemplateRepository().list();
-        liste = co_await std::move(lecture);
-    } catch (...) {
-        echec = std::current_exception();
-    }
+    auto lecture = chargerModelesApprouves();
+    const ModelesApprouves lus = co_await std::move(lecture);
     if (!self)
         co_return;
     chargement_ = false;
-    if (echec) {
-        texteErreur_ = QStringLiteral("Modèles illisibles : ") + texteEchec(echec);
-    } else {
-        for (const WhatsAppTemplate &t : liste)
-            if (t.approuve())
-                approuves_.append(t);
-    }
+    approuves_ = lus.modeles;
+    if (!lus.erreur.isEmpty())
+        texteErreur_ = lus.erreur;
     QStringList noms;
     for (const WhatsAppTemplate &t : approuves_)
         noms.append(t.name);
@@ -457,7 +424,7 @@ QCoro::Task<void> WriteSheet::envoyer()
     if (!self)
         co_return;
     if (echec) {
-        texteErreur_ = texteEchec(echec);
+        texteErreur_ = texteDeLEchec(echec);
         envoi_ = false;
         actualiser();
         co_return;

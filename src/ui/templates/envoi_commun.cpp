@@ -1,8 +1,10 @@
 #include "ui/templates/envoi_commun.h"
 
+#include "data/template_repository.h"
 #include "state/auth_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/dialogue_erreur.h"
 #include "ui/common/typo.h"
 
 #include <QButtonGroup>
@@ -152,6 +154,46 @@ QLabel *boiteCorpsModele(const QString &corps)
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
                          .arg(fond.name(QColor::HexArgb), KovraTheme::css(c.onSurface)));
     return l;
+}
+
+QLabel *texteAide(const QString &texte)
+{
+    auto *l = new QLabel(texte);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
+                         .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
+    return l;
+}
+
+QString texteDeLEchec(const std::exception_ptr &echec)
+{
+    try {
+        std::rethrow_exception(echec);
+    } catch (const TemplateException &t) {
+        return t.message();
+    } catch (const CallableException &c) {
+        return c.message();
+    } catch (...) {
+        return messageErreur(std::current_exception());
+    }
+}
+
+QCoro::Task<ModelesApprouves> chargerModelesApprouves()
+{
+    ModelesApprouves out;
+    std::exception_ptr echec;
+    try {
+        auto lecture = TemplateRepository().list();
+        const QList<WhatsAppTemplate> liste = co_await std::move(lecture);
+        for (const WhatsAppTemplate &t : liste)
+            if (t.approuve())
+                out.modeles.append(t);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        out.erreur = QStringLiteral("Modèles illisibles : ") + texteDeLEchec(echec);
+    co_return out;
 }
 
 std::optional<QString> nomDeLExpediteur()

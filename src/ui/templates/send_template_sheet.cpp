@@ -75,15 +75,6 @@ QCoro::Task<std::optional<QDateTime>> choisirMomentSysteme(QWidget *contexte, QD
     co_return *choix;
 }
 
-QLabel *aide(const QString &texte)
-{
-    auto *l = new QLabel(texte);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                         .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
-    return l;
-}
-
 QLabel *intertitre(const QString &texte)
 {
     auto *l = new QLabel(texte);
@@ -182,7 +173,7 @@ void SendTemplateSheet::construire()
         async::fireAndForget(actualiserCibles(), kTag);
     });
     k->addWidget(succursales_);
-    aucuneSuccursale_ = aide(QStringLiteral("Aucune succursale définie — Réglages → Succursales."));
+    aucuneSuccursale_ = texteAide(QStringLiteral("Aucune succursale définie — Réglages → Succursales."));
     aucuneSuccursale_->setObjectName(QStringLiteral("aucuneSuccursale"));
     k->addWidget(aucuneSuccursale_);
     ageMin_ = champ(QStringLiteral("ageMin"), QString());
@@ -193,7 +184,7 @@ void SendTemplateSheet::construire()
     }
     k->addWidget(new ChampsCote(decorationChamp(ageMin_, DecorationChamp(QStringLiteral("Depuis ≥ (jours)"))),
                                 decorationChamp(ageMax_, DecorationChamp(QStringLiteral("Jusqu'à ≤ (jours)"))), 1, 300));
-    k->addWidget(aide(QStringLiteral("Contacts arrivés depuis au moins / au plus N jours, comptés depuis leur "
+    k->addWidget(texteAide(QStringLiteral("Contacts arrivés depuis au moins / au plus N jours, comptés depuis leur "
                                      "enregistrement dans Kovra. Laissez vide pour ne pas filtrer.")));
     boutonApercu_ = new QPushButton(Icones::icone(QStringLiteral("visibility")),
                                     QStringLiteral("Aperçu des destinataires"));
@@ -244,7 +235,7 @@ void SendTemplateSheet::construire()
     compte_->setWordWrap(true);
     compte_->setStyleSheet(QStringLiteral("font-weight: 600;"));
     b->addWidget(compte_);
-    detail_ = aide(QString());
+    detail_ = texteAide(QString());
     detail_->setObjectName(QStringLiteral("texteDetail"));
     b->addWidget(detail_);
     col->addWidget(boite);
@@ -254,7 +245,7 @@ void SendTemplateSheet::construire()
     auto *a = new QVBoxLayout(blocApercu_);
     a->setContentsMargins(0, 0, 0, 0);
     a->addWidget(intertitre(QStringLiteral("Aperçu")));
-    noteApercu_ = aide(QString());
+    noteApercu_ = texteAide(QString());
     noteApercu_->setObjectName(QStringLiteral("noteApercu"));
     a->addWidget(noteApercu_);
     lignes_ = new QListWidget;
