@@ -5,6 +5,7 @@
 #include "data/template_repository.h"
 #include "models/number_fields.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/decoration_champ.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
 #include "ui/common/kovra_sheet.h"
@@ -29,32 +30,10 @@ const QString kWa = QStringLiteral("wa");
 const QString kEmail = QStringLiteral("email");
 const QColor kOrange(0xEF, 0x6C, 0x00);
 
-QLabel *aideCampagne(const QString &texte)
-{
-    auto *l = new QLabel(texte);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                         .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
-    return l;
-}
-
 int entierDe(const QVariantMap &m, const QString &cle)
 {
     const QVariant v = m.value(cle);
     return fields::isNumber(v) ? fields::wholePart(v) : 0;
-}
-
-QString texteDeLEchec(const std::exception_ptr &e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const TemplateException &t) {
-        return t.message();
-    } catch (const CallableException &c) {
-        return c.message();
-    } catch (...) {
-        return messageErreur(std::current_exception());
-    }
 }
 
 } // namespace
@@ -79,7 +58,7 @@ void CampaignSheet::construire()
     auto *titre = new QLabel(QStringLiteral("Campagne vers cette liste"));
     titre->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     col->addWidget(titre);
-    auto *audience = aideCampagne(audienceLabel_);
+    auto *audience = texteAide(audienceLabel_);
     audience->setObjectName(QStringLiteral("audience"));
     col->addWidget(audience);
 
@@ -121,20 +100,19 @@ void CampaignSheet::construire()
     e->setSpacing(6);
     objet_ = new QLineEdit;
     objet_->setObjectName(QStringLiteral("objet"));
-    objet_->setPlaceholderText(QStringLiteral("Objet"));
     objet_->setMinimumHeight(36);
     connect(objet_, &QLineEdit::textChanged, this, [this] { actualiser(); });
-    e->addWidget(objet_);
+    e->addWidget(decorationChamp(objet_, DecorationChamp(QStringLiteral("Objet"))));
     message_ = new QPlainTextEdit;
     message_->setObjectName(QStringLiteral("message"));
-    message_->setPlaceholderText(QStringLiteral("Message"));
     message_->setTabChangesFocus(true);
     const int l = message_->fontMetrics().lineSpacing();
     message_->setMinimumHeight(4 * l + 14);
     message_->setMaximumHeight(10 * l + 14);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] { actualiser(); });
-    e->addWidget(message_);
-    e->addWidget(aideCampagne(QStringLiteral("{nom} est remplacé par le nom du contact.")));
+    DecorationChamp decoMessage(QStringLiteral("Message"));
+    decoMessage.aide = QStringLiteral("{nom} est remplacé par le nom du contact.");
+    e->addWidget(decorationChamp(message_, decoMessage));
     f->addWidget(champsEmail_);
 
     champsWa_ = new QWidget;
@@ -150,7 +128,7 @@ void CampaignSheet::construire()
     modeles_->setObjectName(QStringLiteral("modeleApprouve"));
     connect(modeles_, &ListeOptions::change, this, [this] { choisirModele(modeles_->indexChoisi()); });
     w->addWidget(modeles_);
-    w->addWidget(aideCampagne(QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — une "
+    w->addWidget(texteAide(QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — une "
                                              "campagne en passe toujours par là.")));
     corps_ = boiteCorpsModele(QString());
     w->addWidget(corps_);
@@ -240,23 +218,14 @@ QCoro::Task<void> CampaignSheet::chargerModeles()
     ++chargements_;
     actualiser();
     QPointer<CampaignSheet> self(this);
-    QList<WhatsAppTemplate> liste;
-    std::exception_ptr echec;
-    try {
-        auto lecture = TemplateRepository().list();
-        liste = co_await std::move(lecture);
-    } catch (...) {
-        echec = std::current_exception();
-    }
+    auto lecture = chargerModelesApprouves();
+    const ModelesApprouves lus = co_await std::move(lecture);
     if (!self)
         co_return;
     chargement_ = false;
-    if (echec)
-        texteErreur_ = QStringLiteral("Modèles illisibles : ") + texteDeLEchec(echec);
-    else
-        for (const WhatsAppTemplate &t : liste)
-            if (t.approuve())
-                approuves_.append(t);
+    approuves_ = lus.modeles;
+    if (!lus.erreur.isEmpty())
+        texteErreur_ = lus.erreur;
     QStringList noms;
     for (const WhatsAppTemplate &t : approuves_)
         noms.append(t.name);

@@ -6,6 +6,7 @@
 #include "state/tenant_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/decoration_champ.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
 #include "ui/common/kovra_sheet.h"
@@ -29,15 +30,6 @@ namespace {
 const QString kTag = QStringLiteral("ECRIRE");
 const QString kWa = QStringLiteral("wa");
 const QString kEmail = QStringLiteral("email");
-
-QLabel *texteAide(const QString &texte)
-{
-    auto *l = new QLabel(texte);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                         .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
-    return l;
-}
 
 QLabel *ligneErreur()
 {
@@ -81,6 +73,9 @@ QWidget *enveloppe(QWidget *contenu)
     zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     zone->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     zone->setWidget(contenu);
+    // Only as tall as its content (up to the window): a short form does not
+    // open as a full-height panel.
+    zone->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     zone->setMinimumHeight(std::min(contenu->sizeHint().height(), 560));
     return zone;
 }
@@ -97,20 +92,6 @@ SheetBuilder constructeurCampagne(QString audience, QList<WriteTarget> targets)
     return [audience = std::move(audience), targets = std::move(targets)](KovraSheet &) -> QWidget * {
         return enveloppe(new CampaignSheet(audience, targets));
     };
-}
-
-// The failure's text as the sheets show it in their red line.
-QString texteEchec(const std::exception_ptr &e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const TemplateException &t) {
-        return t.message();
-    } catch (const CallableException &c) {
-        return c.message();
-    } catch (...) {
-        return messageErreur(std::current_exception());
-    }
 }
 
 } // namespace
@@ -261,10 +242,9 @@ void WriteSheet::construire()
     e->addWidget(new QLabel(QStringLiteral("À : ") + target_.email));
     objet_ = new QLineEdit;
     objet_->setObjectName(QStringLiteral("objet"));
-    objet_->setPlaceholderText(QStringLiteral("Objet"));
     objet_->setMinimumHeight(36);
     connect(objet_, &QLineEdit::textChanged, this, [this] { actualiser(); });
-    e->addWidget(objet_);
+    e->addWidget(decorationChamp(objet_, DecorationChamp(QStringLiteral("Objet"))));
     f->addWidget(champsEmail_);
 
     blocMessage_ = new QWidget;
@@ -273,10 +253,9 @@ void WriteSheet::construire()
     m->setSpacing(2);
     message_ = new QPlainTextEdit;
     message_->setObjectName(QStringLiteral("message"));
-    message_->setPlaceholderText(QStringLiteral("Message"));
     message_->setTabChangesFocus(true);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] { actualiser(); });
-    m->addWidget(message_);
+    m->addWidget(decorationChamp(message_, DecorationChamp(QStringLiteral("Message"))));
     auto *aideMessage = texteAide(QStringLiteral("Arrive tel quel si le client a écrit il y a moins de 24 h. Sinon, "
                                                  "Meta le refuse : passez par un modèle."));
     aideMessage->setObjectName(QStringLiteral("aideMessage"));
@@ -312,9 +291,8 @@ void WriteSheet::choisirModele(std::optional<int> index)
     for (int i = 1; i <= n; ++i) {
         auto *v = new QLineEdit;
         v->setObjectName(QStringLiteral("variable%1").arg(i));
-        v->setPlaceholderText(QStringLiteral("Variable {{%1}}").arg(i));
         v->setMinimumHeight(36);
-        colonneVariables_->addWidget(v);
+        colonneVariables_->addWidget(decorationChamp(v, DecorationChamp(QStringLiteral("Variable {{%1}}").arg(i))));
         variables_.append(v);
     }
     actualiser();
@@ -381,24 +359,14 @@ QCoro::Task<void> WriteSheet::chargerModeles()
     ++chargements_;
     actualiser();
     QPointer<WriteSheet> self(this);
-    QList<WhatsAppTemplate> liste;
-    std::exception_ptr echec;
-    try {
-        auto lecture = TemplateRepository().list();
-        liste = co_await std::move(lecture);
-    } catch (...) {
-        echec = std::current_exception();
-    }
+    auto lecture = chargerModelesApprouves();
+    const ModelesApprouves lus = co_await std::move(lecture);
     if (!self)
         co_return;
     chargement_ = false;
-    if (echec) {
-        texteErreur_ = QStringLiteral("Modèles illisibles : ") + texteEchec(echec);
-    } else {
-        for (const WhatsAppTemplate &t : liste)
-            if (t.approuve())
-                approuves_.append(t);
-    }
+    approuves_ = lus.modeles;
+    if (!lus.erreur.isEmpty())
+        texteErreur_ = lus.erreur;
     QStringList noms;
     for (const WhatsAppTemplate &t : approuves_)
         noms.append(t.name);
@@ -456,7 +424,7 @@ QCoro::Task<void> WriteSheet::envoyer()
     if (!self)
         co_return;
     if (echec) {
-        texteErreur_ = texteEchec(echec);
+        texteErreur_ = texteDeLEchec(echec);
         envoi_ = false;
         actualiser();
         co_return;

@@ -1,8 +1,11 @@
 #include "ui/templates/envoi_commun.h"
 
+#include "data/template_repository.h"
 #include "state/auth_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/dialogue_erreur.h"
+#include "ui/common/typo.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -76,9 +79,9 @@ ListeOptions::ListeOptions(QString texteAucun, QString libelle, QWidget *parent)
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(2);
     if (!libelle.isEmpty()) {
+        // The label of the form fields' decoration, so that every field of a sheet reads alike.
         auto *l = new QLabel(libelle);
-        l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                             .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
+        l->setFont(policeDeTaille(l->font(), 13, QFont::DemiBold));
         colonne->addWidget(l);
     }
     combo_ = new QComboBox;
@@ -89,7 +92,7 @@ ListeOptions::ListeOptions(QString texteAucun, QString libelle, QWidget *parent)
     if (!texteAucun_.isEmpty())
         combo_->addItem(texteAucun_);
     else
-        combo_->setPlaceholderText(libelle);
+        combo_->setPlaceholderText(QStringLiteral("Choisir…"));
     colonne->addWidget(combo_);
     connect(combo_, &QComboBox::activated, this, [this] { Q_EMIT change(choix()); });
 }
@@ -151,6 +154,46 @@ QLabel *boiteCorpsModele(const QString &corps)
     l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
                          .arg(fond.name(QColor::HexArgb), KovraTheme::css(c.onSurface)));
     return l;
+}
+
+QLabel *texteAide(const QString &texte)
+{
+    auto *l = new QLabel(texte);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
+                         .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
+    return l;
+}
+
+QString texteDeLEchec(const std::exception_ptr &echec)
+{
+    try {
+        std::rethrow_exception(echec);
+    } catch (const TemplateException &t) {
+        return t.message();
+    } catch (const CallableException &c) {
+        return c.message();
+    } catch (...) {
+        return messageErreur(std::current_exception());
+    }
+}
+
+QCoro::Task<ModelesApprouves> chargerModelesApprouves()
+{
+    ModelesApprouves out;
+    std::exception_ptr echec;
+    try {
+        auto lecture = TemplateRepository().list();
+        const QList<WhatsAppTemplate> liste = co_await std::move(lecture);
+        for (const WhatsAppTemplate &t : liste)
+            if (t.approuve())
+                out.modeles.append(t);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec)
+        out.erreur = QStringLiteral("Modèles illisibles : ") + texteDeLEchec(echec);
+    co_return out;
 }
 
 std::optional<QString> nomDeLExpediteur()

@@ -3,7 +3,11 @@
 // one client, campaign to a list): the two-segment switch, the drop-down of
 // options whose first entry means "none", the grey box showing a template's
 // body as stored, and the session's sender.
+#include "models/whatsapp_template.h"
+
 #include <QComboBox>
+#include <QCoroTask>
+#include <exception>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -64,6 +68,20 @@ private:
 
 // The body of a template as stored (markers left), in a grey box.
 QLabel *boiteCorpsModele(const QString &corps);
+// A help text under a field: small, in the hint colour, wrapped.
+QLabel *texteAide(const QString &texte);
+
+// The text of a send's failure as the sheets show it (a refusal's own message).
+QString texteDeLEchec(const std::exception_ptr &echec);
+
+// The approved templates of "listTemplates", in order, or the sheets' red
+// line "Modèles illisibles : …" when the list cannot be had.
+struct ModelesApprouves
+{
+    QList<WhatsAppTemplate> modeles;
+    QString erreur;
+};
+QCoro::Task<ModelesApprouves> chargerModelesApprouves();
 
 // The signed-in user's display name, none when nobody is signed in.
 std::optional<QString> nomDeLExpediteur();

@@ -5,6 +5,7 @@
 #include "ui/common/attente_fermeture.h"
 #include "ui/common/champs_cote.h"
 #include "ui/common/contexte_session.h"
+#include "ui/common/decoration_champ.h"
 #include "ui/common/icones.h"
 #include "ui/common/indicateur_progression.h"
 #include "ui/common/kovra_sheet.h"
@@ -72,15 +73,6 @@ QCoro::Task<std::optional<QDateTime>> choisirMomentSysteme(QWidget *contexte, QD
     d->open();
     co_await attendreFermeture(d);
     co_return *choix;
-}
-
-QLabel *aide(const QString &texte)
-{
-    auto *l = new QLabel(texte);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                         .arg(KovraTheme::css(KovraTheme::current().onSurfaceVariant)));
-    return l;
 }
 
 QLabel *intertitre(const QString &texte)
@@ -181,18 +173,18 @@ void SendTemplateSheet::construire()
         async::fireAndForget(actualiserCibles(), kTag);
     });
     k->addWidget(succursales_);
-    aucuneSuccursale_ = aide(QStringLiteral("Aucune succursale définie — Réglages → Succursales."));
+    aucuneSuccursale_ = texteAide(QStringLiteral("Aucune succursale définie — Réglages → Succursales."));
     aucuneSuccursale_->setObjectName(QStringLiteral("aucuneSuccursale"));
     k->addWidget(aucuneSuccursale_);
-    ageMin_ = champ(QStringLiteral("ageMin"), QStringLiteral("Depuis ≥ (jours)"));
-    ageMax_ = champ(QStringLiteral("ageMax"), QStringLiteral("Jusqu'à ≤ (jours)"));
+    ageMin_ = champ(QStringLiteral("ageMin"), QString());
+    ageMax_ = champ(QStringLiteral("ageMax"), QString());
     for (QLineEdit *a : {ageMin_, ageMax_}) {
         a->setInputMethodHints(Qt::ImhDigitsOnly);
-        a->setToolTip(a->placeholderText());
         connect(a, &QLineEdit::textEdited, this, [this] { surAge(); });
     }
-    k->addWidget(new ChampsCote(ageMin_, ageMax_, 1, 300));
-    k->addWidget(aide(QStringLiteral("Contacts arrivés depuis au moins / au plus N jours, comptés depuis leur "
+    k->addWidget(new ChampsCote(decorationChamp(ageMin_, DecorationChamp(QStringLiteral("Depuis ≥ (jours)"))),
+                                decorationChamp(ageMax_, DecorationChamp(QStringLiteral("Jusqu'à ≤ (jours)"))), 1, 300));
+    k->addWidget(texteAide(QStringLiteral("Contacts arrivés depuis au moins / au plus N jours, comptés depuis leur "
                                      "enregistrement dans Kovra. Laissez vide pour ne pas filtrer.")));
     boutonApercu_ = new QPushButton(Icones::icone(QStringLiteral("visibility")),
                                     QStringLiteral("Aperçu des destinataires"));
@@ -221,9 +213,9 @@ void SendTemplateSheet::construire()
     if (modele_.variableCount >= 1) {
         col->addWidget(intertitre(QStringLiteral("Variables du modèle")));
         for (int i = 1; i <= modele_.variableCount; ++i) {
-            QLineEdit *v = champ(QStringLiteral("variable%1").arg(i), QStringLiteral("Variable {{%1}}").arg(i));
+            QLineEdit *v = champ(QStringLiteral("variable%1").arg(i), QString());
             variables_.append(v);
-            col->addWidget(v);
+            col->addWidget(decorationChamp(v, DecorationChamp(QStringLiteral("Variable {{%1}}").arg(i))));
         }
     }
 
@@ -243,7 +235,7 @@ void SendTemplateSheet::construire()
     compte_->setWordWrap(true);
     compte_->setStyleSheet(QStringLiteral("font-weight: 600;"));
     b->addWidget(compte_);
-    detail_ = aide(QString());
+    detail_ = texteAide(QString());
     detail_->setObjectName(QStringLiteral("texteDetail"));
     b->addWidget(detail_);
     col->addWidget(boite);
@@ -253,7 +245,7 @@ void SendTemplateSheet::construire()
     auto *a = new QVBoxLayout(blocApercu_);
     a->setContentsMargins(0, 0, 0, 0);
     a->addWidget(intertitre(QStringLiteral("Aperçu")));
-    noteApercu_ = aide(QString());
+    noteApercu_ = texteAide(QString());
     noteApercu_->setObjectName(QStringLiteral("noteApercu"));
     a->addWidget(noteApercu_);
     lignes_ = new QListWidget;
@@ -293,14 +285,13 @@ void SendTemplateSheet::construire()
     auto *l = new QVBoxLayout(blocLot_);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
-    auto *libelleLot = new QLabel(QStringLiteral("Nombre à envoyer par lot"));
-    l->addWidget(libelleLot);
     lot_ = champ(QStringLiteral("tailleLot"), QString());
     lot_->setText(QStringLiteral("300"));
     lot_->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(lot_, &QLineEdit::textChanged, this, [this] { actualiser(); });
-    l->addWidget(lot_);
-    l->addWidget(aide(QStringLiteral("Entre 1 et 500 (300 par défaut).")));
+    DecorationChamp decoLot(QStringLiteral("Nombre à envoyer par lot"));
+    decoLot.aide = QStringLiteral("Entre 1 et 500 (300 par défaut).");
+    l->addWidget(decorationChamp(lot_, decoLot));
     progression_ = new QLabel;
     progression_->setObjectName(QStringLiteral("progressionLot"));
     progression_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(KovraTheme::css(BarreMessage::kVertSucces)));
