@@ -74,7 +74,8 @@ GraphiqueJournalier::GraphiqueJournalier(QList<SerieJournaliere> series, QWidget
     chart_->legend()->hide();
     chart_->setBackgroundVisible(false);
     chart_->setPlotAreaBackgroundVisible(false);
-    chart_->setMargins(QMargins(0, 4, 4, 0));
+    // Room on the right for the last date, centred on the last point.
+    chart_->setMargins(QMargins(0, 4, 18, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     chart_->setAnimationOptions(QChart::NoAnimation);
     vue_ = new QChartView(chart_);
