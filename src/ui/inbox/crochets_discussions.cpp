@@ -58,7 +58,7 @@ CrochetsDiscussions CrochetsDiscussions::parDefaut()
     c.repertoireClients = [](QWidget *contexte, QString, QString titre, bool, OuvrirConversation) {
         pousser(contexte, new EcranAVenir(titre, QStringLiteral("Fiche client et répertoire des contacts"), true));
     };
-    c.envoyerModele = envoyerModeleMinimal;
+    c.envoyerModele = ouvrirFeuilleEnvoiModele;
     return c;
 }
 

@@ -2,13 +2,8 @@
 // The first step of sending an approved WhatsApp template from the inbox:
 // a sheet listing the workspace's approved templates ("listTemplates"; a
 // failure reads as an empty list) and, once one is picked, the sending
-// sheet of CrochetsDiscussions::envoyerModele with the inbox's stage filter
-// as its initial audience.
-//
-// envoyerModeleMinimal is that sending sheet's stand-in until the
-// templates module brings its own: the template's text, one field per body
-// variable, the audience (the stage, or every contact), and one batch of
-// "broadcastTemplate" per press, continuing the same campaign.
+// sheet of CrochetsDiscussions::envoyerModele (SendTemplateSheet) with the
+// inbox's stage filter as its initial stage.
 #include "models/whatsapp_template.h"
 #include "ui/inbox/crochets_discussions.h"
 
@@ -34,12 +29,9 @@ public:
     static void setChargeur(Chargeur chargeur);
 };
 
-// One batch of a template campaign: the payload of "broadcastTemplate".
-QVariantMap chargeDiffusion(const ModeleAEnvoyer &modele, const QStringList &valeurs,
-                            const std::optional<QString> &etape, const QString &auteur,
-                            const std::optional<QString> &campagne);
-
-QCoro::Task<void> envoyerModeleMinimal(QPointer<QWidget> contexte, ModeleAEnvoyer modele, QString tenantId,
-                                       std::optional<QString> etapeInitiale);
+// The template sending sheet (SendTemplateSheet) for a picked template: the
+// default of CrochetsDiscussions::envoyerModele.
+QCoro::Task<void> ouvrirFeuilleEnvoiModele(QPointer<QWidget> contexte, ModeleAEnvoyer modele, QString tenantId,
+                                           std::optional<QString> etapeInitiale);
 
 } // namespace kovra

@@ -214,7 +214,7 @@ TEST_F(MessageSearchScreenTest, TheServersRefusalIsShownAsItsMessage)
 
 // ------------------------------------------------------------ Templates
 
-TEST(SendTemplatePickerRules, OnlyApprovedTemplatesAndTheirPayload)
+TEST(SendTemplatePickerRules, OnlyApprovedTemplatesWithTheirTexts)
 {
     const auto modele = [](const char *nom, const char *statut, QVariantList composants) {
         return WhatsAppTemplate::fromMap({{QStringLiteral("name"), QString::fromUtf8(nom)},
@@ -232,15 +232,6 @@ TEST(SendTemplatePickerRules, OnlyApprovedTemplatesAndTheirPayload)
     EXPECT_EQ(gardes.at(0).variableCount, 2);
     EXPECT_EQ(gardes.at(1).bodyText, QString());
     EXPECT_EQ(gardes.at(1).variableCount, 0);
-
-    const QVariantMap charge = chargeDiffusion(gardes.at(0), {QStringLiteral("Awa"), QStringLiteral("colis")},
-                                               QStringLiteral("Devis"), QStringLiteral("Paul"), std::nullopt);
-    EXPECT_EQ(charge.value(QStringLiteral("renderedBody")).toString(), QStringLiteral("Bonjour Awa, votre colis est prêt."));
-    EXPECT_EQ(charge.value(QStringLiteral("stages")).toStringList(), QStringList{QStringLiteral("Devis")});
-    EXPECT_EQ(charge.value(QStringLiteral("batchSize")).toInt(), 300);
-    EXPECT_FALSE(charge.contains(QStringLiteral("campaignId")));
-    const QVariantMap suite = chargeDiffusion(gardes.at(1), {}, std::nullopt, QString(), QStringLiteral("camp-1"));
-    EXPECT_EQ(suite.keys(), (QStringList{"batchSize", "campaignId", "templateLang", "templateName"}));
 }
 
 class TemplatePickerTest : public InboxFixture
