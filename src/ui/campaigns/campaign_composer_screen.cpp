@@ -12,6 +12,7 @@
 #include "state/tenant_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/aide_ecran.h"
+#include "ui/templates/audience_preview_dialog.h"
 #include "ui/common/champs_cote.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/decoration_champ.h"
@@ -928,6 +929,12 @@ void CampaignComposerScreen::ouvrirApercu()
 {
     if (!aUneAudience())
         return;
+    const QStringList etapes = etapesChoisies();
+    async::fireAndForget(AudiencePreviewDialog::show(this, tousContacts_, canal_, succursaleChoisie_, jours(ageMax_->text()),
+                                                     jours(ageMin_->text()),
+                                                     tousContacts_ || etapes.isEmpty() ? std::nullopt
+                                                                                       : std::optional<QStringList>(etapes)),
+                         kTag);
 }
 
 void CampaignComposerScreen::fermer()
