@@ -369,10 +369,10 @@ struct TachesComposer
                 const QVariantMap m = co_await std::move(appel);
                 const QString record = QStringLiteral("sendEmailCampaign");
                 Reponse x;
-                x.envoyes = campaign_fields::strictInt(m, QStringLiteral("sent"), record);
-                x.sansEmail = campaign_fields::strictInt(m, QStringLiteral("noEmail"), record);
-                x.echecs = campaign_fields::strictInt(m, QStringLiteral("failed"), record);
-                x.restants = campaign_fields::strictInt(m, QStringLiteral("remaining"), record);
+                x.envoyes = analytics_fields::integer(m, QStringLiteral("sent"), record);
+                x.sansEmail = analytics_fields::integer(m, QStringLiteral("noEmail"), record);
+                x.echecs = analytics_fields::integer(m, QStringLiteral("failed"), record);
+                x.restants = analytics_fields::integer(m, QStringLiteral("remaining"), record);
                 const QVariant id = m.value(QStringLiteral("id"));
                 if (!fields::isNull(id) && !campaign_fields::text(m, QStringLiteral("id")).isEmpty())
                     x.campagne = campaign_fields::text(m, QStringLiteral("id"));
