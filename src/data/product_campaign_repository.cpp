@@ -4,6 +4,7 @@
 #include "data/resilient_reads.h"
 #include "models/map_fields.h"
 #include "models/number_fields.h"
+#include "models/template_analytics.h"
 #include "platform/backend/backend_services.h"
 #include "platform/backend/firestore.h"
 
@@ -16,16 +17,6 @@ using namespace backend;
 namespace {
 
 const QString kRecord = QStringLiteral("ProductBuyer");
-
-int nombre(const QVariantMap &m, const QString &cle, const QString &record)
-{
-    const QVariant v = m.value(cle);
-    if (fields::isNull(v))
-        return 0;
-    if (!fields::isNumber(v))
-        throw RecordTypeError(record, cle, QStringLiteral("un nombre"));
-    return fields::wholePart(v);
-}
 
 // Committed on the device at once; waits for the server at most as long as
 // any local write does (offline, the batch stands and goes up later).
@@ -101,8 +92,8 @@ QCoro::Task<ResultatEmails> ProductCampaignRepository::sendEmail(QStringList con
                                                                       {QStringLiteral("conversationIds"), conversationIds}});
     const QVariantMap reponse = co_await std::move(appel);
     const QString record = QStringLiteral("ResultatEmails");
-    co_return ResultatEmails{nombre(reponse, QStringLiteral("sent"), record),
-                             nombre(reponse, QStringLiteral("skipped"), record)};
+    co_return ResultatEmails{analytics_fields::integer(reponse, QStringLiteral("sent"), record),
+                             analytics_fields::integer(reponse, QStringLiteral("skipped"), record)};
 }
 
 QVariantMap ProductCampaignRepository::messageDocument(const QString &conversationId, const QString &message,

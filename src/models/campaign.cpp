@@ -10,16 +10,6 @@ namespace kovra {
 
 namespace campaign_fields {
 
-int strictInt(const QVariantMap &m, const QString &key, const QString &record)
-{
-    const QVariant v = m.value(key);
-    if (fields::isNull(v))
-        return 0;
-    if (!fields::isNumber(v))
-        throw RecordTypeError(record, key, QStringLiteral("un nombre"));
-    return fields::wholePart(v);
-}
-
 QString text(const QVariantMap &m, const QString &key)
 {
     const QVariant v = m.value(key);
@@ -43,6 +33,7 @@ std::optional<QDateTime> date(const QVariant &v)
 } // namespace campaign_fields
 
 using namespace campaign_fields;
+using analytics_fields::integer;
 
 namespace {
 
@@ -85,7 +76,7 @@ Campaign Campaign::fromMap(const QString &id, const QVariantMap &m)
     if (fields::isMap(emojis)) {
         const QVariantMap em = emojis.toMap();
         for (auto it = em.cbegin(); it != em.cend(); ++it) {
-            const int n = strictInt(em, it.key(), QStringLiteral("Campaign.reactionEmojis"));
+            const int n = integer(em, it.key(), QStringLiteral("Campaign.reactionEmojis"));
             if (n > 0)
                 c.reactionEmojis.insert(it.key(), n);
         }
@@ -99,7 +90,7 @@ Campaign Campaign::fromMap(const QString &id, const QVariantMap &m)
     c.subject = text(m, QStringLiteral("subject"));
     c.audience = text(m, QStringLiteral("audience"));
     c.city = text(m, QStringLiteral("city"));
-    const auto n = [&m](const char *key) { return strictInt(m, QString::fromLatin1(key), kCampaign); };
+    const auto n = [&m](const char *key) { return integer(m, QString::fromLatin1(key), kCampaign); };
     c.recipients = n("recipients");
     c.sent = n("sent");
     c.delivered = n("delivered");
@@ -128,8 +119,8 @@ CampaignMeta CampaignMeta::fromMap(const QVariantMap &m)
 {
     const QString record = QStringLiteral("CampaignMeta");
     CampaignMeta meta;
-    meta.sent = strictInt(m, QStringLiteral("sent"), record);
-    meta.clicked = strictInt(m, QStringLiteral("clicked"), record);
+    meta.sent = integer(m, QStringLiteral("sent"), record);
+    meta.clicked = integer(m, QStringLiteral("clicked"), record);
     const QVariant series = m.value(QStringLiteral("series"));
     if (fields::isList(series))
         for (const QVariant &e : series.toList())

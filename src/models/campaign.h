@@ -106,8 +106,6 @@ struct CampaignStats
 namespace campaign_fields {
 // The reading rules of the campaign records, shared with the screens that
 // read a server function's answer the same way.
-// Absent or null: 0; a number: its whole part; anything else: RecordTypeError.
-int strictInt(const QVariantMap &m, const QString &key, const QString &record);
 // The text form, empty when absent or null.
 QString text(const QVariantMap &m, const QString &key);
 // A database time as it is; a number as seconds since 1970 (UTC); else none.

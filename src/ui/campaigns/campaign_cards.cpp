@@ -93,12 +93,18 @@ QRect DelegueCampagne::rectCarte(const QRect &rangee)
     const int marge = rangee.width() < 480 ? kMargeXEtroite : kMargeX;
     const int largeur = qMin(kLargeurMax, rangee.width() - 2 * marge);
     const int gauche = rangee.left() + qMax(marge, (rangee.width() - largeur) / 2);
-    return QRect(gauche, rangee.top() + kEcart / 2, largeur, kHauteur);
+    return QRect(gauche, rangee.top() + kEcart / 2, largeur, qMax(0, rangee.height() - kEcart));
 }
 
-QSize DelegueCampagne::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize DelegueCampagne::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QSize(option.rect.width(), kHauteur + kEcart);
+    const auto *m = qobject_cast<const ModeleCampagnes *>(index.model());
+    bool basDeCarte = true;
+    if (m && index.row() < m->campagnes().size()) {
+        const TexteCarteCampagne t = texteCarte(m->campagnes().at(index.row()));
+        basDeCarte = !t.lecture.isEmpty() || !t.restants.isEmpty();
+    }
+    return QSize(option.rect.width(), (basDeCarte ? kHauteur : kHauteurCourte) + kEcart);
 }
 
 void DelegueCampagne::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -177,10 +183,12 @@ void DelegueCampagne::paint(QPainter *p, const QStyleOptionViewItem &option, con
         xRestants = pastille.left() - 12;
     }
     if (!t.lecture.isEmpty()) {
+        p->setPen(Qt::NoPen);
         p->setFont(petite);
         p->setPen(th.onSurfaceVariant);
         const int wl = mp.horizontalAdvance(t.lecture) + 4;
         p->drawText(QRect(x, yBas, wl, 22), Qt::AlignLeft | Qt::AlignVCenter, t.lecture);
+        p->setPen(Qt::NoPen);
         const int debutBarre = x + wl + 8;
         const int finBarre = qMin(xRestants, debutBarre + 220);
         if (finBarre - debutBarre > 24) {
@@ -205,7 +213,7 @@ ListeCampagnes::ListeCampagnes(QWidget *parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setUniformItemSizes(true);
+    setUniformItemSizes(false);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setCursor(Qt::PointingHandCursor);

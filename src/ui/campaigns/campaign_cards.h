@@ -49,6 +49,8 @@ class DelegueCampagne : public QStyledItemDelegate
 public:
     static constexpr int kLargeurMax = 760;
     static constexpr int kHauteur = 128;
+    // Without a read rate or recipients left, the last line is left out.
+    static constexpr int kHauteurCourte = 100;
     static constexpr int kEcart = 10;
 
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -71,6 +73,8 @@ public:
     void remplacer(QList<Campaign> campagnes);
     // The card of a row in the viewport (tests).
     QRect rectDe(int row) const;
+    // Room left under the last card (a floating button over the list).
+    void setMargeBas(int pixels) { setViewportMargins(0, 0, 0, pixels); }
 
 Q_SIGNALS:
     void campagneTouchee(const Campaign &campagne);

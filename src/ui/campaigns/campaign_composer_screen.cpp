@@ -12,6 +12,7 @@
 #include "state/tenant_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/aide_ecran.h"
+#include "ui/templates/audience_preview_dialog.h"
 #include "ui/common/champs_cote.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/decoration_champ.h"
@@ -121,9 +122,32 @@ QLabel *note(const QString &t, bool indice = true)
     QFont f = l->font();
     f.setPixelSize(13);
     l->setFont(f);
-    if (indice)
+    if (indice) {
+        // The hint colour of the theme; the role's own size (14 px) is not this text's.
         l->setProperty("kovraRole", QStringLiteral("emptyText"));
+        l->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(13));
+    }
     return l;
+}
+
+// A drop-down under its label: the shared field box does not draw lists.
+QWidget *champListe(const QString &libelle, QComboBox *liste)
+{
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    if (!libelle.isEmpty()) {
+        auto *l = new QLabel(libelle);
+        QFont f = l->font();
+        f.setPixelSize(13);
+        f.setWeight(QFont::DemiBold);
+        l->setFont(f);
+        v->addWidget(l);
+    }
+    liste->setMinimumHeight(38);
+    v->addWidget(liste);
+    return w;
 }
 
 QLabel *intertitre(const QString &t)
@@ -345,10 +369,10 @@ struct TachesComposer
                 const QVariantMap m = co_await std::move(appel);
                 const QString record = QStringLiteral("sendEmailCampaign");
                 Reponse x;
-                x.envoyes = campaign_fields::strictInt(m, QStringLiteral("sent"), record);
-                x.sansEmail = campaign_fields::strictInt(m, QStringLiteral("noEmail"), record);
-                x.echecs = campaign_fields::strictInt(m, QStringLiteral("failed"), record);
-                x.restants = campaign_fields::strictInt(m, QStringLiteral("remaining"), record);
+                x.envoyes = analytics_fields::integer(m, QStringLiteral("sent"), record);
+                x.sansEmail = analytics_fields::integer(m, QStringLiteral("noEmail"), record);
+                x.echecs = analytics_fields::integer(m, QStringLiteral("failed"), record);
+                x.restants = analytics_fields::integer(m, QStringLiteral("remaining"), record);
                 const QVariant id = m.value(QStringLiteral("id"));
                 if (!fields::isNull(id) && !campaign_fields::text(m, QStringLiteral("id")).isEmpty())
                     x.campagne = campaign_fields::text(m, QStringLiteral("id"));
@@ -504,6 +528,10 @@ void CampaignComposerScreen::construire()
                                         " font-weight: 600; }")
                              .arg(KovraTheme::css(t.outline), KovraTheme::css(t.onSurface), QString::fromLatin1(coins),
                                   KovraTheme::css(KovraTheme::kDefaultBrand)));
+        // Room for the bold text of the chosen channel.
+        QFont gras = b->font();
+        gras.setWeight(QFont::DemiBold);
+        b->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(texte) + 36 + 24);
         groupeCanal_->addButton(b);
         hc->addWidget(b);
         return b;
@@ -535,6 +563,7 @@ void CampaignComposerScreen::construire()
     ze->addWidget(intertitre(QStringLiteral("Par étape de vente")));
     auto *pucesZone = new QWidget;
     puces_ = new FluxPuces(pucesZone);
+    puces_->setContentsMargins(0, 0, 0, 0);
     ze->addWidget(pucesZone);
     zoneSuccursale_ = new QWidget;
     auto *zs = new QVBoxLayout(zoneSuccursale_);
@@ -546,7 +575,7 @@ void CampaignComposerScreen::construire()
     connect(succursale_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         choisirSuccursale(i <= 0 ? std::nullopt : std::optional<QString>(succursale_->itemText(i)));
     });
-    zs->addWidget(succursale_);
+    zs->addWidget(champListe(QString(), succursale_));
     noteSuccursale_ = note(QStringLiteral("Aucune succursale définie — Réglages → Succursales."));
     noteSuccursale_->setObjectName(QStringLiteral("noteSuccursale"));
     ageMin_ = new QLineEdit;
@@ -587,7 +616,7 @@ void CampaignComposerScreen::construire()
     zm->setSpacing(14);
     expediteur_ = new QComboBox;
     expediteur_->setObjectName(QStringLiteral("choixExpediteur"));
-    zoneExpediteur_ = decorationChamp(expediteur_, DecorationChamp(QStringLiteral("Envoyer depuis")));
+    zoneExpediteur_ = champListe(QStringLiteral("Envoyer depuis"), expediteur_);
     zm->addWidget(zoneExpediteur_);
     sujet_ = new QLineEdit(entrees_.sujet.value_or(QString()));
     sujet_->setObjectName(QStringLiteral("champObjet"));
@@ -613,7 +642,7 @@ void CampaignComposerScreen::construire()
     modele_->setObjectName(QStringLiteral("choixModele"));
     modele_->setPlaceholderText(QStringLiteral("Choisissez un modèle"));
     connect(modele_, qOverload<int>(&QComboBox::activated), this, &CampaignComposerScreen::choisirModele);
-    zcm->addWidget(decorationChamp(modele_, DecorationChamp(QStringLiteral("Modèle approuvé"))));
+    zcm->addWidget(champListe(QStringLiteral("Modèle approuvé"), modele_));
     corpsModele_ = note(QString(), false);
     corpsModele_->setObjectName(QStringLiteral("corpsModele"));
     corpsModele_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -668,11 +697,12 @@ void CampaignComposerScreen::construire()
     lot_ = new QLineEdit(QStringLiteral("300"));
     lot_->setObjectName(QStringLiteral("champLot"));
     lot_->setInputMethodHints(Qt::ImhDigitsOnly);
-    lot_->setMaximumWidth(220);
+
     connect(lot_, &QLineEdit::textChanged, this, [this] { actualiser(); });
     DecorationChamp dl(QStringLiteral("Nombre à envoyer par lot"));
     dl.aide = QStringLiteral("Entre 1 et 500 (300 par défaut).");
     zoneLot_ = decorationChamp(lot_, dl);
+    zoneLot_->setMaximumWidth(320);
     progression_ = note(QString(), false);
     progression_->setObjectName(QStringLiteral("progressionLots"));
     progression_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(kVert.name()));
@@ -899,6 +929,12 @@ void CampaignComposerScreen::ouvrirApercu()
 {
     if (!aUneAudience())
         return;
+    const QStringList etapes = etapesChoisies();
+    async::fireAndForget(AudiencePreviewDialog::show(this, tousContacts_, canal_, succursaleChoisie_, jours(ageMax_->text()),
+                                                     jours(ageMin_->text()),
+                                                     tousContacts_ || etapes.isEmpty() ? std::nullopt
+                                                                                       : std::optional<QStringList>(etapes)),
+                         kTag);
 }
 
 void CampaignComposerScreen::fermer()

@@ -100,8 +100,11 @@ QLabel *libelle(const QString &texte, int pixels = 14, QFont::Weight poids = QFo
     l->setWordWrap(true);
     l->setFont(police(l->font(), pixels, poids));
     l->setTextFormat(Qt::PlainText);
-    if (indice)
+    if (indice) {
+        // The hint colour of the theme; the role's own size (14 px) is not this text's.
         l->setProperty("kovraRole", QStringLiteral("emptyText"));
+        l->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(pixels));
+    }
     return l;
 }
 
@@ -598,8 +601,9 @@ QWidget *CampaignDetailScreen::taux(const Campaign &c)
             for (int i = 0; i < qMin(12, int(emojis.size())); ++i) {
                 auto *puce = new QLabel(QStringLiteral("%1 %2").arg(emojis[i].first).arg(emojis[i].second));
                 puce->setObjectName(QStringLiteral("puceEmoji"));
-                puce->setStyleSheet(QStringLiteral("QLabel { border-radius: 12px; padding: 3px 10px; background: %1; }")
-                                        .arg(KovraTheme::css(t.inputFill)));
+                puce->setStyleSheet(QStringLiteral("QLabel { border-radius: 12px; padding: 3px 10px; background: %1;"
+                                                   " border: 1px solid %2; }")
+                                        .arg(KovraTheme::css(t.inputFill), KovraTheme::css(t.divider)));
                 flux->addWidget(puce);
             }
             l->addWidget(zone);
@@ -748,6 +752,10 @@ QWidget *CampaignDetailScreen::echecs(const Campaign &c)
         ligne->setProperty("destinataire", f.recipient);
         ligne->setCursor(Qt::PointingHandCursor);
         ligne->setFlat(true);
+        // A long reason wraps: the row takes the height of its texts.
+        QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        politique.setHeightForWidth(true);
+        ligne->setSizePolicy(politique);
         ligne->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"
                                             " QPushButton:hover { background: %1; }")
                                  .arg(KovraTheme::css(t.inputFill)));

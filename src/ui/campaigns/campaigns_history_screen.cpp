@@ -76,6 +76,8 @@ CampaignsHistoryScreen::CampaignsHistoryScreen(std::optional<bool> retour, QPush
     if (bouton) {
         bouton_ = bouton;
         bouton_->setParent(corps_);
+        // The last card can scroll above the floating button.
+        liste_->setMargeBas(76);
         bouton_->raise();
         bouton_->show();
     }

@@ -49,8 +49,11 @@ QLabel *texte(const QString &t, int pixels = 13, bool indice = true)
     QFont f = l->font();
     f.setPixelSize(pixels);
     l->setFont(f);
-    if (indice)
+    if (indice) {
+        // The hint colour of the theme; the role's own size (14 px) is not this text's.
         l->setProperty("kovraRole", QStringLiteral("emptyText"));
+        l->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; }").arg(pixels));
+    }
     return l;
 }
 
@@ -81,7 +84,10 @@ QPushButton *rangeeAction(const QString &nom, const QString &icone, const QStrin
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
     v->addWidget(s);
     h->addLayout(v, 1);
-    b->setMinimumHeight(64);
+    // Push buttons are of fixed height: this one takes that of its wrapped texts.
+    QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    politique.setHeightForWidth(true);
+    b->setSizePolicy(politique);
     b->setToolTip(sousTitre);
     return b;
 }
@@ -387,7 +393,6 @@ ProductCampaignScreen::ProductCampaignScreen(Options options, QWidget *parent) :
     liste_->setWordWrap(true);
     liste_->setUniformItemSizes(true);
     liste_->setSpacing(2);
-    liste_->setMinimumHeight(260);
     liste_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     liste_->setSelectionMode(QAbstractItemView::NoSelection);
     connect(modeleListe_, &QStandardItemModel::itemChanged, this, [this](QStandardItem *item) {
@@ -580,6 +585,9 @@ void ProductCampaignScreen::remplirListe()
         item->setData(b.conversationId, kRoleId);
         modeleListe_->appendRow(item);
     }
+    // The list is as tall as its rows, up to a screenful, inside the scrolling page.
+    const int ligne = acheteurs_.isEmpty() ? 40 : qMax(36, liste_->sizeHintForRow(0)) + 2 * liste_->spacing();
+    liste_->setFixedHeight(qMin(380, int(acheteurs_.size()) * ligne + 2 * liste_->frameWidth() + 4));
     actualiser();
 }
 

@@ -215,6 +215,21 @@ TEST_F(ComposerCampagneTest, AChangedAudienceStartsANewCampaign)
     EXPECT_EQ(appels["sendEmailCampaign"][0].value("city").toString(), QStringLiteral("Lubumbashi"));
     EXPECT_EQ(appels["sendEmailCampaign"][0].value("stages"), QJsonArray());
 
+    // The preview asks for the same audience as the send.
+    fonction(QStringLiteral("previewAudience"), [](const QJsonObject &, int) -> QJsonValue {
+        return QJsonObject{{"rows", QJsonArray{}}, {"total", 800}};
+    });
+    QTest::mouseClick(e->boutonApercu(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return appels["previewAudience"].size() == 1; }));
+    const QJsonObject apercu = appels["previewAudience"][0];
+    EXPECT_EQ(apercu.value("channel").toString(), QStringLiteral("email"));
+    EXPECT_EQ(apercu.value("city").toString(), QStringLiteral("Lubumbashi"));
+    EXPECT_FALSE(apercu.contains("stages"));
+    EXPECT_FALSE(apercu.contains("all"));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+
     QTest::mouseClick(e->puceEtape(QStringLiteral("Nouveau")), Qt::LeftButton);
     EXPECT_FALSE(e->campagneEnCours().has_value());
     EXPECT_FALSE(e->ligneProgression()->isVisibleTo(e));
