@@ -99,11 +99,8 @@ ContactDetailsBlock::ContactDetailsBlock(Conversation conversation, ServicesFich
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
 
-    auto *entete = new QPushButton(this);
+    auto *entete = new LigneCliquable(this);
     entete->setObjectName(QStringLiteral("enteteDetails"));
-    entete->setFlat(true);
-    entete->setCursor(Qt::PointingHandCursor);
-    entete->setStyleSheet(QStringLiteral("QPushButton#enteteDetails { border: none; text-align: left; padding: 0; }"));
     auto *ligneEntete = new QHBoxLayout(entete);
     ligneEntete->setContentsMargins(4, 10, 4, 10);
     ligneEntete->setSpacing(14);
@@ -131,8 +128,7 @@ ContactDetailsBlock::ContactDetailsBlock(Conversation conversation, ServicesFich
     ligneEntete->addWidget(fleche_, 0, Qt::AlignVCenter);
     for (QLabel *l : {icone, titre, sousTitre_, fleche_})
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    entete->setMinimumHeight(ligneEntete->sizeHint().height());
-    connect(entete, &QPushButton::clicked, this, [this] { setDeplie(!deplie_); });
+    connect(entete, &LigneCliquable::clicked, this, [this] { setDeplie(!deplie_); });
     entete_ = entete;
     colonne->addWidget(entete_);
 

@@ -71,30 +71,6 @@ QPushButton *actionRonde(const QString &libelle, const QString &icone, const QCo
     return b;
 }
 
-// A drop-down inside the standard field box: the box draws the outline.
-QComboBox *listeDeroulante(const QString &nom)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(nom);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(12);
-    c->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding: 6px 0px; }"
-                                    "QComboBox::drop-down { border: none; width: 0px; }"));
-    return c;
-}
-
-// The drop-down in its box, with the arrow that opens it at the end.
-QWidget *champListe(QComboBox *liste, DecorationChamp d)
-{
-    auto *fleche = new QToolButton;
-    fleche->setAutoRaise(true);
-    fleche->setFocusPolicy(Qt::NoFocus);
-    fleche->setIcon(Icones::icone(QStringLiteral("expand_more"), couleurIndice()));
-    QObject::connect(fleche, &QToolButton::clicked, liste, &QComboBox::showPopup);
-    d.suffixe = fleche;
-    return decorationChamp(liste, d);
-}
-
 QLineEdit *champTexte(const QString &texte)
 {
     auto *l = new QLineEdit(texte);
@@ -361,11 +337,8 @@ void ContactForm::formulaire(QVBoxLayout *colonne)
         colonne->addWidget(resume_);
 
         if (user_ && user_->mayDigestNumbers()) {
-            autresNumeros_ = new QPushButton;
+            autresNumeros_ = new LigneCliquable;
             autresNumeros_->setObjectName(QStringLiteral("autresNumeros"));
-            autresNumeros_->setFlat(true);
-            autresNumeros_->setCursor(Qt::PointingHandCursor);
-            autresNumeros_->setStyleSheet(QStringLiteral("QPushButton#autresNumeros { border: none; text-align: left; }"));
             auto *l = new QHBoxLayout(autresNumeros_);
             l->setContentsMargins(0, 4, 0, 4);
             l->setSpacing(12);
@@ -377,6 +350,7 @@ void ContactForm::formulaire(QVBoxLayout *colonne)
             titre->setFont(policeDeTaille(titre->font(), 14.5));
             t->addWidget(titre);
             auto *sous = new QLabel(QStringLiteral("Le second téléphone du gérant, celui du comptable…"));
+            sous->setWordWrap(true);
             sous->setFont(policeDeTaille(sous->font(), 12.5));
             sous->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(couleurIndice())));
             t->addWidget(sous);
@@ -386,8 +360,7 @@ void ContactForm::formulaire(QVBoxLayout *colonne)
             l->addWidget(chevron);
             for (QLabel *x : {signe, titre, sous, chevron})
                 x->setAttribute(Qt::WA_TransparentForMouseEvents);
-            autresNumeros_->setMinimumHeight(l->sizeHint().height());
-            connect(autresNumeros_, &QPushButton::clicked, this, [this] {
+            connect(autresNumeros_, &LigneCliquable::clicked, this, [this] {
                 // The digest numbers sheet comes with its module.
                 async::fireAndForget(feuilleAVenir(this, QStringLiteral("Autres numéros du résumé"), kModuleResume), kTag);
             });

@@ -38,6 +38,7 @@ namespace kovra {
 
 class ChampTelephone;
 class ContactDetailsBlock;
+class LigneCliquable;
 class LigneInterrupteur;
 class SectionProduitsSuivis;
 
@@ -94,7 +95,7 @@ public:
     SectionProduitsSuivis *produitsSuivis() const { return produits_; }
     LigneInterrupteur *trukelPos() const { return trukel_; }
     LigneInterrupteur *resumeDuSoir() const { return resume_; }
-    QPushButton *autresNumeros() const { return autresNumeros_; }
+    LigneCliquable *autresNumeros() const { return autresNumeros_; }
     QLineEdit *idmClient() const { return idm_; }
     QLineEdit *finAbonnement() const { return fin_; }
     QToolButton *boutonFin() const { return boutonFin_; }
@@ -169,7 +170,7 @@ private:
     SectionProduitsSuivis *produits_ = nullptr;
     LigneInterrupteur *trukel_ = nullptr;
     LigneInterrupteur *resume_ = nullptr;
-    QPushButton *autresNumeros_ = nullptr;
+    LigneCliquable *autresNumeros_ = nullptr;
     QLineEdit *idm_ = nullptr;
     QLineEdit *fin_ = nullptr;
     QToolButton *boutonFin_ = nullptr;

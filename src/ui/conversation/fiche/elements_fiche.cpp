@@ -1,12 +1,17 @@
 #include "ui/conversation/fiche/elements_fiche.h"
 
 #include "theme/kovra_theme.h"
+#include "ui/common/decoration_champ.h"
+#include "ui/common/icones.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/typo.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QToolButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -163,6 +168,50 @@ void LigneInterrupteur::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && interrupteur_->isEnabled())
         interrupteur_->toggle();
     QWidget::mouseReleaseEvent(event);
+}
+
+LigneCliquable::LigneCliquable(QWidget *parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void LigneCliquable::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void LigneCliquable::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QComboBox *listeDeroulante(const QString &nom)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(nom);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(12);
+    c->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding: 6px 0px; }"
+                                    "QComboBox::drop-down { border: none; width: 0px; }"));
+    return c;
+}
+
+QWidget *champListe(QComboBox *liste, DecorationChamp d)
+{
+    auto *fleche = new QToolButton;
+    fleche->setAutoRaise(true);
+    fleche->setFocusPolicy(Qt::NoFocus);
+    fleche->setIcon(Icones::icone(QStringLiteral("expand_more"), couleurIndice()));
+    QObject::connect(fleche, &QToolButton::clicked, liste, &QComboBox::showPopup);
+    d.suffixe = fleche;
+    return decorationChamp(liste, d);
 }
 
 QLabel *titreSectionFiche(const QString &titre)

@@ -5,6 +5,8 @@
 // in small letter-spaced capitals, a note in small hint-coloured type and a
 // shaded box, and a switch row (title, subtitle, a painted switch). Colours come from the theme of the moment; the screens build
 // these pieces again when the theme changes.
+#include "ui/common/decoration_champ.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QTimer;
 
 namespace kovra {
@@ -98,6 +101,28 @@ private:
     QLabel *sousTitre_ = nullptr;
     Interrupteur *interrupteur_ = nullptr;
 };
+
+// A row that acts on a click anywhere on it (a chevron row, a fold-out
+// header); unlike a button, its layout decides its height, so texts wrap.
+class LigneCliquable : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LigneCliquable(QWidget *parent = nullptr);
+    void click() { Q_EMIT clicked(); }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A drop-down drawn inside the standard field box (which draws the outline),
+// and that box with the arrow that opens it at the end.
+QComboBox *listeDeroulante(const QString &nom);
+QWidget *champListe(QComboBox *liste, DecorationChamp decoration);
 
 QLabel *titreSectionFiche(const QString &titre);
 QLabel *noteFiche(const QString &texte);

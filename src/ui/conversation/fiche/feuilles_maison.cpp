@@ -6,6 +6,7 @@
 #include "ui/common/decoration_champ.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/typo.h"
+#include "ui/conversation/fiche/elements_fiche.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -137,12 +138,11 @@ DialogueProspection::DialogueProspection(const QString &nom, QWidget *parent) : 
     auto *col = new QVBoxLayout(blocConsentement_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    canalChamp_ = new QComboBox;
-    canalChamp_->setObjectName(QStringLiteral("canal"));
+    canalChamp_ = listeDeroulante(QStringLiteral("canal"));
     for (const CanalProspection &k : kCanauxProspection)
         canalChamp_->addItem(QString::fromUtf8(k.libelle), QString::fromLatin1(k.valeur));
     connect(canalChamp_, &QComboBox::activated, this, &DialogueProspection::choisirCanal);
-    col->addWidget(decorationChamp(canalChamp_, DecorationChamp(QStringLiteral("Canal"))));
+    col->addWidget(champListe(canalChamp_, DecorationChamp(QStringLiteral("Canal"))));
     termesChamp_ = new QPlainTextEdit;
     termesChamp_->setObjectName(QStringLiteral("termes"));
     termesChamp_->setTabChangesFocus(true);

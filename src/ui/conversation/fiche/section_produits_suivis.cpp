@@ -159,7 +159,7 @@ ChoixProduitsSuivis::ChoixProduitsSuivis(QString tenantId, QList<ProduitSuivi> p
 {
     setObjectName(QStringLiteral("choixProduitsSuivis"));
     setWindowTitle(QStringLiteral("Produits suivis chez les clients"));
-    setMinimumSize(460, 520);
+    setMinimumSize(460, 440);
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(24, 20, 24, 16);
     colonne->setSpacing(10);

@@ -270,6 +270,34 @@ TEST_F(ContactDetailsBlockTest, RecordPartFromTheConversation)
     EXPECT_FALSE(a(ouvert, "PRODUITS POSSÉDÉS"));
 }
 
+TEST_F(ContactDetailsBlockTest, ALoggedActionShowsFirstWithoutAskingTheServerAgain)
+{
+    QVariantList une{QVariantMap{{"le", 1}, {"texte", "Ancienne"}}};
+    ContactDetailsBlock *b = charge({{"historique", une}});
+    b->corps()->findChild<QPushButton *>(QStringLiteral("consignerAction"))->click();
+    KovraSheet *s = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (KovraSheet *k : racine_->findChildren<KovraSheet *>())
+            if (!k->ferme() && k->findChild<QWidget *>(QStringLiteral("feuilleActionClient")))
+                s = k;
+        return s != nullptr;
+    }));
+    s->findChild<QPushButton *>(QStringLiteral("boutonEnregistrer"))->click();
+    ASSERT_TRUE(waitUntil([&] { return a(b, "ACTIONS CONSIGNÉES (2)"); }));
+    const QStringList lignes = b->lignesAffichees();
+    const auto indice = [&](const QString &fin) {
+        for (qsizetype i = 0; i < lignes.size(); ++i)
+            if (lignes.at(i).endsWith(fin))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype premiere = indice(" : ☎️ Appel");
+    ASSERT_GE(premiere, 0) << lignes.join(" | ").toStdString();
+    EXPECT_LT(premiere, indice(" : Ancienne"));
+    EXPECT_EQ(lignes.at(premiere), fiche::moment(maintenant) + "\nAwa : ☎️ Appel") << "time and author of the new entry";
+    EXPECT_EQ(nAppels("ficheClientComplete"), 1);
+}
+
 TEST_F(ContactDetailsBlockTest, ACopyTellsWhatWasCopied)
 {
     ContactDetailsBlock *b = bloc(conversation(), admin());
