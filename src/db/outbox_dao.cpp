@@ -227,18 +227,27 @@ QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 a
 }
 
 // Among the next `n` pending rows after `apres`, those of `kinds`, in the
-// same light form: the other rows are passed over inside SQLite.
+// same light form: the last of those rows is found on the index alone, and
+// the others are passed over inside SQLite.
 QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 apres, int n,
                                  const QStringList &kinds)
 {
+    qint64 jusqua = std::numeric_limits<qint64>::max();
+    {
+        auto borne = c.prepare("SELECT rowid FROM outbox WHERE tenant_id = ? AND status = 'pending' AND rowid > ? "
+                               "ORDER BY rowid LIMIT 1 OFFSET ?");
+        borne.bindAll(tenantId, apres, n - 1);
+        if (borne.step())
+            jusqua = borne.int64(0);
+    }
     auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
                        "CASE WHEN kind IN (?1, ?2, ?3, ?4) THEN payload_json ELSE '' END, "
                        "attempts, created_at, updated_at, optimistic_message_id "
-                       "FROM outbox WHERE rowid IN (SELECT rowid FROM outbox WHERE tenant_id = ?5 "
-                       "AND status = 'pending' AND rowid > ?6 ORDER BY rowid LIMIT ?7) AND kind IN (" +
+                       "FROM outbox WHERE tenant_id = ?5 AND status = 'pending' AND rowid > ?6 AND rowid <= ?7 "
+                       "AND kind IN (" +
                        placeholders(kinds.size()) + ") ORDER BY rowid");
     bindKindsWithPayload(s);
-    s.bind(5, tenantId).bind(6, apres).bind(7, n);
+    s.bind(5, tenantId).bind(6, apres).bind(7, jusqua);
     bindKinds(s, 8, kinds);
     return lignesLegeres(s, tenantId, 0, nullptr);
 }
