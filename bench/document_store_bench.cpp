@@ -284,9 +284,23 @@ void BM_Commit10kVersusRawInsert(benchmark::State &state)
     state.counters["commit_ms"] = commitTotal / runs;
     state.counters["raw_ms"] = rawTotal / runs;
     state.counters["ratio"] = commitTotal / rawTotal;
-    std::printf("Commit de %d documents : %.1f ms ; mêmes lignes insérées directement dans une table de même taille :"
-                " %.1f ms (rapport %.2f) ; dans une table vide : %.1f ms (rapport %.2f)\n",
-                kBatch, commitTotal / runs, rawTotal / runs, commitTotal / rawTotal, emptyTotal / runs,
+    // The commit also keeps the collection's indexes (those the queries above
+    // built) up to date; the raw inserts write the rows alone.
+    int indexes = 0;
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(s.store->connection(), "SELECT count(*) FROM index_defs WHERE collection = ?1", -1, &st,
+                           nullptr);
+        const QByteArray coll = s.collection.toString().toUtf8();
+        sqlite3_bind_text(st, 1, coll.constData(), int(coll.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            indexes = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    std::printf("Commit de %d documents (%d index tenus à jour) : %.1f ms ; mêmes lignes insérées directement dans "
+                "une table de même forme et de même taille (mêmes réglages, même connexion) : %.1f ms (rapport %.2f) ; "
+                "dans une table vide : %.1f ms (rapport %.2f)\n",
+                kBatch, indexes, commitTotal / runs, rawTotal / runs, commitTotal / rawTotal, emptyTotal / runs,
                 commitTotal / emptyTotal);
 }
 BENCHMARK(BM_Commit10kVersusRawInsert)->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -2,17 +2,21 @@
 // outbox sends texts: a look in the device's cache for the message, then one
 // batch of the message (set) and its conversation's summary (merge), awaited
 // until the server has confirmed it. A signed-in user of workspace "t1"; the
-// identity token is checked by the server on every batch as usual.
+// identity token (and the account behind it) is checked by the server on
+// every batch as usual.
 // The figure is wall-clock for 10,000 writes spread over 200 conversations,
 // with the CPU time of every thread (the client, its cache and the server
-// each work on their own), beside a raw baseline doing the same row work:
-// per write one transaction inserting the message row and rewriting the
-// conversation's row, in a SQLite file with the server's settings (WAL,
-// synchronous=NORMAL) and rows of the same sizes.
+// each work on their own), beside a raw baseline doing the server's row work
+// with the server file's settings: per write one transaction inserting the
+// message row and rewriting the conversation's row, in a table of the
+// store's shape growing as the server's does, rows of the sizes the server
+// stored, the log copied by a helper thread as the server's is.
 #include "bench_main.h"
+#include "raw_baseline.h"
 
 #include "platform/backend/auth.h"
 #include "platform/backend/auth_server.h"
+#include "platform/backend/document_store.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/embedded_document_server.h"
 #include "platform/backend/firestore.h"
@@ -21,8 +25,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
-#include <sqlite3.h>
-#include <sys/resource.h>
 
 using namespace kovra::backend;
 
@@ -95,51 +97,43 @@ QCoro::Task<int> writeAll(Firestore *db)
     co_return existing;
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The same rows written straight into SQLite, one transaction per write:
-// the message inserted, its conversation's row replaced. Seconds of wall time.
-double rawWritesSeconds(const QString &path)
+// the message inserted, its conversation's row replaced, fields of the sizes
+// the server stored. Seconds of wall time and of CPU (all threads).
+struct Brut
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                 "CREATE TABLE documents(collection TEXT NOT NULL, id TEXT NOT NULL, fields BLOB NOT NULL,"
-                 " update_time INTEGER NOT NULL, PRIMARY KEY(collection, id)) WITHOUT ROWID;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO documents VALUES (?, ?, ?, ?)", -1, SQLITE_PREPARE_PERSISTENT,
-                       &insert, nullptr);
-    const QByteArray message(300, 'm'); // about the size of the encoded message
-    const QByteArray summary(200, 's');
-    const auto put = [insert](const QByteArray &collection, const QByteArray &id, const QByteArray &fields, int i) {
-        sqlite3_bind_text(insert, 1, collection.constData(), int(collection.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(insert, 3, fields.constData(), int(fields.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 4, 1'700'000'000'000 + i);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+    double seconds = 0;
+    double cpu = 0;
+};
+
+Brut rawWrites(const QString &path, int messageSize, int summarySize)
+{
+    kovra::bench::FichierBrut f(path, DocumentStore::kFileSettings);
+    f.exec(kovra::bench::kTableDocuments);
+    sqlite3_stmt *put = f.prepare(kovra::bench::kEcrireDocument);
+    sqlite3_stmt *begin = f.prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt *commit = f.prepare("COMMIT");
+    const QByteArray message(messageSize, 'm');
+    const QByteArray summary(summarySize, 's');
+    const auto write = [put](const QByteArray &collection, const QByteArray &id, const QByteArray &fields, int i) {
+        sqlite3_bind_text(put, 1, collection.constData(), int(collection.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(put, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(put, 3, fields.constData(), int(fields.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(put, 4, 1'700'000'000'000 + i);
+        sqlite3_bind_int64(put, 5, 1'700'000'000'000 + i);
+        kovra::bench::FichierBrut::run(put);
     };
     QElapsedTimer t;
     t.start();
+    const double cpuBefore = kovra::bench::cpuSeconds();
     for (int i = 0; i < kWrites; ++i) {
-        const QByteArray conversation = "tenants/t1/conversations/c" + QByteArray::number(i % kConversations);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        put(conversation + "/messages", "m" + QByteArray::number(i), message, i);
-        put("tenants/t1/conversations", "c" + QByteArray::number(i % kConversations), summary, i);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const QByteArray conversation = "c" + QByteArray::number(i % kConversations);
+        kovra::bench::FichierBrut::run(begin);
+        write("tenants/t1/conversations/" + conversation + "/messages", "m" + QByteArray::number(i), message, i);
+        write("tenants/t1/conversations", conversation, summary, i);
+        kovra::bench::FichierBrut::run(commit);
     }
-    const double seconds = t.elapsed() / 1000.0;
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    return seconds;
+    return Brut{t.elapsed() / 1000.0, kovra::bench::cpuSeconds() - cpuBefore};
 }
 
 void BM_ConfirmedWrites(benchmark::State &state)
@@ -159,10 +153,12 @@ void BM_ConfirmedWrites(benchmark::State &state)
 
         QElapsedTimer t;
         t.start();
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = kovra::bench::cpuSeconds();
+        const QMap<QString, double> filsAvant = kovra::bench::cpuParFil();
         const int existing = attendre(writeAll(&backend->firestore()));
         const double seconds = t.elapsed() / 1000.0;
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = kovra::bench::cpuSeconds() - cpuBefore;
+        const QByteArray parFil = kovra::bench::cpuParFilEntre(filsAvant, kovra::bench::cpuParFil());
 
         state.PauseTiming();
         const auto last = attendre(backend->documentServer().adminGet(
@@ -170,13 +166,19 @@ void BM_ConfirmedWrites(benchmark::State &state)
                                     .arg((kWrites - 1) % kConversations)
                                     .arg(kWrites - 1, 6, 10, QLatin1Char('0')))
                 .take()));
-        const double raw = rawWritesSeconds(dir.filePath(QStringLiteral("brut.sqlite")));
+        const QString serverFile = options.folder + QStringLiteral("/server/documents.sqlite");
+        const Brut raw = rawWrites(dir.filePath(QStringLiteral("brut.sqlite")),
+                                   kovra::bench::tailleMoyenne(serverFile, "%/messages", 300),
+                                   kovra::bench::tailleMoyenne(serverFile, "tenants/t1/conversations", 200));
         std::fprintf(stderr,
                      "[bench] %d écritures confirmées : %.2f s (%.3f ms l'une ; CPU de tous les fils : %.2f s) ; "
-                     "mêmes lignes écrites directement, une transaction par écriture : %.2f s (%.3f ms l'une) ; "
-                     "rapport %.1f\n",
-                     kWrites, seconds, seconds * 1000.0 / kWrites, cpu, raw, raw * 1000.0 / kWrites, seconds / raw);
-        state.counters["ratio"] = seconds / raw;
+                     "mêmes lignes écrites directement (réglages et copie du journal du fichier du serveur), une "
+                     "transaction par écriture : %.2f s (%.3f ms l'une ; CPU %.2f s) ; rapport %.1f (CPU %.1f)\n",
+                     kWrites, seconds, seconds * 1000.0 / kWrites, cpu, raw.seconds, raw.seconds * 1000.0 / kWrites,
+                     raw.cpu, seconds / raw.seconds, cpu / raw.cpu);
+        state.counters["ratio"] = seconds / raw.seconds;
+        state.counters["cpu_ratio"] = cpu / raw.cpu;
+        std::fprintf(stderr, "[bench]   CPU par fil : %s\n", parFil.constData());
         if (existing != 0 || !last)
             state.SkipWithError("écritures manquantes ou en double");
         backend.reset();

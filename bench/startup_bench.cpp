@@ -1,8 +1,10 @@
-// Start-up probe: time from the process's start to the sign-in screen shown
-// (offscreen), and the resident memory then. Run it twice on the same
-// folder to see a first start (demonstration workspace created) and a
+// Start-up probe: time from the process's start to the first painted frame
+// of the sign-in screen (offscreen), the cross-fade from the splash that
+// follows reported apart, and the resident memory then. Run it twice on the
+// same folder to see a first start (demonstration workspace created) and a
 // later one:  startup_bench [folder]
 #include "app/error_net.h"
+#include "app/root_view.h"
 #include "app/start_sequence.h"
 #include "services/boot_trace.h"
 #include "ui/auth/login_screen.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -30,6 +33,31 @@ double depuisLeLancementMs()
     const double maintenant = uptime.readAll().split(' ').value(0).toDouble();
     return (maintenant - debutTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
+
+// Notes the first paint of the sign-in screen (or of any widget inside it):
+// its first frame, drawn as the cross-fade from the splash begins.
+class PremierRendu : public QObject
+{
+public:
+    double ms = -1;
+    qint64 depuisMain = -1;
+    const QElapsedTimer *horloge = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (ms < 0 && event->type() == QEvent::Paint) {
+            for (QObject *o = watched; o; o = o->parent()) {
+                if (qobject_cast<kovra::LoginScreen *>(o)) {
+                    ms = depuisLeLancementMs();
+                    depuisMain = horloge ? horloge->elapsed() : -1;
+                    break;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 long vmRssKb()
 {
@@ -63,6 +91,10 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Kovra"));
     QApplication::setApplicationName(QStringLiteral("Kovra Voravoda"));
 
+    PremierRendu premierRendu;
+    premierRendu.horloge = &depuisMain;
+    app.installEventFilter(&premierRendu);
+
     kovra::DemarrageOptions options;
     options.demarrerReseau = false;
     kovra::Demarrage demarrage(std::move(options));
@@ -91,17 +123,24 @@ int main(int argc, char **argv)
         if (k->root().enTransition())
             return;
         sonde.stop();
-        // The first frame of the screen.
+        // A frame of the screen fully shown.
         k->window().repaint();
-        const double processus = depuisLeLancementMs();
-        const qint64 main = depuisMain.elapsed();
+        const double montre = depuisLeLancementMs();
         const long rss = vmRssKb();
-        std::printf("écran de connexion montré : %.0f ms depuis le lancement du processus (%lld ms depuis main)\n",
-                    processus, static_cast<long long>(main));
-        std::printf("  (début du fondu vers l'écran de connexion : %.0f ms)\n", debutFondu);
+        if (premierRendu.ms < 0) {
+            // Shown without a paint seen (nothing to fade from): this frame is the first.
+            premierRendu.ms = montre;
+            premierRendu.depuisMain = depuisMain.elapsed();
+        }
+        std::printf("écran de connexion peint pour la première fois : %.0f ms depuis le lancement du processus "
+                    "(%lld ms depuis main)\n",
+                    premierRendu.ms, static_cast<long long>(premierRendu.depuisMain));
+        std::printf("  fondu enchaîné depuis l'écran d'accueil, à part : commencé à %.0f ms, écran entièrement "
+                    "montré à %.0f ms (%.0f ms d'animation, %d ms prévues)\n",
+                    debutFondu, montre, montre - premierRendu.ms, kovra::RootView::kFonduMs);
         std::printf("mémoire résidente (VmRSS) : %.1f Mo\n", rss / 1024.0);
-        std::printf("objectifs : < 400 ms, < 120 Mo -> %s\n",
-                    (processus < 400 && rss < 120 * 1024) ? "atteints" : "NON atteints");
+        std::printf("objectifs : premier rendu < 400 ms, < 120 Mo -> %s\n",
+                    (premierRendu.ms < 400 && rss < 120 * 1024) ? "atteints" : "NON atteints");
         if (argc > 2)
             k->window().grab().save(QString::fromLocal8Bit(argv[2]));
         code = 0;

@@ -7,8 +7,10 @@
 //   backfill's pages of 300, its 400-ms pause between pages left out), and
 //   the local store's share of it: the same 10,000 mapped rows written in
 //   pages of 300.
-// Each case runs once per iteration on fresh data; the figures are wall-clock.
+// Each case runs once per iteration on fresh data; the figures are wall-clock
+// with the CPU time of every thread, and the drain's beside its raw floor.
 #include "bench_main.h"
+#include "raw_baseline.h"
 
 #include "data/firestore_chat_repository.h"
 #include "db/app_database.h"
@@ -19,7 +21,9 @@
 #include "platform/backend/auth.h"
 #include "platform/backend/auth_server.h"
 #include "platform/backend/backend_services.h"
+#include "platform/backend/document_store.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded_document_client.h"
 #include "platform/backend/embedded_document_server.h"
 #include "platform/backend/firestore.h"
 #include "sync/conversation_backfill.h"
@@ -33,8 +37,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
-#include <sqlite3.h>
-#include <sys/resource.h>
 
 using namespace kovra;
 
@@ -87,7 +89,8 @@ struct Env
 
     // Queued in one transaction: the set-up stays short, so a profiler told
     // to skip it sees the drain alone.
-    void queueTexts()
+    void queueTexts() { queueTextsInto(*store); }
+    static void queueTextsInto(db::AppDatabase &into)
     {
         QList<db::OutboxCompanion> rows;
         for (int i = 0; i < kTexts; ++i) {
@@ -99,11 +102,11 @@ struct Env
                 sync::outbox::sendTextPayload(QStringLiteral("Bonjour, message %1").arg(i), 1'700'000'000'000 + i),
                 1'700'000'000'000 + i, conversation, messageId));
         }
-        attendre(store->db().transaction(QStringList{QStringLiteral("outbox"), QStringLiteral("outbox_stock")},
-                                         [rows](db::Connection &c) {
-                                             for (const db::OutboxCompanion &row : rows)
-                                                 db::OutboxDao::enqueueIn(c, row);
-                                         }));
+        attendre(into.db().transaction(QStringList{QStringLiteral("outbox"), QStringLiteral("outbox_stock")},
+                                       [rows](db::Connection &c) {
+                                           for (const db::OutboxCompanion &row : rows)
+                                               db::OutboxDao::enqueueIn(c, row);
+                                       }));
     }
     int outboxRows()
     {
@@ -127,103 +130,96 @@ public:
     }
 };
 
-// CPU time of every thread of the process so far, in seconds: the drain's
-// stages run one after the other on several threads, so its wall time is
-// their sum plus the hand-overs between them.
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The raw floor of one sent text, on one thread and without the layers: the
-// three commits the path makes, each in its own file with the settings of
-// the real ones (WAL, synchronous=NORMAL): the server's (message inserted,
-// conversation rewritten), the device cache's (the same two rows), and the
-// local store's (queued row deleted, message marked sent). Seconds of wall
-// time for `kTexts` texts.
-double rawDrainSeconds(const QString &folder)
+// three commits the path makes, each in a file of the real one's settings,
+// shape and size, its log copied by a helper thread as the real one's is:
+// the server's (message inserted, conversation rewritten), the device
+// cache's (the same two rows, one copy), and the local store's (the row sent
+// before deleted with its stock lines, this one claimed, in the outbox of the
+// same 10,000 queued rows and its indexes, at the drain's synchronous level).
+// Fields weigh what the server stored.
+struct Plancher
 {
-    struct Fichier
+    double seconds = 0;
+    double cpu = 0;
+};
+
+Plancher rawDrain(const QString &folder)
+{
+    const QString serverFile = folder + QStringLiteral("/backend/server/documents.sqlite");
+    const QByteArray message(bench::tailleMoyenne(serverFile, "%/messages", 300), 'm');
+    const QByteArray resume(bench::tailleMoyenne(serverFile, "tenants/t1/conversations", 200), 'r');
     {
-        sqlite3 *db = nullptr;
-        sqlite3_stmt *a = nullptr;
-        sqlite3_stmt *b = nullptr;
-    };
-    const auto ouvrir = [&folder](const char *nom, const char *schema, const char *a, const char *b) {
-        Fichier f;
-        sqlite3_open((folder + QLatin1Char('/') + QLatin1String(nom)).toUtf8().constData(), &f.db);
-        sqlite3_exec(f.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        sqlite3_exec(f.db, schema, nullptr, nullptr, nullptr);
-        sqlite3_prepare_v3(f.db, a, -1, SQLITE_PREPARE_PERSISTENT, &f.a, nullptr);
-        sqlite3_prepare_v3(f.db, b, -1, SQLITE_PREPARE_PERSISTENT, &f.b, nullptr);
-        return f;
-    };
-    const char *documents = "CREATE TABLE d(path TEXT PRIMARY KEY, fields BLOB NOT NULL, t INTEGER NOT NULL) "
-                            "WITHOUT ROWID";
-    const char *put = "INSERT OR REPLACE INTO d VALUES (?, ?, ?)";
-    Fichier serveur = ouvrir("brut-serveur.sqlite", documents, put, put);
-    Fichier cache = ouvrir("brut-cache.sqlite", documents, put, put);
-    Fichier local = ouvrir("brut-local.sqlite",
-                           "CREATE TABLE outbox(id TEXT PRIMARY KEY, payload TEXT NOT NULL);"
-                           "CREATE TABLE messages(id TEXT PRIMARY KEY, status TEXT NOT NULL, body TEXT NOT NULL);",
-                           "DELETE FROM outbox WHERE id = ?", "UPDATE messages SET status = 'sent' WHERE id = ?");
-    {
-        sqlite3_exec(local.db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *o = nullptr;
-        sqlite3_stmt *m = nullptr;
-        sqlite3_prepare_v2(local.db, "INSERT INTO outbox VALUES (?, 'Bonjour, message')", -1, &o, nullptr);
-        sqlite3_prepare_v2(local.db, "INSERT INTO messages VALUES (?, 'pending', 'Bonjour, message')", -1, &m,
-                           nullptr);
-        for (int i = 0; i < kTexts; ++i) {
-            const QByteArray id = "m" + QByteArray::number(i);
-            for (sqlite3_stmt *st : {o, m}) {
-                sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-                sqlite3_step(st);
-                sqlite3_reset(st);
-            }
-        }
-        sqlite3_finalize(o);
-        sqlite3_finalize(m);
-        sqlite3_exec(local.db, "COMMIT", nullptr, nullptr, nullptr);
+        db::AppDatabase queued(folder + QStringLiteral("/brut-local.sqlite"));
+        Env::queueTextsInto(queued);
+        attendre(queued.close());
     }
-    const QByteArray message(300, 'm');
-    const QByteArray resume(200, 'r');
-    const auto ecrire = [](sqlite3_stmt *st, const QByteArray &path, const QByteArray &fields, int i) {
-        sqlite3_bind_text(st, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(st, 2, fields.constData(), int(fields.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(st, 3, i);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+    bench::FichierBrut serveur(folder + QStringLiteral("/brut-serveur.sqlite"), backend::DocumentStore::kFileSettings);
+    bench::FichierBrut cache(folder + QStringLiteral("/brut-cache.sqlite"),
+                             backend::EmbeddedDocumentClient::kCacheSettings);
+    bench::FichierBrut local(folder + QStringLiteral("/brut-local.sqlite"),
+                             "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    QList<QByteArray> ids;
+    {
+        sqlite3_stmt *s = local.prepare("SELECT local_id FROM outbox ORDER BY rowid");
+        while (sqlite3_step(s) == SQLITE_ROW)
+            ids.append(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0)));
+        sqlite3_reset(s);
+    }
+    struct Ecritures
+    {
+        sqlite3_stmt *begin, *commit, *put;
+    };
+    const auto preparer = [](bench::FichierBrut &f) {
+        f.exec(bench::kTableDocuments);
+        return Ecritures{f.prepare("BEGIN IMMEDIATE"), f.prepare("COMMIT"), f.prepare(bench::kEcrireDocument)};
+    };
+    const Ecritures docsServeur = preparer(serveur);
+    const Ecritures docsCache = preparer(cache);
+    sqlite3_stmt *begin = local.prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt *commit = local.prepare("COMMIT");
+    sqlite3_stmt *oublier = local.prepare("DELETE FROM outbox WHERE tenant_id = ?1 AND local_id = ?2");
+    sqlite3_stmt *lignes = local.prepare("DELETE FROM outbox_stock WHERE tenant_id = ?1 AND local_id = ?2");
+    sqlite3_stmt *reclamer = local.prepare("UPDATE outbox SET status = 'in_flight', updated_at = ?3 "
+                                           "WHERE tenant_id = ?1 AND local_id = ?2");
+    const QByteArray tenant = kTenant.toUtf8();
+    const auto ecrire = [](sqlite3_stmt *st, const QByteArray &collection, const QByteArray &id,
+                           const QByteArray &fields, int i) {
+        sqlite3_bind_text(st, 1, collection.constData(), int(collection.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 3, fields.constData(), int(fields.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 4, 1'700'000'000'000'000 + i);
+        sqlite3_bind_int64(st, 5, 1'700'000'000'000'000 + i);
+        bench::FichierBrut::run(st);
+    };
+    const auto ligne = [&tenant](sqlite3_stmt *st, const QByteArray &id, int i) {
+        sqlite3_bind_text(st, 1, tenant.constData(), int(tenant.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, id.constData(), int(id.size()), SQLITE_STATIC);
+        if (sqlite3_bind_parameter_count(st) >= 3)
+            sqlite3_bind_int64(st, 3, 1'700'000'000'000 + i);
+        bench::FichierBrut::run(st);
     };
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < kTexts; ++i) {
-        const QByteArray conversation = "tenants/t1/conversations/c" + QByteArray::number(i % kConversationsForTexts);
+    const double cpuBefore = bench::cpuSeconds();
+    for (int i = 0; i < int(ids.size()); ++i) {
+        const QByteArray conversation = "c" + QByteArray::number(i % kConversationsForTexts);
         const QByteArray id = "m" + QByteArray::number(i);
-        for (const Fichier *f : {&serveur, &cache}) {
-            sqlite3_exec(f->db, "BEGIN", nullptr, nullptr, nullptr);
-            ecrire(f->a, conversation + "/messages/" + id, message, i);
-            ecrire(f->b, conversation, resume, i);
-            sqlite3_exec(f->db, "COMMIT", nullptr, nullptr, nullptr);
+        bench::FichierBrut::run(begin);
+        if (i > 0) {
+            ligne(oublier, ids.at(i - 1), i);
+            ligne(lignes, ids.at(i - 1), i);
         }
-        sqlite3_exec(local.db, "BEGIN", nullptr, nullptr, nullptr);
-        for (sqlite3_stmt *st : {local.a, local.b}) {
-            sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-            sqlite3_step(st);
-            sqlite3_reset(st);
+        ligne(reclamer, ids.at(i), i);
+        bench::FichierBrut::run(commit);
+        for (const Ecritures *f : {&docsServeur, &docsCache}) {
+            bench::FichierBrut::run(f->begin);
+            ecrire(f->put, "tenants/t1/conversations/" + conversation + "/messages", id, message, i);
+            ecrire(f->put, "tenants/t1/conversations", conversation, resume, i);
+            bench::FichierBrut::run(f->commit);
         }
-        sqlite3_exec(local.db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    const double seconds = t.elapsed() / 1000.0;
-    for (Fichier *f : {&serveur, &cache, &local}) {
-        sqlite3_finalize(f->a);
-        sqlite3_finalize(f->b);
-        sqlite3_close(f->db);
-    }
-    return seconds;
+    return Plancher{t.elapsed() / 1000.0, bench::cpuSeconds() - cpuBefore};
 }
 
 QCoro::Task<void> rienAvant()
@@ -242,23 +238,32 @@ void drainAll(benchmark::State &state, bool instant)
                     : std::make_shared<FirestoreChatRepository>(kTenant, QStringLiteral("Agent"));
         auto drain = OutboxDrain::create(*env.store, kTenant, remote, rienAvant);
         state.ResumeTiming();
+        std::fputs("[bench] début du vidage\n", stderr);
         QElapsedTimer t;
         t.start();
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::cpuSeconds();
+        const QMap<QString, double> filsAvant = bench::cpuParFil();
         attendre(drain->drain());
         const double seconds = t.elapsed() / 1000.0;
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = bench::cpuSeconds() - cpuBefore;
+        const QByteArray parFil = bench::cpuParFilEntre(filsAvant, bench::cpuParFil());
         state.PauseTiming();
+        std::fputs("[bench] fin du vidage\n", stderr);
         const int left = env.outboxRows();
-        std::fprintf(stderr, "[bench] vidage de %d textes%s : %.2f s (CPU de tous les fils : %.2f s), %d restant(s)\n",
-                     kTexts, instant ? " (magasin local seul)" : "", seconds, cpu, left);
+        std::fprintf(stderr, "[bench] vidage de %d textes%s : %.2f s (%.3f ms l'un ; CPU de tous les fils : %.2f s), "
+                             "%d restant(s)\n",
+                     kTexts, instant ? " (magasin local seul)" : "", seconds, seconds * 1000.0 / kTexts, cpu, left);
+        std::fprintf(stderr, "[bench]   CPU par fil : %s\n", parFil.constData());
+        state.counters["cpu_s"] = cpu;
         if (!instant) {
-            const double raw = rawDrainSeconds(env.dir.path());
+            const Plancher raw = rawDrain(env.dir.path());
             std::fprintf(stderr,
-                         "[bench] plancher brut (les trois commits de chaque texte, un seul fil) : %.2f s ; "
-                         "rapport %.1f\n",
-                         raw, seconds / raw);
-            state.counters["ratio"] = seconds / raw;
+                         "[bench] plancher brut (les trois commits de chaque texte, un seul fil, mêmes réglages, "
+                         "tailles et copie du journal) : %.2f s (CPU de tous les fils : %.2f s) ; rapport %.1f "
+                         "(CPU %.1f)\n",
+                         raw.seconds, raw.cpu, seconds / raw.seconds, cpu / raw.cpu);
+            state.counters["ratio"] = seconds / raw.seconds;
+            state.counters["cpu_ratio"] = cpu / raw.cpu;
         }
         if (left != 0)
             state.SkipWithError("la file n'a pas été vidée");

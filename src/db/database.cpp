@@ -117,6 +117,11 @@ public:
         bool changed = false;
         try {
             Connection &c = connection();
+            if (job.mode != detail::JobMode::RelaxedTransaction && relaxed_) {
+                // Every other job commits at the connection's own level.
+                setSynchronousLevel(c, ordinarySync_);
+                relaxed_ = false;
+            }
             switch (job.mode) {
             case detail::JobMode::Read:
                 job.body(c);
@@ -135,19 +140,18 @@ public:
             case detail::JobMode::RelaxedTransaction: {
                 // In WAL mode the next ordinary commit syncs these frames too.
                 // Nothing else changes the level: read once per connection.
+                // The relaxed level stays while relaxed jobs follow one
+                // another (the drain's steps), instead of being set and set
+                // back (a statement parsed each time) around every one.
                 if (ordinarySync_ < 0)
                     ordinarySync_ = synchronousLevel(c);
-                const int ordinary = ordinarySync_;
-                c.exec("PRAGMA synchronous=NORMAL");
-                try {
-                    Transaction t(c);
-                    job.body(c);
-                    t.commit();
-                } catch (...) {
-                    setSynchronousLevel(c, ordinary);
-                    throw;
+                if (!relaxed_) {
+                    c.exec("PRAGMA synchronous=NORMAL");
+                    relaxed_ = true;
                 }
-                setSynchronousLevel(c, ordinary);
+                Transaction t(c);
+                job.body(c);
+                t.commit();
                 changed = true;
                 break;
             }
@@ -222,6 +226,7 @@ private:
         path_ = path;
         conn_ = Connection::open(path);
         ordinarySync_ = -1;
+        relaxed_ = false;
         // The migration itself may meet a lock held by another connection
         // to the same file (a background ingest): let it wait like any
         // statement would.
@@ -437,6 +442,7 @@ private:
     std::unique_ptr<Connection> conn_;
     std::unique_ptr<sqlite::WalCheckpointer> checkpointer_; // goes before the connection
     int ordinarySync_ = -1; // the connection's own synchronous level, once read
+    bool relaxed_ = false;  // the connection is at the relaxed level (NORMAL)
     std::exception_ptr openError_;
     bool closed_ = false;
     std::vector<std::shared_ptr<detail::WatchBase>> watches_;

@@ -161,23 +161,12 @@ QList<OutboxRow> lirePending(Connection &c, const QString &tenantId)
     return rowsOf(s);
 }
 
-// A page of the rows lirePending gives, from the row queued after `apres`
-// (a rowid) on, with what choosing a row and forming a batch of sales look
-// at: the payload only for the money pieces the choice reads (the others'
-// is left empty), no media path, no last error. The drain reads these at
-// every sent row, so the texts' payloads stay in the store. `dernier` gets
-// the rowid of the last row read.
-QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 apres, qint64 &dernier)
+// The light form of a row of the statements below: rowid, local_id, kind,
+// conversation_id, payload (money pieces only), attempts, created_at,
+// updated_at, optimistic_message_id. Kinds repeat from row to row: one
+// shared copy of each.
+QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attendues, qint64 *dernier)
 {
-    auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
-                       "CASE WHEN kind IN (?, ?, ?, ?) THEN payload_json ELSE '' END, "
-                       "attempts, created_at, updated_at, optimistic_message_id "
-                       "FROM outbox WHERE tenant_id = ? AND status = 'pending' AND rowid > ? "
-                       "ORDER BY rowid LIMIT ?");
-    s.bindAll(QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves),
-              QString(outbox::kRegisterPayment), QString(outbox::kSettleDebt), tenantId, apres,
-              OutboxDao::kPageDrain);
-    // Kinds repeat from row to row: one shared copy of each.
     QList<QString> kinds;
     const auto kindOf = [&kinds, &s]() {
         const QByteArrayView bytes(reinterpret_cast<const char *>(sqlite3_column_text(s.handle(), 2)),
@@ -191,9 +180,10 @@ QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 a
     };
     const QString pending(outbox::kPending);
     QList<OutboxRow> rows;
-    rows.reserve(OutboxDao::kPageDrain);
+    rows.reserve(attendues);
     while (s.step()) {
-        dernier = s.int64(0);
+        if (dernier)
+            *dernier = s.int64(0);
         OutboxRow row;
         row.localId = s.text(1);
         row.tenantId = tenantId;
@@ -210,6 +200,56 @@ QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 a
         rows.append(std::move(row));
     }
     return rows;
+}
+
+void bindKindsWithPayload(Statement &s)
+{
+    s.bindAll(QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves),
+              QString(outbox::kRegisterPayment), QString(outbox::kSettleDebt));
+}
+
+// Up to `n` of the rows lirePending gives, from the row queued after `apres`
+// (a rowid) on, with what choosing a row and forming a batch of sales look
+// at: the payload only for the money pieces the choice reads (the others'
+// is left empty), no media path, no last error. The drain reads these at
+// every sent row, so the texts' payloads stay in the store. `dernier` gets
+// the rowid of the last row read.
+QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 apres, qint64 &dernier, int n)
+{
+    auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
+                       "CASE WHEN kind IN (?1, ?2, ?3, ?4) THEN payload_json ELSE '' END, "
+                       "attempts, created_at, updated_at, optimistic_message_id "
+                       "FROM outbox WHERE tenant_id = ?5 AND status = 'pending' AND rowid > ?6 "
+                       "ORDER BY rowid LIMIT ?7");
+    bindKindsWithPayload(s);
+    s.bind(5, tenantId).bind(6, apres).bind(7, n);
+    return lignesLegeres(s, tenantId, n, &dernier);
+}
+
+// Among the next `n` pending rows after `apres`, those of `kinds`, in the
+// same light form: the last of those rows is found on the index alone, and
+// the others are passed over inside SQLite.
+QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 apres, int n,
+                                 const QStringList &kinds)
+{
+    qint64 jusqua = std::numeric_limits<qint64>::max();
+    {
+        auto borne = c.prepare("SELECT rowid FROM outbox WHERE tenant_id = ? AND status = 'pending' AND rowid > ? "
+                               "ORDER BY rowid LIMIT 1 OFFSET ?");
+        borne.bindAll(tenantId, apres, n - 1);
+        if (borne.step())
+            jusqua = borne.int64(0);
+    }
+    auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
+                       "CASE WHEN kind IN (?1, ?2, ?3, ?4) THEN payload_json ELSE '' END, "
+                       "attempts, created_at, updated_at, optimistic_message_id "
+                       "FROM outbox WHERE tenant_id = ?5 AND status = 'pending' AND rowid > ?6 AND rowid <= ?7 "
+                       "AND kind IN (" +
+                       placeholders(kinds.size()) + ") ORDER BY rowid");
+    bindKindsWithPayload(s);
+    s.bind(5, tenantId).bind(6, apres).bind(7, jusqua);
+    bindKinds(s, 8, kinds);
+    return lignesLegeres(s, tenantId, 0, nullptr);
 }
 
 bool reclamer(Connection &c, const QString &tenantId, const QString &localId, qint64 at)
@@ -263,12 +303,34 @@ QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, QStri
         EtapeDrain etape;
         if (!choix)
             return etape;
+        // Pages of kPageDrain pending rows, read choix->tete() rows at a time
+        // while the choice holds no row; the rest of the page where it found
+        // one, for the kinds that can still change it only.
         qint64 apres = std::numeric_limits<qint64>::min();
-        for (;;) {
-            const QList<OutboxRow> page = lirePageLegere(c, tenantId, apres, apres);
-            etape.lues += int(page.size());
-            if (choix->lire(page) || page.size() < kPageDrain)
-                break;
+        bool assez = false;
+        bool finDeLaFile = false;
+        while (!assez && !finDeLaFile) {
+            for (int dansLaPage = 0; dansLaPage < kPageDrain;) {
+                const int voulues = std::min(std::max(1, choix->tete()), kPageDrain - dansLaPage);
+                const QList<OutboxRow> lues = lirePageLegere(c, tenantId, apres, apres, voulues);
+                etape.lues += int(lues.size());
+                dansLaPage += int(lues.size());
+                assez = choix->lire(lues) || assez;
+                if (lues.size() < voulues) {
+                    finDeLaFile = true;
+                    break;
+                }
+                if (const std::optional<QStringList> sortes = choix->suiteUtile()) {
+                    if (!sortes->isEmpty() && dansLaPage < kPageDrain) {
+                        const QList<OutboxRow> suite =
+                            lireSuiteLegere(c, tenantId, apres, kPageDrain - dansLaPage, *sortes);
+                        etape.lues += int(suite.size());
+                        choix->lire(suite);
+                    }
+                    assez = true; // the step ends with this page
+                    break;
+                }
+            }
         }
         for (const QString &localId : choix->aReclamer()) {
             if (!reclamer(c, tenantId, localId, at))

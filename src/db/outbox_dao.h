@@ -95,6 +95,14 @@ public:
         virtual bool lire(const QList<OutboxRow> &page) = 0;
         // The rows to claim, in order: none, one, or the sales of a batch.
         virtual QStringList aReclamer() const = 0;
+        // How many rows each read of a page takes while the choice holds no
+        // row to send (by default the whole page at once).
+        virtual int tete() const { return kPageDrain; }
+        // Once it holds a row to send: the kinds of the rows that could still
+        // change its answer further in the page (the rest of the page is then
+        // read for those kinds only, empty: not at all, and the step ends
+        // with it). nullopt (the default): every row of the page counts.
+        virtual std::optional<QStringList> suiteUtile() const { return std::nullopt; }
     };
     static constexpr int kPageDrain = kBatchSize;
 

@@ -244,12 +244,29 @@ public:
         return {};
     }
 
+    // Texts and conversation changes come one at a time: a few rows usually
+    // give the row to send.
+    int tete() const override { return kTete; }
+    // Once a row is chosen, only the money pieces further in the page can
+    // change the choice (sales join a batch, stock moves hold sales back).
+    std::optional<QStringList> suiteUtile() const override
+    {
+        if (!seul_)
+            return std::nullopt;
+        if (lot_.size() >= kLotMax)
+            return QStringList();
+        return QStringList{QString(ob::kRegisterOperation), QString(ob::kRegisterStockMoves),
+                           QString(ob::kRegisterPayment), QString(ob::kSettleDebt)};
+    }
+
     bool estLot() const { return lot_.size() >= kLotMin && lotLisible_; }
     std::optional<qint64> prochaine() const { return prochaine_; }
     // The back-offs this choice was the first to place on the monotonic clock.
     const Echeances &vues() const { return vues_; }
 
 private:
+    static constexpr int kTete = 8;
+
     void examiner(const OutboxRow &row)
     {
         if (retenues_.retenir(row))

@@ -404,6 +404,13 @@ QCoro::Task<void> EmbeddedAuth::signOut()
     signOutLocally();
 }
 
+std::optional<QString> EmbeddedAuth::freshIdToken() const
+{
+    if (!user_ || !token_ || now().secsTo(token_->expiresAt) <= kTokenRefreshMarginSecs)
+        return std::nullopt;
+    return token_->token;
+}
+
 QCoro::Task<IdTokenResult> EmbeddedAuth::getIdToken(bool forceRefresh)
 {
     QPointer<EmbeddedAuth> self(this);
@@ -411,7 +418,7 @@ QCoro::Task<IdTokenResult> EmbeddedAuth::getIdToken(bool forceRefresh)
     if (!self)
         cancelled();
     requireUser();
-    if (!forceRefresh && token_ && now().secsTo(token_->expiresAt) > kTokenRefreshMarginSecs)
+    if (!forceRefresh && freshIdToken())
         co_return IdTokenResult(*token_);
     requireOnline();
     const quint64 generation = generation_;

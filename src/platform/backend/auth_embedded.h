@@ -68,6 +68,10 @@ public:
     QCoro::Task<void> signOut() override;
     std::optional<AuthUser> currentUser() const override { return user_; }
     QCoro::Task<IdTokenResult> getIdToken(bool forceRefresh = false) override;
+    // The identity token at once, without waiting for a turn of the event
+    // loop, while it stays good for longer than the refresh margin; nullopt
+    // when signed out or when it is due for a refresh (getIdToken does that).
+    std::optional<QString> freshIdToken() const;
     QCoro::Task<void> reauthenticateWithPassword(QString password) override;
     QCoro::Task<void> updatePassword(QString newPassword) override;
     QCoro::Task<void> updateDisplayName(QString displayName) override;

@@ -1074,11 +1074,7 @@ Result<std::unique_ptr<DocumentStore>> DocumentStore::open(const QString &file)
     }
     sqlite3_busy_timeout(impl->db, 5000);
     char *err = nullptr;
-    const int prc = sqlite3_exec(impl->db,
-                                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536;"
-                                 " PRAGMA mmap_size=268435456;"
-                                 " PRAGMA temp_store=MEMORY;",
-                                 nullptr, nullptr, &err);
+    const int prc = sqlite3_exec(impl->db, kFileSettings, nullptr, nullptr, &err);
     sqlite3_free(err);
     if (prc != SQLITE_OK)
         return impl->fail(prc, QStringLiteral("configuration de « %1 »").arg(file));

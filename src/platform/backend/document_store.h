@@ -62,7 +62,12 @@ class DocumentStore
 public:
     ~DocumentStore();
 
-    // Opens (creating when needed) a store in its own file, WAL, busy timeout 5000 ms.
+    // The settings of a store in its own file (benchmarks give their raw
+    // baselines the same).
+    static constexpr const char *kFileSettings = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                                 " PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;"
+                                                 " PRAGMA temp_store=MEMORY;";
+    // Opens (creating when needed) a store in its own file with kFileSettings, busy timeout 5000 ms.
     static Result<std::unique_ptr<DocumentStore>> open(const QString &file);
     // Uses tables named <prefix>... in a connection owned by the caller.
     static Result<std::unique_ptr<DocumentStore>> attach(sqlite3 *db, const QString &tablePrefix);

@@ -67,10 +67,14 @@ TokenVerifier verifierFor(EmbeddedAuthServer *server)
 }
 
 // The current identity token of the signed-in user, or none; a token that
-// cannot be had (offline refresh, signed out) is none, never an error.
-std::function<QCoro::Task<std::optional<QString>>()> tokenProviderFor(Auth *auth)
+// cannot be had (offline refresh, signed out) is none, never an error. A
+// valid token is handed over at once: the device asks for it before every
+// request it sends.
+std::function<QCoro::Task<std::optional<QString>>()> tokenProviderFor(EmbeddedAuth *auth)
 {
     return [auth]() -> QCoro::Task<std::optional<QString>> {
+        if (std::optional<QString> fresh = auth->freshIdToken())
+            co_return fresh;
         if (!auth->currentUser())
             co_return std::nullopt;
         std::optional<QString> token;

@@ -256,9 +256,7 @@ Status EmbeddedDocumentClient::open()
     sqlite3_busy_timeout(db_, 5000);
     statements_ = std::make_unique<embedded::StatementCache>(db_);
     if (!cacheFile_.isEmpty()) {
-        if (auto s = embedded::exec(db_, "PRAGMA journal_mode=WAL"); !s)
-            return s;
-        if (auto s = embedded::exec(db_, "PRAGMA synchronous=NORMAL"); !s)
+        if (auto s = embedded::exec(db_, kCacheSettings); !s)
             return s;
         checkpointer_ = sqlite::WalCheckpointer::start(db_);
     }
@@ -1151,13 +1149,26 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
     std::shared_ptr<ReplySlot<Ok>> ack = batch->ack;
     unappliedAcks_.push_back(AckedBatch{std::move(batch), result});
     markDirty(paths);
-    if (ack)
-        settleLater(ack, result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()));
-    checkWaiters();
     // The cache catches up once the caller has resumed (who then mostly waits
-    // on something else), and before anything reads or changes it.
-    if (!ackApplyScheduled_) {
-        ackApplyScheduled_ = true;
+    // on something else), and before anything reads or changes it: one call
+    // from the event loop does both, the caller first.
+    const bool scheduleApply = !std::exchange(ackApplyScheduled_, true);
+    if (ack) {
+        QObject *context = QCoreApplication::instance();
+        if (!context || context->thread() != thread())
+            context = this;
+        QMetaObject::invokeMethod(
+            context,
+            [slot = std::move(ack), r = result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()),
+             self = QPointer<EmbeddedDocumentClient>(this), scheduleApply]() mutable {
+                slot->complete(std::move(r));
+                if (scheduleApply && self) {
+                    self->ackApplyScheduled_ = false;
+                    self->applyAcks();
+                }
+            },
+            Qt::QueuedConnection);
+    } else if (scheduleApply) {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -1166,6 +1177,7 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
             },
             Qt::QueuedConnection);
     }
+    checkWaiters();
 }
 
 void EmbeddedDocumentClient::applyAcks()

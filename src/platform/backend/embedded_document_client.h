@@ -47,6 +47,13 @@ public:
         int ackCommitDelayMs = 5;
     };
 
+    // The settings of a cache file (benchmarks give their raw baselines the
+    // same). The page cache holds the leaves a device keeps writing (the
+    // newest messages of its busy conversations, in both copies) instead of
+    // reading them back from the file at every write.
+    static constexpr const char *kCacheSettings = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                                  " PRAGMA cache_size=-16384;";
+
     // Opens the cache, reloads the queued writes and sends them when the link allows.
     static Result<std::shared_ptr<EmbeddedDocumentClient>> create(std::shared_ptr<EmbeddedDocumentServer> server,
                                                                   Options options);

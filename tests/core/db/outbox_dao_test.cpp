@@ -281,6 +281,50 @@ TEST_F(OutboxDaoTest, ADrainStepForgetsSentRowsReadsUntilTheChoiceHasEnoughAndCl
     EXPECT_EQ(next.lues, 120);
 }
 
+// A choice that takes the first row it is given, reads its pages a few rows
+// at a time, and then only wants the sales further in the page.
+class ChoixDeTete : public ChoixDeTest
+{
+public:
+    ChoixDeTete() : ChoixDeTest({}) {}
+    bool lire(const QList<OutboxRow> &page) override
+    {
+        ChoixDeTest::lire(page);
+        return !vues.isEmpty();
+    }
+    QStringList aReclamer() const override { return vues.mid(0, 1); }
+    int tete() const override { return 2; }
+    std::optional<QStringList> suiteUtile() const override
+    {
+        if (vues.isEmpty())
+            return std::nullopt;
+        return QStringList{QStringLiteral("register_operation")};
+    }
+};
+
+TEST_F(OutboxDaoTest, ADrainStepReadsTheRestOfThePageForTheKindsTheChoiceStillWants)
+{
+    enqueue("T", "t0", "send_text", "{}", 1, QStringLiteral("conv"));
+    enqueue("T", "t1", "send_text", "{}", 2, QStringLiteral("conv"));
+    enqueue("T", "t2", "send_text", "{}", 3, QStringLiteral("conv"));
+    enqueue("T", "s1", "register_operation", kSale, 4);
+    for (int i = 0; i < 60; ++i)
+        enqueue("T", QStringLiteral("u%1").arg(i, 2, 10, QLatin1Char('0')), "send_text", "{}", 10 + i,
+                QStringLiteral("conv"));
+    enqueue("T", "s2", "register_operation", kSale, 100); // beyond the first page
+
+    auto choix = std::make_shared<ChoixDeTete>();
+    const auto step = await(dao->etapeDrain("T", {}, choix));
+    // Two rows, then the one sale among the page's other 48.
+    EXPECT_EQ(choix->vues, (QStringList{"t0", "t1", "s1"}));
+    EXPECT_EQ(choix->pages, 2);
+    EXPECT_EQ(step.lues, 3);
+    EXPECT_EQ(choix->legeres.value("s1"), QString::fromLatin1(kSale));
+    ASSERT_EQ(step.reclamees.size(), 1);
+    EXPECT_EQ(step.reclamees[0].localId, "t0");
+    EXPECT_EQ(row("T", "t1")->status, QStringLiteral("pending"));
+}
+
 TEST_F(OutboxDaoTest, RecordFailureSetsTheFieldsAndDropsTheLinesOfAFailedRow)
 {
     enqueue("T", "s1", "register_operation", kSale, 10);
