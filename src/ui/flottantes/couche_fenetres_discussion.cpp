@@ -286,10 +286,19 @@ void CoucheFenetresDiscussion::suivre()
 {
     ChatController *controleur = fenetres_.controleur();
     const bool deplie = controleur && fenetres_.deplie();
+    // The window may be closed by one of its own buttons, whose click is
+    // still running: it goes once the event is over.
+    const auto retirerFenetre = [this] {
+        if (!fenetre_)
+            return;
+        fenetre_->hide();
+        fenetre_->deleteLater();
+        fenetre_ = nullptr;
+    };
     if (!deplie) {
-        delete fenetre_.data();
+        retirerFenetre();
     } else if (!fenetre_ || fenetre_->conversationId() != *fenetres_.actif()) {
-        delete fenetre_.data();
+        retirerFenetre();
         const std::optional<Conversation> c = fenetres_.conversationDe(*fenetres_.actif());
         fenetre_ = new FenetreDiscussion(*controleur, *c, fabriqueCourante(), this);
         fenetre_->setLarge(large());

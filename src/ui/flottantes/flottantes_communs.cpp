@@ -192,9 +192,11 @@ void BulleFlottante::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
     long_.stop();
-    if (!longFait_ && rect().contains(event->position().toPoint()))
-        Q_EMIT appuye();
+    const bool appui = !longFait_ && rect().contains(event->position().toPoint());
     longFait_ = false;
+    // Last: a receiver may remove this bubble.
+    if (appui)
+        Q_EMIT appuye();
 }
 
 void BulleFlottante::keyPressEvent(QKeyEvent *event)
