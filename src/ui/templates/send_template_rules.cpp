@@ -1,9 +1,8 @@
 #include "ui/templates/send_template_rules.h"
 
-#include <QCoroFuture>
-#include <QPromise>
+#include "utils/worker_thread.h"
+
 #include <QSet>
-#include <QThread>
 
 namespace kovra::envoi_modele {
 
@@ -49,30 +48,11 @@ QStringList numerosDuFichier(const QString &nomFichier, const QByteArray &octets
 
 QCoro::Task<QStringList> numerosDuFichierEnArriere(QString nomFichier, QByteArray octets)
 {
-    struct Resultat
-    {
-        QStringList numeros;
-        std::exception_ptr echec;
+    std::function<QStringList()> lecture = [nomFichier = std::move(nomFichier), octets = std::move(octets)] {
+        return numerosDuFichier(nomFichier, octets);
     };
-    auto promesse = std::make_shared<QPromise<Resultat>>();
-    QFuture<Resultat> futur = promesse->future();
-    promesse->start();
-    QThread *ouvrier = QThread::create([promesse, nomFichier = std::move(nomFichier), octets = std::move(octets)] {
-        Resultat r;
-        try {
-            r.numeros = numerosDuFichier(nomFichier, octets);
-        } catch (...) {
-            r.echec = std::current_exception();
-        }
-        promesse->addResult(r);
-        promesse->finish();
-    });
-    QObject::connect(ouvrier, &QThread::finished, ouvrier, &QObject::deleteLater);
-    ouvrier->start();
-    Resultat r = co_await futur;
-    if (r.echec)
-        std::rethrow_exception(r.echec);
-    co_return std::move(r.numeros);
+    auto tache = async::onWorkerThread(std::move(lecture));
+    co_return co_await std::move(tache);
 }
 
 int tailleLot(const QString &texte)
