@@ -40,6 +40,7 @@ int kovraAppMain(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const kovra::app::LigneDeCommande ligne = kovra::app::lireLigneDeCommande(args);
+    kovra::app::appliquerChoixDuBackend(ligne);
 
     switch (ligne.action) {
     case kovra::app::LigneDeCommande::Action::Aide:

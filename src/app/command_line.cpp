@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include "utils/app_config.h"
+
+#include <QFileInfo>
 #include <QSet>
 
 namespace kovra::app {
@@ -32,7 +35,26 @@ QString nomQt(const QString &arg)
     return nom.section(QLatin1Char('='), 0, 0);
 }
 
+// "--backend heberge": the configuration's mode, else empty.
+QString modeNomme(const QString &valeur)
+{
+    const QString v = valeur.trimmed().toLower();
+    if (v == QLatin1String("embarque") || v == QStringLiteral("embarqué") || v == QLatin1String("embedded"))
+        return QString::fromLatin1(BackendConfig::EmbeddedMode);
+    if (v == QLatin1String("heberge") || v == QStringLiteral("hébergé") || v == QLatin1String("hosted"))
+        return QString::fromLatin1(BackendConfig::HostedMode);
+    return {};
+}
+
 } // namespace
+
+void appliquerChoixDuBackend(const LigneDeCommande &ligne)
+{
+    if (!ligne.fichierConfig.isEmpty())
+        qputenv(BackendConfig::ConfigFileVariable, QFileInfo(ligne.fichierConfig).absoluteFilePath().toUtf8());
+    if (!ligne.modeBackend.isEmpty())
+        qputenv("KOVRA_BACKEND_MODE", ligne.modeBackend.toUtf8());
+}
 
 QString usage()
 {
@@ -50,6 +72,12 @@ QString usage()
         "                            donne un nouveau mot de passe généré au compte de\n"
         "                            cette adresse et l'affiche une seule fois ; les\n"
         "                            sessions ouvertes de ce compte sont fermées\n"
+        "  --backend embarque|heberge\n"
+        "                            le backend de la suite : embarqué (sur cette\n"
+        "                            machine, par défaut) ou le projet hébergé décrit\n"
+        "                            par la configuration\n"
+        "  --config FICHIER          lit la configuration du backend dans FICHIER (format\n"
+        "                            ini, section [backend]) au lieu de backend.ini\n"
         "  -h, --help                affiche cette aide et quitte\n"
         "\n"
         "Ces actions n'ouvrent aucune fenêtre et se terminent aussitôt.\n"
@@ -87,6 +115,21 @@ LigneDeCommande lireLigneDeCommande(const QStringList &args)
                                                                   : l.nom;
             if (!valeur(cible))
                 return refus(QStringLiteral("L'option %1 attend une valeur.").arg(arg));
+        } else if (arg == QLatin1String("--backend")) {
+            QString valeurBackend;
+            if (!valeur(valeurBackend))
+                return refus(QStringLiteral("L'option --backend attend une valeur (embarque ou heberge)."));
+            l.modeBackend = modeNomme(valeurBackend);
+            if (l.modeBackend.isEmpty())
+                return refus(
+                    QStringLiteral("Backend inconnu : « %1 » (embarque ou heberge attendu).").arg(valeurBackend));
+        } else if (arg == QLatin1String("--config")) {
+            if (!valeur(l.fichierConfig))
+                return refus(QStringLiteral("L'option --config attend un fichier."));
+            const QFileInfo fichier(l.fichierConfig);
+            if (!fichier.isFile() || !fichier.isReadable())
+                return refus(QStringLiteral("Fichier de configuration introuvable ou illisible : « %1 ».")
+                                 .arg(l.fichierConfig));
         } else if (const QString qt = nomQt(arg); kQtAvecValeur.contains(qt)) {
             optionsQt = true;
             if (!arg.contains(QLatin1Char('=')) && ++i >= args.size())
@@ -115,6 +158,8 @@ LigneDeCommande lireLigneDeCommande(const QStringList &args)
     } else if (!l.entreprise.isEmpty() || !l.email.isEmpty() || !l.nom.isEmpty() || l.demo) {
         return refus(QStringLiteral("--entreprise, --email, --nom et --demo vont avec --provision."));
     }
+    if (l.modeBackend == QLatin1String(BackendConfig::HostedMode) && l.action != LigneDeCommande::Action::Demarrer)
+        return refus(QStringLiteral("--provision et --nouveau-mot-de-passe agissent sur le backend embarqué."));
     if (optionsQt && l.action != LigneDeCommande::Action::Demarrer)
         return refus(QStringLiteral("Les options de Qt ne servent qu'au lancement de la suite."));
     return l;

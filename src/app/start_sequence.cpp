@@ -23,6 +23,7 @@
 #include "services/session_functions.h"
 #include "services/update/app_update_service.h"
 #include "sync/sync_coordinator.h"
+#include "utils/app_config.h"
 #include "utils/app_folders.h"
 #include "utils/async.h"
 #include "utils/log.h"
@@ -172,6 +173,17 @@ QCoro::Task<void> Demarrage::executer()
 QCoro::Task<void> Demarrage::ouvrirLeBackend()
 {
     auto ouvrir = options_.ouvrirBackend;
+    // The hosted backend also needs its document database's client, which
+    // the start does not open yet: rather than the embedded backend in its
+    // place (another workspace than the one chosen), no backend, said so.
+    if (!ouvrir && BackendConfig::load().isHosted()) {
+        log::failure(kTag, QStringLiteral("Backend hébergé non ouvert"),
+                     QStringLiteral("client de la base de documents hébergée absent"));
+        avisDuBackend_.append(QStringLiteral(
+            "Le backend hébergé choisi dans la configuration ne peut pas encore être ouvert par cette version : "
+            "la suite démarre sans backend. Lancez-la avec « --backend embarque » pour travailler sur ce poste."));
+        co_return;
+    }
     if (!ouvrir)
         ouvrir = [] { return backend::EmbeddedBackend::open(app::embeddedOptions()); };
     std::unique_ptr<backend::EmbeddedBackend> ouvert;

@@ -26,7 +26,8 @@ void pick(QString &field, const char *variable, const QSettings &ini, const QStr
 
 QString BackendConfig::iniPath()
 {
-    return AppFolders::dataDir() + QStringLiteral("/backend.ini");
+    const QString named = qEnvironmentVariable(ConfigFileVariable).trimmed();
+    return named.isEmpty() ? AppFolders::dataDir() + QStringLiteral("/backend.ini") : named;
 }
 
 BackendConfig BackendConfig::load()
@@ -44,6 +45,9 @@ BackendConfig BackendConfig::load()
     pick(c.houseTenantId, "KOVRA_HOUSE_TENANT_ID", ini, QStringLiteral("houseTenantId"));
     pick(c.databaseEndpoint, "KOVRA_DATABASE_URL", ini, QStringLiteral("databaseEndpoint"));
     pick(c.updateInstallerCommand, "KOVRA_UPDATE_INSTALLER", ini, QStringLiteral("updateInstaller"));
+    pick(c.authEmulatorHost, "KOVRA_AUTH_EMULATOR_HOST", ini, QStringLiteral("authEmulatorHost"));
+    pick(c.functionsEmulatorHost, "KOVRA_FUNCTIONS_EMULATOR_HOST", ini, QStringLiteral("functionsEmulatorHost"));
+    pick(c.storageUrl, "KOVRA_STORAGE_URL", ini, QStringLiteral("storageUrl"));
     ini.endGroup();
 
     log::maskSecret(c.apiKey);
@@ -60,9 +64,34 @@ BackendConfig BackendConfig::load()
 QString BackendConfig::functionsUrl() const
 {
     QString base = functionsBaseUrl;
+    if (base.isEmpty() && !functionsEmulatorHost.isEmpty())
+        base = QStringLiteral("http://") + functionsEmulatorHost + QLatin1Char('/') + projectId + QLatin1Char('/')
+               + functionsRegion;
     if (base.isEmpty())
         base = QStringLiteral("https://") + functionsRegion + QLatin1Char('-') + projectId
                + QStringLiteral(".cloudfunctions.net");
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+QString BackendConfig::identityUrl() const
+{
+    if (!authEmulatorHost.isEmpty())
+        return QStringLiteral("http://") + authEmulatorHost + QStringLiteral("/identitytoolkit.googleapis.com");
+    return QStringLiteral("https://identitytoolkit.googleapis.com");
+}
+
+QString BackendConfig::secureTokenUrl() const
+{
+    if (!authEmulatorHost.isEmpty())
+        return QStringLiteral("http://") + authEmulatorHost + QStringLiteral("/securetoken.googleapis.com");
+    return QStringLiteral("https://securetoken.googleapis.com");
+}
+
+QString BackendConfig::storageEndpoint() const
+{
+    QString base = storageUrl.isEmpty() ? QStringLiteral("https://firebasestorage.googleapis.com") : storageUrl;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;

@@ -1,8 +1,10 @@
 #pragma once
 // How to reach the backend: the connection options of the hosted project, or
 // the embedded backend. These are configuration, never built into the code:
-// environment variables first, then <AppDataLocation>/backend.ini (section
-// [backend]), then defaults.
+// environment variables first, then the ini file (section [backend]), then
+// defaults. The ini file is <AppDataLocation>/backend.ini, or the one named
+// by KOVRA_CONFIG ("kovra --config FICHIER" sets it, as "kovra --backend
+// heberge" sets KOVRA_BACKEND_MODE).
 //
 //   variable                 ini key           default
 //   KOVRA_BACKEND_MODE       mode              "embedded" (or "hosted")
@@ -15,6 +17,9 @@
 //   KOVRA_HOUSE_TENANT_ID    houseTenantId     "" (no house workspace)
 //   KOVRA_DATABASE_URL       databaseEndpoint  "" (see databaseEndpoint)
 //   KOVRA_UPDATE_INSTALLER   updateInstaller   "" (see updateInstallerCommand)
+//   KOVRA_AUTH_EMULATOR_HOST      authEmulatorHost      "" (the sign-in service itself)
+//   KOVRA_FUNCTIONS_EMULATOR_HOST functionsEmulatorHost "" (see functionsUrl())
+//   KOVRA_STORAGE_URL             storageUrl            "" (see storageEndpoint())
 //
 // The operator's web site (help pages, published builds) is not here: it is
 // SiteOperateur (utils/site_operateur.h), the one setting both read.
@@ -26,6 +31,8 @@ struct BackendConfig
 {
     static constexpr auto EmbeddedMode = "embedded";
     static constexpr auto HostedMode = "hosted";
+    // The environment variable naming another ini file than the default one.
+    static constexpr auto ConfigFileVariable = "KOVRA_CONFIG";
 
     QString mode = QString::fromLatin1(EmbeddedMode);
     QString projectId = QStringLiteral("kovra-local");
@@ -47,6 +54,12 @@ struct BackendConfig
     // the installer's switches after its own arguments. Empty there: the
     // installation stops with a message naming the downloaded file.
     QString updateInstallerCommand;
+    // "host:port" of the hosted platform's local emulators, for tests and
+    // trials on a desktop; empty: the hosted services themselves.
+    QString authEmulatorHost;
+    QString functionsEmulatorHost;
+    // Base address of the file storage's REST protocol; empty: the hosted one.
+    QString storageUrl;
 
     // Reads the environment and the ini file; the API key is masked in every
     // later log line. An unknown mode falls back to "embedded" with a log line.
@@ -55,8 +68,15 @@ struct BackendConfig
 
     bool isHosted() const { return mode == QLatin1String(HostedMode); }
 
-    // functionsBaseUrl, or "https://<region>-<projectId>.cloudfunctions.net".
+    // functionsBaseUrl, else "http://<functionsEmulatorHost>/<projectId>/<region>"
+    // with the emulator, else "https://<region>-<projectId>.cloudfunctions.net".
     QString functionsUrl() const;
+    // Bases of the sign-in service's REST endpoints ("<identityUrl>/v1/accounts:...",
+    // "<secureTokenUrl>/v1/token"), on the emulator when one is named.
+    QString identityUrl() const;
+    QString secureTokenUrl() const;
+    // storageUrl, else "https://firebasestorage.googleapis.com".
+    QString storageEndpoint() const;
     // functionsUrl() + "/" + name.
     QString functionUrl(const QString &name) const;
 };

@@ -1,5 +1,8 @@
 #include "app/command_line.h"
+#include "utils/app_config.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kovra::test {
@@ -68,8 +71,53 @@ TEST(LigneDeCommande, TheUsageIsFrenchAndNamesEveryAction)
     const QString u = app::usage();
     EXPECT_TRUE(u.startsWith(QStringLiteral("Usage : kovra")));
     for (const char *option : {"--provision", "--entreprise", "--email", "--nom", "--demo", "--nouveau-mot-de-passe",
-                               "--help"})
+                               "--backend", "--config", "--help"})
         EXPECT_TRUE(u.contains(QLatin1String(option))) << option;
+}
+
+TEST(LigneDeCommande, TheBackendIsChosenOnTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("entreprise.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("backend/projectId"), QStringLiteral("projet-entreprise"));
+        s.setValue(QStringLiteral("backend/mode"), QStringLiteral("embedded"));
+    }
+    const QString e = QStringLiteral("a@b.cd");
+    const Case cases[] = {
+        {"hosted", {"--backend", "heberge"}, Action::Demarrer, {}},
+        {"hosted, accented", {"--backend", "hébergé"}, Action::Demarrer, {}},
+        {"embedded", {"--backend", "embarque"}, Action::Demarrer, {}},
+        {"a configuration file", {"--config", ini}, Action::Demarrer, {}},
+        {"an unknown backend", {"--backend", "nuage"}, Action::Refus, QStringLiteral("Backend inconnu : « nuage »")},
+        {"no backend named", {"--backend"}, Action::Refus, QStringLiteral("--backend attend une valeur")},
+        {"a missing file", {"--config", dir.filePath(QStringLiteral("absent.ini"))}, Action::Refus,
+         QStringLiteral("introuvable ou illisible")},
+        {"a folder", {"--config", dir.path()}, Action::Refus, QStringLiteral("introuvable ou illisible")},
+        {"provision on the hosted backend", {"--backend", "heberge", "--provision", "--entreprise", "N", "--email", e},
+         Action::Refus, QStringLiteral("agissent sur le backend embarqué")},
+        {"provision with a configuration", {"--config", ini, "--provision", "--entreprise", "N", "--email", e},
+         Action::Provisionner, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LigneDeCommande l = app::lireLigneDeCommande(c.args);
+        EXPECT_EQ(l.action, c.action);
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(l.erreur.contains(c.error)) << l.erreur.toStdString();
+        }
+    }
+
+    // The command line wins over the environment and the file.
+    qputenv("KOVRA_BACKEND_MODE", "embedded");
+    app::appliquerChoixDuBackend(app::lireLigneDeCommande({QStringLiteral("--backend"), QStringLiteral("heberge"),
+                                                           QStringLiteral("--config"), ini}));
+    const BackendConfig config = BackendConfig::load();
+    qunsetenv("KOVRA_BACKEND_MODE");
+    qunsetenv(BackendConfig::ConfigFileVariable);
+    EXPECT_TRUE(config.isHosted());
+    EXPECT_EQ(config.projectId, QStringLiteral("projet-entreprise"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "db/conversation_dao.h"
 #include "services/local_wipe_hook.h"
 #include "support/damaged_files.h"
+#include "utils/app_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +178,23 @@ TEST_F(StartSequenceTest, TheWipeHookStopsTheSynchronisationThenForgetsOneWorksp
         await(base.db().customSelect(QStringLiteral("SELECT tenant_id FROM conversations ORDER BY tenant_id")));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value(QStringLiteral("tenant_id")).toString(), QStringLiteral("t2"));
+}
+
+TEST_F(StartSequenceTest, TheHostedBackendChosenIsNotReplacedByTheEmbeddedOne)
+{
+    qputenv("KOVRA_BACKEND_MODE", "hosted");
+    DemarrageOptions o = options();
+    o.ouvrirBackend = nullptr; // the backend of the configuration
+    o.authTimings.watchdogMs = 100;
+    Demarrage &d = demarrer(std::move(o));
+    qunsetenv("KOVRA_BACKEND_MODE");
+
+    EXPECT_FALSE(d.backendOuvert());
+    EXPECT_FALSE(QFileInfo::exists(AppFolders::backendDir() + QStringLiteral("/server")));
+    ASSERT_EQ(d.avis().size(), 1);
+    EXPECT_TRUE(d.avis().first().contains(QStringLiteral("backend hébergé"))) << d.avis().first().toStdString();
+    EXPECT_TRUE(d.etapes().endsWith(QStringLiteral("version")));
+    EXPECT_TRUE(montre(RootView::kCleLogin));
 }
 
 TEST(MicroDiagnosis, OnlyExactlyOneAsksForIt)

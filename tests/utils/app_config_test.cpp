@@ -15,7 +15,8 @@ using kovra::SiteOperateur;
 const char *const variables[] = {"KOVRA_BACKEND_MODE",    "KOVRA_PROJECT_ID",       "KOVRA_API_KEY",
                                  "KOVRA_APP_ID",          "KOVRA_STORAGE_BUCKET",   "KOVRA_FUNCTIONS_REGION",
                                  "KOVRA_FUNCTIONS_URL",   "KOVRA_HOUSE_TENANT_ID",  "KOVRA_DATABASE_URL",
-                                 "KOVRA_SITE_OPERATEUR",  "KOVRA_UPDATE_INSTALLER"};
+                                 "KOVRA_SITE_OPERATEUR",  "KOVRA_UPDATE_INSTALLER", "KOVRA_AUTH_EMULATOR_HOST",
+                                 "KOVRA_FUNCTIONS_EMULATOR_HOST", "KOVRA_STORAGE_URL", "KOVRA_CONFIG"};
 
 class BackendConfigTest : public ::testing::Test
 {
@@ -176,6 +177,48 @@ TEST_F(BackendConfigTest, ApiKeyNeverReachesTheLog)
     EXPECT_EQ(lines.last(), QStringLiteral("[TEST] clé ***"));
     for (const QString &l : lines)
         EXPECT_FALSE(l.contains(QStringLiteral("AIzaSecretValue42")));
+}
+
+TEST_F(BackendConfigTest, EmulatorHostsAndTheStorageAddressGiveTheHostedEndpoints)
+{
+    BackendConfig c = BackendConfig::load();
+    EXPECT_EQ(c.identityUrl(), QStringLiteral("https://identitytoolkit.googleapis.com"));
+    EXPECT_EQ(c.secureTokenUrl(), QStringLiteral("https://securetoken.googleapis.com"));
+    EXPECT_EQ(c.storageEndpoint(), QStringLiteral("https://firebasestorage.googleapis.com"));
+
+    writeIni({{QStringLiteral("projectId"), QStringLiteral("demo-kovra")},
+              {QStringLiteral("authEmulatorHost"), QStringLiteral("127.0.0.1:9099")},
+              {QStringLiteral("functionsEmulatorHost"), QStringLiteral("127.0.0.1:5001")},
+              {QStringLiteral("storageUrl"), QStringLiteral("http://127.0.0.1:9199/")}});
+    c = BackendConfig::load();
+    EXPECT_EQ(c.identityUrl(), QStringLiteral("http://127.0.0.1:9099/identitytoolkit.googleapis.com"));
+    EXPECT_EQ(c.secureTokenUrl(), QStringLiteral("http://127.0.0.1:9099/securetoken.googleapis.com"));
+    EXPECT_EQ(c.functionUrl(QStringLiteral("ping")), QStringLiteral("http://127.0.0.1:5001/demo-kovra/europe-west1/ping"));
+    EXPECT_EQ(c.storageEndpoint(), QStringLiteral("http://127.0.0.1:9199"));
+
+    // An explicit functions address still wins over the emulator's.
+    qputenv("KOVRA_FUNCTIONS_URL", "https://fonctions.example");
+    qputenv("KOVRA_AUTH_EMULATOR_HOST", "localhost:19099");
+    c = BackendConfig::load();
+    EXPECT_EQ(c.functionsUrl(), QStringLiteral("https://fonctions.example"));
+    EXPECT_EQ(c.identityUrl(), QStringLiteral("http://localhost:19099/identitytoolkit.googleapis.com"));
+}
+
+TEST_F(BackendConfigTest, KovraConfigNamesAnotherFileThanTheDefaultOne)
+{
+    writeIni({{QStringLiteral("projectId"), QStringLiteral("projet-par-defaut")}});
+    QTemporaryDir other;
+    const QString path = other.filePath(QStringLiteral("entreprise.ini"));
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("backend/mode"), QStringLiteral("hosted"));
+        ini.setValue(QStringLiteral("backend/projectId"), QStringLiteral("projet-entreprise"));
+    }
+    qputenv(BackendConfig::ConfigFileVariable, path.toUtf8());
+    EXPECT_EQ(BackendConfig::iniPath(), path);
+    const BackendConfig c = BackendConfig::load();
+    EXPECT_TRUE(c.isHosted());
+    EXPECT_EQ(c.projectId, QStringLiteral("projet-entreprise"));
 }
 
 } // namespace
