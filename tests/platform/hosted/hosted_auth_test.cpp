@@ -1,3 +1,4 @@
+#include "platform/backend/auth_token.h"
 #include "platform/backend/hosted/hosted_auth.h"
 #include "platform/backend/hosted/hosted_rest.h"
 #include "platform/hosted/hosted_peer.h"
@@ -181,6 +182,42 @@ TEST_F(HostedAuthTest, SignInGivesTheAccountAndATokenCarryingItsClaims)
     EXPECT_FALSE(logged.contains(refresh));
     EXPECT_FALSE(logged.contains(token.token));
     EXPECT_FALSE(logged.contains(QString::fromLatin1(kPassword)));
+}
+
+// A custom token as a server holding the project's service account mints
+// it; the emulator takes it unsigned.
+QString customToken(const QString &uid, const QVariantMap &claims)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject payload{
+        {QStringLiteral("aud"),
+         QStringLiteral("https://identitytoolkit.googleapis.com/google.identity.identitytoolkit.v1.IdentityToolkit")},
+        {QStringLiteral("iss"), QStringLiteral("firebase-auth-emulator@example.com")},
+        {QStringLiteral("sub"), QStringLiteral("firebase-auth-emulator@example.com")},
+        {QStringLiteral("iat"), now},
+        {QStringLiteral("exp"), now + 3600},
+        {QStringLiteral("uid"), uid},
+        {QStringLiteral("claims"), QJsonObject::fromVariantMap(claims)},
+    };
+    const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("none")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
+    return QString::fromLatin1(backend::authtoken::toBase64Url(QJsonDocument(header).toJson(QJsonDocument::Compact)) + '.'
+                               + backend::authtoken::toBase64Url(QJsonDocument(payload).toJson(QJsonDocument::Compact))
+                               + '.');
+}
+
+TEST_F(HostedAuthTest, ACustomTokenSignsInItsAccountWithItsClaims)
+{
+    const QString uid = QStringLiteral("assistance-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    const AuthUser user =
+        await(auth_->signInWithCustomToken(customToken(uid, {{QStringLiteral("emprunt"), QStringLiteral("t-9")}})));
+    EXPECT_EQ(user.uid, uid);
+    EXPECT_EQ(auth_->currentUser(), user);
+    EXPECT_EQ(await(auth_->getIdToken()).claims.value(QStringLiteral("emprunt")).toString(), QStringLiteral("t-9"));
+
+    auto other = openClient();
+    const BackendError error = errorOf(other->signInWithCustomToken(QStringLiteral("pas-un-jeton")));
+    EXPECT_EQ(error.code, QStringLiteral("invalid-custom-token"));
+    EXPECT_EQ(error.message, QStringLiteral("Jeton de connexion invalide."));
 }
 
 TEST_F(HostedAuthTest, SignInErrorsHaveTheEmbeddedCodesAndFrenchMessages)
