@@ -130,26 +130,6 @@ QLabel *note(const QString &t, bool indice = true)
     return l;
 }
 
-// A drop-down under its label: the shared field box does not draw lists.
-QWidget *champListe(const QString &libelle, QComboBox *liste)
-{
-    auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
-    if (!libelle.isEmpty()) {
-        auto *l = new QLabel(libelle);
-        QFont f = l->font();
-        f.setPixelSize(13);
-        f.setWeight(QFont::DemiBold);
-        l->setFont(f);
-        v->addWidget(l);
-    }
-    liste->setMinimumHeight(38);
-    v->addWidget(liste);
-    return w;
-}
-
 QLabel *intertitre(const QString &t)
 {
     auto *l = new QLabel(t);
@@ -575,7 +555,7 @@ void CampaignComposerScreen::construire()
     connect(succursale_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         choisirSuccursale(i <= 0 ? std::nullopt : std::optional<QString>(succursale_->itemText(i)));
     });
-    zs->addWidget(champListe(QString(), succursale_));
+    zs->addWidget(decorationChamp(succursale_, DecorationChamp()));
     noteSuccursale_ = note(QStringLiteral("Aucune succursale définie — Réglages → Succursales."));
     noteSuccursale_->setObjectName(QStringLiteral("noteSuccursale"));
     ageMin_ = new QLineEdit;
@@ -616,7 +596,7 @@ void CampaignComposerScreen::construire()
     zm->setSpacing(14);
     expediteur_ = new QComboBox;
     expediteur_->setObjectName(QStringLiteral("choixExpediteur"));
-    zoneExpediteur_ = champListe(QStringLiteral("Envoyer depuis"), expediteur_);
+    zoneExpediteur_ = decorationChamp(expediteur_, DecorationChamp(QStringLiteral("Envoyer depuis")));
     zm->addWidget(zoneExpediteur_);
     sujet_ = new QLineEdit(entrees_.sujet.value_or(QString()));
     sujet_->setObjectName(QStringLiteral("champObjet"));
@@ -642,7 +622,7 @@ void CampaignComposerScreen::construire()
     modele_->setObjectName(QStringLiteral("choixModele"));
     modele_->setPlaceholderText(QStringLiteral("Choisissez un modèle"));
     connect(modele_, qOverload<int>(&QComboBox::activated), this, &CampaignComposerScreen::choisirModele);
-    zcm->addWidget(champListe(QStringLiteral("Modèle approuvé"), modele_));
+    zcm->addWidget(decorationChamp(modele_, DecorationChamp(QStringLiteral("Modèle approuvé"))));
     corpsModele_ = note(QString(), false);
     corpsModele_->setObjectName(QStringLiteral("corpsModele"));
     corpsModele_->setTextInteractionFlags(Qt::TextSelectableByMouse);
