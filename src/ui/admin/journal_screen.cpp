@@ -776,6 +776,7 @@ JournalScreen::JournalScreen(ServicesJournal services, QWidget *parent) : QWidge
         h->addWidget(revenir_);
         autreEntreprise_ = new QPushButton(QStringLiteral("Autre entreprise"));
         autreEntreprise_->setObjectName(QStringLiteral("autreEntreprise"));
+        autreEntreprise_->setProperty("kovraRole", QStringLiteral("text"));
         autreEntreprise_->setCursor(Qt::PointingHandCursor);
         autreEntreprise_->setAutoDefault(false);
         connect(autreEntreprise_, &QPushButton::clicked, this,
@@ -873,15 +874,17 @@ JournalScreen::JournalScreen(ServicesJournal services, QWidget *parent) : QWidge
             return;
         auto *hote = new QWidget;
         auto *h = new QHBoxLayout(hote);
-        h->setContentsMargins(0, 8, 0, 8);
+        h->setContentsMargins(0, 6, 0, 6);
         auto *b = new QPushButton(QStringLiteral("Charger plus"));
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setObjectName(QStringLiteral("chargerPlus"));
+        b->setProperty("kovraRole", QStringLiteral("text"));
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(false);
         b->setEnabled(!chargement_);
         connect(b, &QPushButton::clicked, this, [this] { async::fireAndForget(lire(true), kTag); });
         h->addStretch(1);
-        h->addWidget(b);
+        h->addWidget(b, 0, Qt::AlignVCenter);
         h->addStretch(1);
         chargerPlus_ = b;
         liste_->setIndexWidget(i, hote);
