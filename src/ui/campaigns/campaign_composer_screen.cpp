@@ -130,26 +130,6 @@ QLabel *note(const QString &t, bool indice = true)
     return l;
 }
 
-// A drop-down under its label: the shared field box does not draw lists.
-QWidget *champListe(const QString &libelle, QComboBox *liste)
-{
-    auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
-    if (!libelle.isEmpty()) {
-        auto *l = new QLabel(libelle);
-        QFont f = l->font();
-        f.setPixelSize(13);
-        f.setWeight(QFont::DemiBold);
-        l->setFont(f);
-        v->addWidget(l);
-    }
-    liste->setMinimumHeight(38);
-    v->addWidget(liste);
-    return w;
-}
-
 QLabel *intertitre(const QString &t)
 {
     auto *l = new QLabel(t);
@@ -575,7 +555,7 @@ void CampaignComposerScreen::construire()
     connect(succursale_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         choisirSuccursale(i <= 0 ? std::nullopt : std::optional<QString>(succursale_->itemText(i)));
     });
-    zs->addWidget(champListe(QString(), succursale_));
+    zs->addWidget(decorationChamp(succursale_, DecorationChamp()));
     noteSuccursale_ = note(QStringLiteral("Aucune succursale définie — Réglages → Succursales."));
     noteSuccursale_->setObjectName(QStringLiteral("noteSuccursale"));
     ageMin_ = new QLineEdit;
@@ -616,7 +596,7 @@ void CampaignComposerScreen::construire()
     zm->setSpacing(14);
     expediteur_ = new QComboBox;
     expediteur_->setObjectName(QStringLiteral("choixExpediteur"));
-    zoneExpediteur_ = champListe(QStringLiteral("Envoyer depuis"), expediteur_);
+    zoneExpediteur_ = decorationChamp(expediteur_, DecorationChamp(QStringLiteral("Envoyer depuis")));
     zm->addWidget(zoneExpediteur_);
     sujet_ = new QLineEdit(entrees_.sujet.value_or(QString()));
     sujet_->setObjectName(QStringLiteral("champObjet"));
@@ -642,7 +622,7 @@ void CampaignComposerScreen::construire()
     modele_->setObjectName(QStringLiteral("choixModele"));
     modele_->setPlaceholderText(QStringLiteral("Choisissez un modèle"));
     connect(modele_, qOverload<int>(&QComboBox::activated), this, &CampaignComposerScreen::choisirModele);
-    zcm->addWidget(champListe(QStringLiteral("Modèle approuvé"), modele_));
+    zcm->addWidget(decorationChamp(modele_, DecorationChamp(QStringLiteral("Modèle approuvé"))));
     corpsModele_ = note(QString(), false);
     corpsModele_->setObjectName(QStringLiteral("corpsModele"));
     corpsModele_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -736,14 +716,29 @@ QStringList CampaignComposerScreen::canauxOuverts() const
     return out;
 }
 
-bool CampaignComposerScreen::aUneAudience() const
+bool CampaignComposerScreen::hasAudience() const
 {
     return tousContacts_ || !etapesChoisies_.isEmpty() || succursaleChoisie_.has_value();
 }
 
-int CampaignComposerScreen::tailleLot() const
+int CampaignComposerScreen::batchSize() const
 {
     return composer_campagne::tailleLot(lot_->text());
+}
+
+std::optional<int> CampaignComposerScreen::minDays() const
+{
+    return jours(ageMin_->text());
+}
+
+std::optional<int> CampaignComposerScreen::maxDays() const
+{
+    return jours(ageMax_->text());
+}
+
+bool CampaignComposerScreen::ageActive() const
+{
+    return minDays().has_value() || maxDays().has_value();
 }
 
 QPushButton *CampaignComposerScreen::puceEtape(const QString &nom) const
@@ -877,7 +872,7 @@ void CampaignComposerScreen::reinitialiserLot()
 void CampaignComposerScreen::compter()
 {
     const quint64 sequence = ++sequence_;
-    if (!aUneAudience()) {
+    if (!hasAudience()) {
         total_.reset();
         comptage_ = false;
         return;
@@ -886,14 +881,14 @@ void CampaignComposerScreen::compter()
     const QStringList etapes = etapesChoisies();
     const std::optional<QStringList> filtre =
         tousContacts_ || etapes.isEmpty() ? std::nullopt : std::optional<QStringList>(etapes);
-    async::fireAndForget(TachesComposer::compter(this, sequence, succursaleChoisie_, jours(ageMax_->text()),
-                                                 jours(ageMin_->text()), filtre),
+    async::fireAndForget(TachesComposer::compter(this, sequence, succursaleChoisie_, maxDays(),
+                                                 minDays(), filtre),
                          kTag);
 }
 
 void CampaignComposerScreen::envoyer()
 {
-    if (envoi_ || !aUneAudience() || bloque_)
+    if (envoi_ || !hasAudience() || bloque_)
         return;
     erreur_.clear();
     if (canal_ == kWhatsapp && !modeleChoisi_) {
@@ -908,9 +903,9 @@ void CampaignComposerScreen::envoyer()
     l.tous = tousContacts_;
     l.etapes = etapesChoisies();
     l.succursale = succursaleChoisie_;
-    l.ageMin = jours(ageMin_->text());
-    l.ageMax = jours(ageMax_->text());
-    l.taille = tailleLot();
+    l.ageMin = minDays();
+    l.ageMax = maxDays();
+    l.taille = batchSize();
     l.sujet = sujet_->text().trimmed();
     l.message = message_->toPlainText().trimmed();
     if (!adresses_.isEmpty() && expediteur_->currentIndex() >= 0)
@@ -927,11 +922,11 @@ void CampaignComposerScreen::envoyer()
 
 void CampaignComposerScreen::ouvrirApercu()
 {
-    if (!aUneAudience())
+    if (!hasAudience())
         return;
     const QStringList etapes = etapesChoisies();
-    async::fireAndForget(AudiencePreviewDialog::show(this, tousContacts_, canal_, succursaleChoisie_, jours(ageMax_->text()),
-                                                     jours(ageMin_->text()),
+    async::fireAndForget(AudiencePreviewDialog::show(this, tousContacts_, canal_, succursaleChoisie_, maxDays(),
+                                                     minDays(),
                                                      tousContacts_ || etapes.isEmpty() ? std::nullopt
                                                                                        : std::optional<QStringList>(etapes)),
                          kTag);
@@ -982,7 +977,7 @@ void CampaignComposerScreen::actualiser()
         succursale_->addItems(succursales_);
     }
     succursale_->setCurrentIndex(succursaleChoisie_ ? qMax(0, int(succursales_.indexOf(*succursaleChoisie_)) + 1) : 0);
-    const bool audience = aUneAudience();
+    const bool audience = hasAudience();
     apercu_->setEnabled(audience);
 
     zoneEmail_->setVisible(canal_ == kEmail);
@@ -1013,7 +1008,7 @@ void CampaignComposerScreen::actualiser()
     zoneComptage_->setVisible(audience && (comptage_ || total_.has_value()));
     comptageAttente_->setVisible(comptage_);
     ligneAudience_->setVisible(!comptage_ && total_.has_value());
-    const bool ageActif = jours(ageMin_->text()).has_value() || jours(ageMax_->text()).has_value();
+    const bool ageActif = ageActive();
     if (total_)
         ligneAudience_->setText(composer_campagne::ligneAudience(*total_, perdus_, travailleurs_, sansDate_, ageActif, net_));
     zoneLot_->setVisible(audience);
@@ -1022,7 +1017,7 @@ void CampaignComposerScreen::actualiser()
     erreurTexte_->setVisible(!erreur_.isEmpty());
     erreurTexte_->setText(erreur_);
     principal_->setEnabled(!envoi_ && audience && !bloque_);
-    principal_->setText(libelleBouton(envoi_, audience, restants_, tailleLot()));
+    principal_->setText(libelleBouton(envoi_, audience, restants_, batchSize()));
     principal_->setIcon(envoi_ || !audience ? QIcon() : Icones::icone(QStringLiteral("send"), Qt::white));
     anneauEnvoi_->setVisible(envoi_);
 }

@@ -87,8 +87,14 @@ public:
     const QList<WhatsAppTemplate> &modeles() const { return modeles_; }
     const QStringList &succursales() const { return succursales_; }
     const QStringList &adresses() const { return adresses_; }
-    bool aUneAudience() const;
-    int tailleLot() const;
+    // The audience: the whole book, at least one stage, or a branch.
+    bool hasAudience() const;
+    // The batch field read as a whole number, 300 when it is none, within 1..500.
+    int batchSize() const;
+    // The age fields read as whole numbers of days; none when empty, not a number or negative.
+    std::optional<int> minDays() const;
+    std::optional<int> maxDays() const;
+    bool ageActive() const;
 
     QPushButton *boutonPrincipal() const { return principal_; }
     QPushButton *boutonApercu() const { return apercu_; }

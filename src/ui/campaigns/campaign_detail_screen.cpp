@@ -7,6 +7,7 @@
 #include "ui/common/aide_ecran.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/dialogue_erreur.h"
+#include "ui/common/forms/fermeture.h"
 #include "ui/common/icones.h"
 #include "ui/common/indicateur_progression.h"
 #include "ui/common/kovra_app_bar.h"
@@ -329,7 +330,10 @@ CampaignDetailScreen::CampaignDetailScreen(QString campaignId, std::optional<Cam
     barre_->setActions({options_});
     layout->addWidget(barre_);
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    connect(f5, &QShortcut::activated, this, &CampaignDetailScreen::charger);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (!chargement_)
+            charger();
+    });
 
     defilement_ = new QScrollArea;
     defilement_->setWidgetResizable(true);
@@ -340,24 +344,16 @@ CampaignDetailScreen::CampaignDetailScreen(QString campaignId, std::optional<Cam
     const ContexteSession &s = ContexteSession::instance();
     const AppUser *user = s.auth() && s.auth()->user() ? &*s.auth()->user() : nullptr;
     administrateur_ = user && user->isAdmin();
-    if (user)
+    if (user && !user->tenantId().isEmpty())
         depot_ = std::make_unique<CampaignRepository>(user->tenantId());
     charger();
 }
 
 CampaignDetailScreen::~CampaignDetailScreen() = default;
 
-CampaignDetailScreen *CampaignDetailScreen::open(QWidget *contexte, QString campaignId, std::optional<Campaign> initial)
+QCoro::Task<void> CampaignDetailScreen::open(QWidget *contexte, QString campaignId, std::optional<Campaign> initial)
 {
-    auto *ecran = new CampaignDetailScreen(std::move(campaignId), std::move(initial));
-    if (Navigateur *n = Navigateur::de(contexte)) {
-        n->pousser(ecran);
-    } else {
-        ecran->setAttribute(Qt::WA_DeleteOnClose);
-        ecran->resize(760, 820);
-        ecran->show();
-    }
-    return ecran;
+    co_await montrerPage(contexte, new CampaignDetailScreen(std::move(campaignId), std::move(initial)));
 }
 
 int CampaignDetailScreen::colonnesPour(int largeur)

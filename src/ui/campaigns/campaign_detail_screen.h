@@ -13,6 +13,7 @@
 // finish wins); a failed load keeps it and shows its error.
 #include "data/campaign_repository.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -36,9 +37,11 @@ public:
                                   QWidget *parent = nullptr);
     ~CampaignDetailScreen() override;
 
-    // Pushes the screen on the navigator of `contexte`.
-    static CampaignDetailScreen *open(QWidget *contexte, QString campaignId,
-                                      std::optional<Campaign> initial = std::nullopt);
+    // Pushes the screen on the navigator of `contexte` and ends when it is
+    // closed. `initial`, the record already at hand (a history card), is
+    // shown at once; with the id alone (an article's broadcast) the page
+    // waits for the detail.
+    static QCoro::Task<void> open(QWidget *contexte, QString campaignId, std::optional<Campaign> initial = std::nullopt);
 
     const std::optional<Campaign> &campagne() const { return campagne_; }
     const std::optional<CampaignDetail> &detail() const { return detail_; }

@@ -10,6 +10,7 @@
 #include "ui/common/indicateur_progression.h"
 #include "ui/common/kovra_app_bar.h"
 #include "ui/common/navigateur.h"
+#include "utils/async.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,8 @@ namespace kovra {
 namespace {
 
 const QColor kRougeMarque(0xE4, 0x32, 0x2B);
+
+enum Page { PageAucune, PageAttente, PageErreur, PageVide, PageListe };
 
 QLabel *texteCentre(const QString &t)
 {
@@ -34,29 +37,23 @@ QLabel *texteCentre(const QString &t)
 
 } // namespace
 
-CampaignsHistoryScreen::CampaignsHistoryScreen(std::optional<bool> retour, QPushButton *bouton, QWidget *parent)
-    : QWidget(parent)
+CampaignsHistoryScreen::CampaignsHistoryScreen(QString titre, std::optional<bool> retour, QPushButton *bouton,
+                                               QWidget *parent)
+    : QWidget(parent), titre_(std::move(titre)), retour_(retour)
 {
     setObjectName(QStringLiteral("campaignsHistoryScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    barre_ = new KovraAppBar(QStringLiteral("Campagnes"));
-    barre_->setRetour(retour);
+    barre_ = new KovraAppBar(titre_);
+    barre_->setRetour(retour_);
     layout->addWidget(barre_);
-
-    const ContexteSession &s = ContexteSession::instance();
-    const AppUser *user = s.auth() && s.auth()->user() ? &*s.auth()->user() : nullptr;
-    if (!user || user->tenantId().isEmpty()) {
-        delete bouton;
-        auto *aucune = texteCentre(QStringLiteral("Aucune entreprise."));
-        aucune->setObjectName(QStringLiteral("aucuneEntreprise"));
-        layout->addWidget(aucune, 1);
-        return;
-    }
 
     corps_ = new QWidget;
     pile_ = new QStackedLayout(corps_);
+    aucune_ = texteCentre(QStringLiteral("Aucune entreprise."));
+    aucune_->setObjectName(QStringLiteral("aucuneEntreprise"));
+    pile_->addWidget(aucune_);
     pile_->addWidget(IndicateurProgression::pageAttente(32));
     erreur_ = texteCentre(QString());
     erreur_->setObjectName(QStringLiteral("erreurCampagnes"));
@@ -70,31 +67,20 @@ CampaignsHistoryScreen::CampaignsHistoryScreen(std::optional<bool> retour, QPush
     liste_->setObjectName(QStringLiteral("listeCampagnes"));
     connect(liste_, &ListeCampagnes::campagneTouchee, this, &CampaignsHistoryScreen::ouvrir);
     pile_->addWidget(liste_);
+    pile_->setCurrentIndex(PageAucune);
     layout->addWidget(corps_, 1);
-    etat_ = QStringLiteral("chargement");
 
     if (bouton) {
         bouton_ = bouton;
         bouton_->setParent(corps_);
         // The last card can scroll above the floating button.
         liste_->setMargeBas(76);
-        bouton_->raise();
-        bouton_->show();
+        bouton_->hide();
     }
 
-    depot_ = std::make_unique<CampaignRepository>(user->tenantId());
-    flux_ = depot_->watchRecent(
-        [this](QList<Campaign> campagnes) {
-            const bool vide = campagnes.isEmpty();
-            liste_->remplacer(std::move(campagnes));
-            etat_ = vide ? QStringLiteral("vide") : QStringLiteral("liste");
-            pile_->setCurrentIndex(vide ? 2 : 3);
-        },
-        [this](const QString &erreur) {
-            erreur_->setText(QStringLiteral("Suivi illisible : ") + erreur);
-            etat_ = QStringLiteral("erreur");
-            pile_->setCurrentIndex(1);
-        });
+    suivre();
+    if (AuthController *auth = ContexteSession::instance().auth())
+        connect(auth, &AuthController::changed, this, &CampaignsHistoryScreen::suivre);
 }
 
 CampaignsHistoryScreen::~CampaignsHistoryScreen()
@@ -107,9 +93,39 @@ QString CampaignsHistoryScreen::etat() const
     return etat_;
 }
 
+void CampaignsHistoryScreen::suivre()
+{
+    if (depot_)
+        return;
+    const ContexteSession &s = ContexteSession::instance();
+    const AppUser *user = s.auth() && s.auth()->user() ? &*s.auth()->user() : nullptr;
+    if (!user || user->tenantId().isEmpty())
+        return;
+    etat_ = QStringLiteral("chargement");
+    pile_->setCurrentIndex(PageAttente);
+    if (bouton_) {
+        bouton_->show();
+        bouton_->raise();
+        placerBouton();
+    }
+    depot_ = std::make_unique<CampaignRepository>(user->tenantId());
+    flux_ = depot_->watchRecent(
+        [this](QList<Campaign> campagnes) {
+            const bool vide = campagnes.isEmpty();
+            liste_->remplacer(std::move(campagnes));
+            etat_ = vide ? QStringLiteral("vide") : QStringLiteral("liste");
+            pile_->setCurrentIndex(vide ? PageVide : PageListe);
+        },
+        [this](const QString &erreur) {
+            erreur_->setText(QStringLiteral("Suivi illisible : ") + erreur);
+            etat_ = QStringLiteral("erreur");
+            pile_->setCurrentIndex(PageErreur);
+        });
+}
+
 void CampaignsHistoryScreen::ouvrir(const Campaign &campagne)
 {
-    CampaignDetailScreen::open(this, campagne.id, campagne);
+    async::fireAndForget(CampaignDetailScreen::open(this, campagne.id, campagne), QStringLiteral("CAMPAGNES"));
 }
 
 void CampaignsHistoryScreen::resizeEvent(QResizeEvent *event)
@@ -142,15 +158,19 @@ QPushButton *boutonNouvelle()
 
 } // namespace
 
-CampaignScreen::CampaignScreen(std::optional<bool> retour, QWidget *parent)
-    : CampaignsHistoryScreen(retour, boutonNouvelle(), parent)
+CampaignScreen::CampaignScreen(bool retour, QWidget *parent) : QWidget(parent), retour_(retour)
 {
     setObjectName(QStringLiteral("campaignScreen"));
-    if (QPushButton *b = bouton())
-        connect(b, &QPushButton::clicked, this, [this] {
-            if (Navigateur *n = Navigateur::de(this))
-                n->pousser(new CampaignComposerScreen);
-        });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QPushButton *nouvelle = boutonNouvelle();
+    historique_ = new CampaignsHistoryScreen(QStringLiteral("Campagnes"), retour_, nouvelle);
+    layout->addWidget(historique_);
+    connect(nouvelle, &QPushButton::clicked, this, [this] {
+        if (Navigateur *n = Navigateur::de(this))
+            n->pousser(new CampaignComposerScreen);
+    });
 }
 
 } // namespace kovra

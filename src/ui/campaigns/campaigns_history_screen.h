@@ -1,12 +1,17 @@
 #pragma once
-// The campaigns tab: the workspace's 50 most recent broadcast campaigns,
-// newest first, as cards kept live while the server functions serve their
-// batches and update their counters (CampaignRepository::watchRecent). A
-// card opens the campaign's detail. The stream is made once, for the
-// workspace of the user signed in when the screen was built.
+// The history of broadcast campaigns: the workspace's 50 most recent
+// campaigns, newest first, as cards kept live while the server functions
+// serve their batches and update their counters
+// (CampaignRepository::watchRecent). A card opens the campaign's detail
+// with the record it holds.
 //
-// CampaignScreen is the tab itself: this history titled "Campagnes" with
-// the floating button "Nouvelle" that opens the campaign composer.
+// The stream is made at the first moment a signed-in workspace is known
+// (at construction, else when the session changes) and kept for the life
+// of the screen; until then the screen says "Aucune entreprise.". The
+// floating button given by the opener shows only once the list does.
+//
+// CampaignScreen is the campaigns tab and menu entry: this history titled
+// "Campagnes" with the floating button "Nouvelle" that opens the composer.
 #include "models/campaign.h"
 #include "utils/subscription.h"
 
@@ -28,45 +33,63 @@ class CampaignsHistoryScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // `bouton`: the floating button (the screen takes it), shown only with a workspace.
-    explicit CampaignsHistoryScreen(std::optional<bool> retour = std::nullopt, QPushButton *bouton = nullptr,
-                                    QWidget *parent = nullptr);
+    // `bouton`: the floating button (the screen takes it).
+    CampaignsHistoryScreen(QString titre, std::optional<bool> retour, QPushButton *bouton = nullptr,
+                           QWidget *parent = nullptr);
     ~CampaignsHistoryScreen() override;
 
     // "aucune", "chargement", "erreur", "vide" or "liste".
     QString etat() const;
+    const QString &titre() const { return titre_; }
+    std::optional<bool> retour() const { return retour_; }
+    // Whether the stream of recent campaigns was made.
+    bool suit() const { return depot_ != nullptr; }
     KovraAppBar *appBar() const { return barre_; }
     ListeCampagnes *liste() const { return liste_; }
+    QLabel *texteAucune() const { return aucune_; }
     QLabel *texteErreur() const { return erreur_; }
     QLabel *texteVide() const { return vide_; }
     QPushButton *bouton() const { return bouton_; }
 
-    // Pushes the detail of a campaign.
+    // Pushes the detail of a campaign, which shows `campagne` at once.
     void ouvrir(const Campaign &campagne);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Makes the stream when a workspace is known and none was made yet.
+    void suivre();
     void placerBouton();
 
+    QString titre_;
+    std::optional<bool> retour_;
     std::unique_ptr<CampaignRepository> depot_;
     Subscription flux_;
     QString etat_ = QStringLiteral("aucune");
     KovraAppBar *barre_ = nullptr;
     QWidget *corps_ = nullptr;
     QStackedLayout *pile_ = nullptr;
+    QLabel *aucune_ = nullptr;
     QLabel *erreur_ = nullptr;
     QLabel *vide_ = nullptr;
     ListeCampagnes *liste_ = nullptr;
     QPushButton *bouton_ = nullptr;
 };
 
-class CampaignScreen : public CampaignsHistoryScreen
+class CampaignScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CampaignScreen(std::optional<bool> retour = std::nullopt, QWidget *parent = nullptr);
+    // `retour`: false in the home shell's tab, true when pushed (settings, menu).
+    explicit CampaignScreen(bool retour, QWidget *parent = nullptr);
+
+    bool retour() const { return retour_; }
+    CampaignsHistoryScreen *historique() const { return historique_; }
+
+private:
+    const bool retour_;
+    CampaignsHistoryScreen *historique_ = nullptr;
 };
 
 } // namespace kovra

@@ -1,9 +1,11 @@
 #pragma once
-// The standard look of a form field: the label above, the input in an
-// outlined box with rounded corners of 10 and 14 pixels of inner space, the
-// example as its hint, an optional leading element, an optional trailing
-// element and trailing text inside the box, and the help text under it on
-// up to 4 lines.
+// The standard look of a form field: the label above (none when empty), the
+// input in an outlined box with rounded corners of 10 and 14 pixels of inner
+// space, the example as its hint, an optional leading element, an optional
+// trailing element and trailing text inside the box, and the help text
+// under it on up to 4 lines. A drop-down (QComboBox) draws no frame of its
+// own either: the box ends with an arrow that opens its list, and the list
+// opens on the theme's surface.
 //
 //   DecorationChamp d{QStringLiteral("Montant")};
 //   d.aide = QStringLiteral("Hors frais de transfert");
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 class QLabel;
+class QToolButton;
 
 namespace kovra {
 
@@ -39,6 +42,8 @@ public:
     QLabel *label() const { return label_; }
     QWidget *aide() const { return aide_; }
     QWidget *boite() const { return boite_; }
+    // The arrow that opens a drop-down (none for other fields).
+    QToolButton *fleche() const { return fleche_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,6 +56,7 @@ private:
     QLabel *label_ = nullptr;
     QWidget *aide_ = nullptr;
     QWidget *boite_ = nullptr;
+    QToolButton *fleche_ = nullptr;
     bool focus_ = false;
 };
 

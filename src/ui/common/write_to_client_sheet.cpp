@@ -284,8 +284,11 @@ void WriteSheet::choisirCanal(const QString &canal)
 void WriteSheet::choisirModele(std::optional<int> index)
 {
     choisi_ = index && *index < approuves_.size() ? index : std::nullopt;
-    for (QLineEdit *v : variables_)
-        v->deleteLater();
+    // The previous fields go with their labels and boxes, not only their inputs.
+    while (QLayoutItem *item = colonneVariables_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     variables_.clear();
     const int n = choisi_ ? approuves_.at(*choisi_).variableCount() : 0;
     for (int i = 1; i <= n; ++i) {

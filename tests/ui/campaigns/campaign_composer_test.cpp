@@ -4,9 +4,11 @@
 // mid-way is told and retried on the same campaign, an audience changed
 // between batches starts a new campaign, and only the newest count shows.
 #include "campaigns_fixture.h"
+#include "support/horloge_manuelle.h"
 #include "ui/campaigns/campaign_composer_screen.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -207,7 +209,7 @@ TEST_F(ComposerCampagneTest, AChangedAudienceStartsANewCampaign)
     CampaignComposerScreen *e = ouvrir();
     EXPECT_EQ(e->canauxOuverts(), (QStringList{"email", "whatsapp"}));
     e->choisirSuccursale(QStringLiteral("Lubumbashi"));
-    EXPECT_TRUE(e->aUneAudience()) << "a branch alone is an audience";
+    EXPECT_TRUE(e->hasAudience()) << "a branch alone is an audience";
     ASSERT_TRUE(libelle(e, QStringLiteral("Lancer la campagne")));
     EXPECT_TRUE(e->boutonApercu()->isEnabled());
     appuyer(e);
@@ -313,6 +315,45 @@ TEST_F(ComposerCampagneTest, RemainingContactsWithoutACampaignIdAreNeverSentAgai
     QTest::mouseClick(e->puceTous(), Qt::LeftButton);
     QTest::mouseClick(e->puceEtape(QStringLiteral("Nouveau")), Qt::LeftButton);
     EXPECT_TRUE(libelle(e, QStringLiteral("Lancer la campagne")));
+}
+
+TEST_F(ComposerCampagneTest, TypingAnAgeCountsOnceAfterThePauseAndNoAudienceAsksNothing)
+{
+    canaux(true, false);
+    HorlogeManuelle horloge;
+    auto *e = pousser(new CampaignComposerScreen({}, &horloge));
+    ASSERT_TRUE(waitUntil([&] { return !e->chargement(); }));
+    e->basculerTous(true);
+    ASSERT_TRUE(waitUntil([&] { return appels["countConversations"].size() == 1 && !e->comptageEnCours(); }));
+
+    QTest::keyClicks(e->champAgeMin(), QStringLiteral("120"));
+    EXPECT_EQ(e->minDays(), std::optional<int>(120));
+    EXPECT_TRUE(e->ageActive());
+    EXPECT_EQ(horloge.enAttente(), 1u) << "each key restarts the one timer";
+    horloge.avancer(CampaignComposerScreen::kDelaiAgeMs - 1);
+    pumpEvents(30);
+    EXPECT_EQ(appels["countConversations"].size(), 1) << "nothing before the pause";
+    horloge.avancer(1);
+    ASSERT_TRUE(waitUntil([&] { return appels["countConversations"].size() == 2 && !e->comptageEnCours(); }));
+    EXPECT_EQ(appels["countConversations"].last().value("minDaysOld").toInt(), 120);
+    EXPECT_FALSE(appels["countConversations"].last().contains("maxDaysOld"));
+    pumpEvents(30);
+    EXPECT_EQ(appels["countConversations"].size(), 2) << "a single count for three keys";
+
+    // A negative or non-numeric bound filters nothing.
+    e->champAgeMax()->setText(QStringLiteral("-3"));
+    EXPECT_EQ(e->maxDays(), std::nullopt);
+    e->champAgeMin()->setText(QStringLiteral("abc"));
+    EXPECT_FALSE(e->ageActive());
+
+    // Without an audience the count is cleared and the server is not asked.
+    e->basculerTous(false);
+    horloge.avancer(CampaignComposerScreen::kDelaiAgeMs);
+    pumpEvents(30);
+    EXPECT_FALSE(e->hasAudience());
+    EXPECT_FALSE(e->total().has_value());
+    EXPECT_FALSE(e->ligneAudience()->isVisible());
+    EXPECT_EQ(appels["countConversations"].size(), 2);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // The campaign detail against a "campaignDetail" that answers as the server
 // does: the header, figures and rates of each channel, the template
 // statistics with their chart, the switch for the statistics, and the
-// failed contacts copied for a call back.
+// failed contacts copied for a call back; opening with the id alone.
 #include "campaigns_fixture.h"
 #include "ui/campaigns/campaign_detail_screen.h"
+#include "ui/common/indicateur_progression.h"
 #include "ui/templates/graphique_analytique.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QMenu>
 #include <QPushButton>
 
 namespace kovra::test {
@@ -133,9 +136,11 @@ TEST_F(DetailTest, AKnownRecordShowsAtOnceAndAFailedLoadKeepsIt)
 {
     Campaign connue = Campaign::fromMap("c2", {{"channel", "email"}, {"subject", "Promo de mars"}, {"recipients", 40},
                                                {"sent", 30}, {"failed", 2}, {"noEmail", 8}, {"remaining", 2}});
-    CampaignDetailScreen *e = ouvrir(QStringLiteral("c2"), connue);
+    // Read before any event is processed: the host's refusal may come back within the first pause.
+    auto *e = new CampaignDetailScreen(QStringLiteral("c2"), connue);
     EXPECT_EQ(textes(e, QStringLiteral("titreCampagne")), QStringList{"Promo de mars"});
     EXPECT_TRUE(e->findChild<QWidget *>(QStringLiteral("metriquesEnAttente")));
+    pousser(e);
     // The embedded host does not serve the detail: its message, with "Réessayer", in place of the statistics.
     ASSERT_TRUE(waitUntil([&] { return !e->chargement(); }));
     EXPECT_TRUE(e->erreur().contains(QStringLiteral("campaignDetail")));
@@ -196,6 +201,53 @@ TEST_F(DetailTest, OnlyAnAdministratorSwitchesTheStatisticsOn)
     EXPECT_FALSE(f->administrateur());
     EXPECT_EQ(textes(f, QStringLiteral("piedAvis")).size(), 1);
     EXPECT_FALSE(f->findChild<QPushButton *>(QStringLiteral("activerStatistiques")));
+}
+
+TEST_F(DetailTest, OpenedWithTheIdAloneItWaitsThenShowsTheErrorWithRetry)
+{
+    bool ferme = false;
+    async::fireAndForget(
+        [](QPointer<QWidget> contexte, bool *fin) -> QCoro::Task<void> {
+            co_await CampaignDetailScreen::open(contexte, QStringLiteral("c4"));
+            *fin = true;
+        }(premiere_, &ferme),
+        QStringLiteral("TEST"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<CampaignDetailScreen *>(navigateur_->pageCourante()); }));
+    auto *e = qobject_cast<CampaignDetailScreen *>(navigateur_->pageCourante());
+    EXPECT_FALSE(e->campagne().has_value());
+    EXPECT_TRUE(e->chargement());
+    EXPECT_TRUE(e->contenu()->findChild<IndicateurProgression *>()) << "a spinner while nothing can be shown";
+    EXPECT_FALSE(e->contenu()->findChild<QPushButton *>(QStringLiteral("reessayer")));
+    QAction *actualiser = e->menu()->findChild<QAction *>(QStringLiteral("actualiserChiffres"));
+    ASSERT_TRUE(actualiser);
+    Q_EMIT e->menu()->aboutToShow();
+    EXPECT_FALSE(actualiser->isEnabled()) << "no second load while one runs";
+
+    // The embedded host does not serve "campaignDetail": its message, with "Réessayer".
+    ASSERT_TRUE(waitUntil([&] { return !e->chargement(); }));
+    EXPECT_EQ(textes(e, QStringLiteral("texteAvis")),
+              QStringList{"La fonction serveur « campaignDetail » n'est pas disponible sur ce serveur."});
+    auto *reessayer = e->contenu()->findChild<QPushButton *>(QStringLiteral("reessayer"));
+    ASSERT_TRUE(reessayer);
+    Q_EMIT e->menu()->aboutToShow();
+    EXPECT_TRUE(actualiser->isEnabled());
+
+    fonction(QStringLiteral("campaignDetail"), [](const QJsonObject &d, int) -> QJsonValue {
+        QJsonObject c = diffusion();
+        c.insert("id", d.value("campaignId"));
+        return QJsonObject{{"campaign", c}};
+    });
+    QTest::mouseClick(reessayer, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return e->campagne().has_value(); }));
+    EXPECT_EQ(e->campagne()->id, QStringLiteral("c4"));
+    EXPECT_EQ(appels["campaignDetail"].first().value("campaignId").toString(), QStringLiteral("c4"));
+    EXPECT_FALSE(ferme) << "open() ends when the page is closed";
+    navigateur_->demanderRetour();
+    EXPECT_TRUE(waitUntil([&] {
+        // The application's event loop deletes a closed page; here it is done by hand.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ferme;
+    }));
 }
 
 } // namespace

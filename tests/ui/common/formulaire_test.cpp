@@ -3,11 +3,14 @@
 #include "ui/common/formulaire_centre.h"
 #include "ui/common/section_formulaire.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -199,6 +202,35 @@ TEST(DecorationChamp, LabelHelpHintAndAffixes)
     std::unique_ptr<ChampDecore> nu(decorationChamp(new QLineEdit, DecorationChamp{QStringLiteral("Nom")}));
     EXPECT_EQ(nu->aide(), nullptr);
     EXPECT_EQ(nu->findChild<QLabel *>(QStringLiteral("suffixeTexte")), nullptr);
+}
+
+TEST(DecorationChamp, ADropDownIsDrawnByTheBoxWhoseArrowOpensIt)
+{
+    auto *liste = new QComboBox;
+    liste->addItems({QStringLiteral("Gombe"), QStringLiteral("Limete")});
+    std::unique_ptr<ChampDecore> d(decorationChamp(liste, DecorationChamp{QStringLiteral("Succursale")}));
+    ASSERT_NE(d->fleche(), nullptr);
+    EXPECT_EQ(d->fleche()->parentWidget(), d->boite());
+    EXPECT_EQ(d->fleche()->focusPolicy(), Qt::NoFocus) << "the list keeps the keyboard";
+    EXPECT_TRUE(d->boite()->styleSheet().contains(QStringLiteral("QComboBox::drop-down")));
+    d->resize(320, 90);
+    d->show();
+    QApplication::processEvents();
+    d->fleche()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(liste->view()->isVisible());
+    liste->hidePopup();
+
+    liste->setEnabled(false);
+    EXPECT_FALSE(d->fleche()->isEnabled()) << "a locked list cannot be opened by its arrow";
+    liste->setEnabled(true);
+    EXPECT_TRUE(d->fleche()->isEnabled());
+
+    std::unique_ptr<ChampDecore> texte(decorationChamp(new QLineEdit, DecorationChamp{QStringLiteral("Nom")}));
+    EXPECT_EQ(texte->fleche(), nullptr);
+    std::unique_ptr<ChampDecore> sansLibelle(decorationChamp(new QComboBox, DecorationChamp{}));
+    EXPECT_TRUE(sansLibelle->label()->isHidden()) << "no empty line above a field placed under its own heading";
+    EXPECT_FALSE(texte->label()->isHidden());
 }
 
 } // namespace

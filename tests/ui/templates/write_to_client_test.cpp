@@ -14,6 +14,7 @@
 #include "ui/templates/templates_fixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -116,6 +117,30 @@ TEST_F(WriteToClientTest, WithoutAConversationOnlyATemplateCanLeave)
     EXPECT_EQ(d.value("renderedBody"), "Bonjour Awa, ");
     EXPECT_EQ(d.value("batchSize").toInt(), 300);
     EXPECT_FALSE(d.contains("campaignId"));
+}
+
+TEST_F(WriteToClientTest, AnotherTemplateReplacesTheVariableFieldsWithTheirLabels)
+{
+    WriteSheet *s = ecrire({"Ets Awa", "243810000001", "", ""});
+    ASSERT_TRUE(waitUntil([s] { return s->approuves().size() == 2; }));
+    const auto libelles = [s] {
+        QStringList out;
+        for (const QLabel *l : s->findChildren<QLabel *>(QStringLiteral("labelChamp")))
+            if (l->text().startsWith(QStringLiteral("Variable")))
+                out.append(l->text());
+        return out;
+    };
+    s->choisirModele(0);
+    EXPECT_EQ(libelles(), (QStringList{"Variable {{1}}", "Variable {{2}}"}));
+    s->variables().at(0)->setText(QStringLiteral("Awa"));
+    s->choisirModele(1);
+    EXPECT_TRUE(s->variables().isEmpty());
+    EXPECT_TRUE(libelles().isEmpty()) << "no label nor empty box left from the previous template";
+    s->choisirModele(0);
+    ASSERT_EQ(s->variables().size(), 2);
+    EXPECT_TRUE(s->variables().at(0)->text().isEmpty()) << "new fields start empty";
+    s->choisirModele(std::nullopt);
+    EXPECT_TRUE(libelles().isEmpty());
 }
 
 TEST_F(WriteToClientTest, AFailedSendStaysWithEverythingTyped)

@@ -250,7 +250,7 @@ void ContactForm::formulaire(QVBoxLayout *colonne)
     DecorationChamp dSecteur(QStringLiteral("Secteur d'activité"));
     dSecteur.aide = QStringLiteral("Décide de l'explication adaptée à envoyer. La liste se règle dans Paramètres → "
                                    "Secteurs d'activité.");
-    colonne->addWidget(champListe(secteur_, dSecteur));
+    colonne->addWidget(decorationChamp(secteur_, dSecteur));
     remplirSecteurs();
 
     colonne->addWidget(decorationChamp(creerChampEtape(false), DecorationChamp(QStringLiteral("Étape de vente"))));
@@ -258,7 +258,7 @@ void ContactForm::formulaire(QVBoxLayout *colonne)
     succursale_ = listeDeroulante(QStringLiteral("succursale"));
     connect(succursale_, &QComboBox::activated, this,
             [this](int i) { city_ = i <= 0 ? QString() : succursale_->itemText(i); });
-    colonne->addWidget(champListe(succursale_, DecorationChamp(QStringLiteral("Succursale"))));
+    colonne->addWidget(decorationChamp(succursale_, DecorationChamp(QStringLiteral("Succursale"))));
     remplirSuccursales();
 
     ChampTelephone::Options oAppel;

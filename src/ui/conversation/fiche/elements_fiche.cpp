@@ -2,14 +2,12 @@
 
 #include "theme/kovra_theme.h"
 #include "ui/common/decoration_champ.h"
-#include "ui/common/icones.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/typo.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QToolButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -198,20 +196,7 @@ QComboBox *listeDeroulante(const QString &nom)
     c->setObjectName(nom);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(12);
-    c->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding: 6px 0px; }"
-                                    "QComboBox::drop-down { border: none; width: 0px; }"));
     return c;
-}
-
-QWidget *champListe(QComboBox *liste, DecorationChamp d)
-{
-    auto *fleche = new QToolButton;
-    fleche->setAutoRaise(true);
-    fleche->setFocusPolicy(Qt::NoFocus);
-    fleche->setIcon(Icones::icone(QStringLiteral("expand_more"), couleurIndice()));
-    QObject::connect(fleche, &QToolButton::clicked, liste, &QComboBox::showPopup);
-    d.suffixe = fleche;
-    return decorationChamp(liste, d);
 }
 
 QLabel *titreSectionFiche(const QString &titre)

@@ -119,10 +119,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// A drop-down drawn inside the standard field box (which draws the outline),
-// and that box with the arrow that opens it at the end.
+// A drop-down of the record's forms, sized for short names; it goes in the
+// standard field box (decorationChamp), which draws its outline and arrow.
 QComboBox *listeDeroulante(const QString &nom);
-QWidget *champListe(QComboBox *liste, DecorationChamp decoration);
 
 QLabel *titreSectionFiche(const QString &titre);
 QLabel *noteFiche(const QString &texte);

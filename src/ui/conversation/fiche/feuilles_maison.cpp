@@ -142,7 +142,7 @@ DialogueProspection::DialogueProspection(const QString &nom, QWidget *parent) : 
     for (const CanalProspection &k : kCanauxProspection)
         canalChamp_->addItem(QString::fromUtf8(k.libelle), QString::fromLatin1(k.valeur));
     connect(canalChamp_, &QComboBox::activated, this, &DialogueProspection::choisirCanal);
-    col->addWidget(champListe(canalChamp_, DecorationChamp(QStringLiteral("Canal"))));
+    col->addWidget(decorationChamp(canalChamp_, DecorationChamp(QStringLiteral("Canal"))));
     termesChamp_ = new QPlainTextEdit;
     termesChamp_->setObjectName(QStringLiteral("termes"));
     termesChamp_->setTabChangesFocus(true);

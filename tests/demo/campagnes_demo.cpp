@@ -1,0 +1,205 @@
+// Shows the campaign screens over an embedded backend holding a few
+// campaigns, so that they can be looked at:
+//   kovra_campagnes_demo [--sombre] [--etroit] [--servi]
+//                        [--vue historique|detail|detail-id|composeur|champs [--ouvert]]
+// Without --servi the server functions of campaigns ("campaignDetail",
+// "countConversations", "listTemplates"...) are not served, as on the
+// embedded host; with it they answer as the messaging server does.
+// "champs" shows the shared field box around text fields and drop-downs.
+#include "platform/backend/auth_server.h"
+#include "platform/backend/backend_services.h"
+#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/functions_host.h"
+#include "state/auth_controller.h"
+#include "state/tenant_controller.h"
+#include "theme/kovra_theme.h"
+#include "ui/campaigns/campaign_composer_screen.h"
+#include "ui/campaigns/campaign_detail_screen.h"
+#include "ui/campaigns/campaigns_history_screen.h"
+#include "ui/common/contexte_session.h"
+#include "ui/common/decoration_champ.h"
+#include "ui/common/formulaire_centre.h"
+#include "ui/common/messager_au_premier_plan.h"
+#include "ui/common/navigateur.h"
+#include "ui/common/section_formulaire.h"
+#include "utils/app_folders.h"
+#include "utils/async.h"
+#include "utils/preferences.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kovra;
+using namespace kovra::backend;
+
+namespace {
+
+void poser(EmbeddedBackend &b, const QString &chemin, Map champs)
+{
+    QList<WriteOp> ops;
+    ops.append(WriteOp::set(ResourcePath::parse(chemin).take(), std::move(champs)));
+    QCoro::waitFor(b.documentServer().adminCommit(ops));
+}
+
+void repondre(EmbeddedBackend &b, const QString &nom, std::function<QJsonObject(const QJsonObject &)> f)
+{
+    b.functions().registerFunction(nom, [f](const CallContext &, const QJsonValue &d) -> QCoro::Task<QJsonValue> {
+        co_return QJsonValue(f(d.toObject()));
+    });
+}
+
+Map campagne(const char *canal, const char *titre, const char *audience, const char *auteur, qint64 at,
+             std::initializer_list<std::pair<const char *, int>> chiffres)
+{
+    Map m{{"channel", Value(canal)}, {"audience", Value(audience)}, {"byName", Value(auteur)}, {"at", Value(at)}};
+    m.insert_or_assign(QString::fromLatin1(canal) == QLatin1String("email") ? QStringLiteral("subject")
+                                                                             : QStringLiteral("templateName"),
+                       Value(titre));
+    for (const auto &[cle, n] : chiffres)
+        m.insert_or_assign(QString::fromLatin1(cle), Value(n));
+    return m;
+}
+
+QWidget *champs(bool ouvert)
+{
+    auto *page = new FormulaireCentre;
+    auto *nom = new QLineEdit(QStringLiteral("Boulangerie du Centre"));
+    auto *secteur = new QComboBox;
+    secteur->addItems({QStringLiteral("Commerce de détail"), QStringLiteral("Hôtellerie"), QStringLiteral("Santé")});
+    auto *vide = new QComboBox;
+    vide->setPlaceholderText(QStringLiteral("Choisissez un modèle"));
+    vide->addItems({QStringLiteral("relance_devis"), QStringLiteral("nouvelle_offre")});
+    vide->setCurrentIndex(-1);
+    auto *inactive = new QComboBox;
+    inactive->addItem(QStringLiteral("Gombe"));
+    inactive->setEnabled(false);
+    auto *sansLibelle = new QComboBox;
+    sansLibelle->addItems({QStringLiteral("Toutes les succursales"), QStringLiteral("Gombe"), QStringLiteral("Limete")});
+    DecorationChamp aide(QStringLiteral("Secteur"));
+    aide.aide = QStringLiteral("Le secteur d'activité du client, pour les statistiques.");
+    page->ajouter(new SectionFormulaire(QStringLiteral("Champs"), QStringLiteral("edit_note"),
+                                        {decorationChamp(nom, DecorationChamp(QStringLiteral("Nom du contact"))),
+                                         decorationChamp(secteur, aide),
+                                         decorationChamp(vide, DecorationChamp(QStringLiteral("Modèle approuvé"))),
+                                         decorationChamp(inactive, DecorationChamp(QStringLiteral("Succursale (verrouillée)"))),
+                                         decorationChamp(sansLibelle, DecorationChamp())}));
+    if (ouvert)
+        QTimer::singleShot(400, secteur, [secteur] { secteur->showPopup(); });
+    return page;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool sombre = args.contains(QStringLiteral("--sombre"));
+    const bool etroit = args.contains(QStringLiteral("--etroit"));
+    const bool servi = args.contains(QStringLiteral("--servi"));
+    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
+    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("historique");
+
+    QTemporaryDir dossier;
+    AppFolders::setRootForTests(dossier.path());
+    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
+    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+
+    EmbeddedBackend::Options options;
+    options.folder = dossier.filePath(QStringLiteral("backend"));
+    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
+    const QString uid = *b->authServer().createUser(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1"));
+    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", "tenant_admin"}});
+    BackendServices::install(b->services());
+    poser(*b, QStringLiteral("users/") + uid, Map{{"tenantId", Value("t1")}, {"role", Value("tenant_admin")}});
+    poser(*b, QStringLiteral("tenants/t1/users/") + uid,
+          Map{{"tenantId", Value("t1")}, {"role", Value("tenant_admin")}, {"displayName", Value("Grâce Mbuyi")},
+              {"email", Value("grace@kovra.test")}});
+    poser(*b, QStringLiteral("tenants/t1"), Map{{"modules", Value(Map{{"whatsapp", Value(true)}, {"email", Value(true)}})}});
+    int ordre = 0;
+    for (const char *nom : {"Nouveau contact", "Devis envoyé", "Négociation", "Client"})
+        poser(*b, QStringLiteral("tenants/t1/stages/s%1").arg(ordre), Map{{"name", Value(nom)}, {"order", Value(ordre++)}});
+    for (const char *nom : {"Gombe", "Limete", "Lubumbashi"})
+        poser(*b, QStringLiteral("tenants/t1/cities/") + QString::fromUtf8(nom).toLower(), Map{{"name", Value(nom)}});
+
+    const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
+    poser(*b, QStringLiteral("tenants/t1/campaigns/c1"),
+          campagne("whatsapp", "relance_devis", "Devis envoyé · Gombe", "Grâce Mbuyi", maintenant - 3600,
+                   {{"recipients", 1284}, {"sent", 900}, {"delivered", 860}, {"read", 512}, {"reactions", 23}, {"failed", 14},
+                    {"remaining", 384}}));
+    poser(*b, QStringLiteral("tenants/t1/campaigns/c2"),
+          campagne("email", "Nouveautés de décembre : nos terminaux de paiement et la formule annuelle à prix réduit",
+                   "Tout le carnet de contacts", "Jonas Mutombo", maintenant - 86400 * 2,
+                   {{"recipients", 2310}, {"sent", 2118}, {"noEmail", 180}, {"failed", 12}}));
+    poser(*b, QStringLiteral("tenants/t1/campaigns/c3"),
+          campagne("whatsapp", "nouvelle_offre", "", "", maintenant - 86400 * 9, {{"recipients", 40}, {"sent", 40}}));
+    poser(*b, QStringLiteral("tenants/t1/campaigns/c4"),
+          campagne("whatsapp", "", "Client", "Awa Kalala", maintenant - 86400 * 30,
+                   {{"recipients", 8}, {"sent", 8}, {"delivered", 8}, {"read", 3}}));
+
+    if (servi) {
+        repondre(*b, QStringLiteral("campaignDetail"), [&](const QJsonObject &d) {
+            const QString id = d.value("campaignId").toString();
+            return QJsonObject{{"campaign", QJsonObject{{"id", id}, {"channel", "whatsapp"}, {"templateName", "relance_devis"},
+                                                        {"audience", "Devis envoyé · Gombe"}, {"byName", "Grâce Mbuyi"},
+                                                        {"at", maintenant - 3600}, {"recipients", 1284}, {"sent", 900},
+                                                        {"delivered", 860}, {"read", 512}, {"reactions", 23}, {"failed", 14},
+                                                        {"remaining", 384}}},
+                               {"reasonCode", "insights"},
+                               {"reason", "Les statistiques de modèles sont coupées pour ce compte."}};
+        });
+        repondre(*b, QStringLiteral("listTemplates"), [](const QJsonObject &) {
+            return QJsonObject{{"templates", QJsonArray{QJsonObject{{"name", "relance_devis"}, {"status", "APPROVED"}, {"language", "fr"},
+                                                                    {"components", QJsonArray{QJsonObject{{"type", "BODY"}, {"text", "Bonjour {{1}}, avez-vous pu regarder notre devis ?"}}}}}}}};
+        });
+        repondre(*b, QStringLiteral("countConversations"), [](const QJsonObject &) {
+            return QJsonObject{{"total", 1284}, {"filtered", 1284}, {"lost", 37}, {"workers", 12}, {"noDate", 4}, {"net", 1235}};
+        });
+    }
+
+    AuthController auth;
+    ContexteSession::instance().setAuth(&auth);
+    QCoro::waitFor(auth.signIn(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1")));
+    TenantController tenant;
+    tenant.load(QStringLiteral("t1"));
+    ContexteSession::instance().setTenant(&tenant);
+
+    QWidget fenetre;
+    auto *ecran = new QWidget;
+    ecran->setAutoFillBackground(true);
+    auto *navigateur = new Navigateur(ecran);
+    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
+    auto *cadre = new QVBoxLayout(&fenetre);
+    cadre->setContentsMargins(0, 0, 0, 0);
+    cadre->addWidget(messager);
+    Navigateur::setRacine(navigateur);
+    fenetre.resize(etroit ? 800 : 1400, 900);
+    fenetre.show();
+
+    QTimer::singleShot(700, &fenetre, [&] {
+        if (vue == QLatin1String("detail")) {
+            const QList<Campaign> c{Campaign::fromMap(
+                QStringLiteral("c1"),
+                {{"channel", "whatsapp"}, {"templateName", "relance_devis"}, {"audience", "Devis envoyé · Gombe"},
+                 {"byName", "Grâce Mbuyi"}, {"at", maintenant - 3600}, {"recipients", 1284}, {"sent", 900}, {"delivered", 860},
+                 {"read", 512}, {"reactions", 23}, {"failed", 14}, {"remaining", 384}})};
+            async::fireAndForget(CampaignDetailScreen::open(ecran, QStringLiteral("c1"), c.first()), "DEMO");
+        } else if (vue == QLatin1String("detail-id")) {
+            async::fireAndForget(CampaignDetailScreen::open(ecran, QStringLiteral("c9")), "DEMO");
+        } else if (vue == QLatin1String("composeur")) {
+            navigateur->pousser(new CampaignComposerScreen);
+        } else if (vue == QLatin1String("champs")) {
+            navigateur->pousser(champs(args.contains(QStringLiteral("--ouvert"))));
+        } else {
+            navigateur->pousser(new CampaignScreen(true));
+        }
+    });
+    return app.exec();
+}
