@@ -11,6 +11,7 @@
 #include "ui/common/icones.h"
 #include "ui/common/indicateur_progression.h"
 #include "ui/common/kovra_app_bar.h"
+#include "ui/common/texte_limite.h"
 #include "ui/common/kovra_search_field.h"
 #include "ui/reminders/puces_relances.h"
 #include "utils/async.h"
@@ -30,7 +31,6 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,37 +85,6 @@ QFont police(const QFont &base, qreal pixels, bool gras, bool italique = false)
     return f;
 }
 
-// `texte` wrapped on at most `maxLignes` lines of `largeur`, the last one cut
-// with an ellipsis.
-QStringList couper(const QString &texte, const QFont &font, int largeur, int maxLignes)
-{
-    QStringList lignes;
-    if (texte.isEmpty())
-        return lignes;
-    largeur = std::max(largeur, 1);
-    const QFontMetrics fm(font);
-    QString reste = texte;
-    reste.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(reste, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine ligne = layout.createLine();
-        if (!ligne.isValid())
-            break;
-        ligne.setLineWidth(largeur);
-        if (lignes.size() + 1 == maxLignes) {
-            const QString fin = reste.mid(ligne.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-            lignes << fm.elidedText(fin.trimmed(), Qt::ElideRight, largeur);
-            break;
-        }
-        lignes << reste.mid(ligne.textStart(), ligne.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lignes;
-}
 
 constexpr int kMarge = 16;
 constexpr int kColonneHeure = 56;
@@ -140,8 +109,8 @@ public:
         const int w = largeur - 2 * kMarge - kColonneHeure;
         const QFont ft = police(base, 14, true);
         const QFont fs = police(base, 12.5, false);
-        m.titre = couper(l.libelle(), ft, w, 2);
-        m.sousTitre = couper(JournalScreen::sousTitre(l), fs, w, 2);
+        m.titre = lignesCoupees(l.libelle(), ft, w, 2);
+        m.sousTitre = lignesCoupees(JournalScreen::sousTitre(l), fs, w, 2);
         const int h = 10 + int(m.titre.size()) * QFontMetrics(ft).lineSpacing()
                       + (m.sousTitre.isEmpty() ? 0 : 3 + int(m.sousTitre.size()) * QFontMetrics(fs).lineSpacing()) + 10;
         m.hauteur = std::max(h, 52);

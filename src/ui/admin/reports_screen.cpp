@@ -8,6 +8,7 @@
 #include "ui/common/icones.h"
 #include "ui/common/indicateur_progression.h"
 #include "ui/common/kovra_app_bar.h"
+#include "ui/common/texte_limite.h"
 #include "utils/async.h"
 
 #include <QHelpEvent>
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -72,35 +72,6 @@ QFont police(const QFont &base, qreal pixels, bool gras, bool italique = false)
     return f;
 }
 
-// `texte` on at most `maxLignes` lines of `largeur`, the last cut with an ellipsis.
-QStringList couper(const QString &texte, const QFont &font, int largeur, int maxLignes)
-{
-    QStringList lignes;
-    if (texte.isEmpty())
-        return lignes;
-    largeur = std::max(largeur, 1);
-    QString reste = texte;
-    reste.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(reste, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine ligne = layout.createLine();
-        if (!ligne.isValid())
-            break;
-        ligne.setLineWidth(largeur);
-        if (lignes.size() + 1 == maxLignes) {
-            const QString fin = reste.mid(ligne.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-            lignes << QFontMetrics(font).elidedText(fin.trimmed(), Qt::ElideRight, largeur);
-            break;
-        }
-        lignes << reste.mid(ligne.textStart(), ligne.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lignes;
-}
 
 // One report: the state badge, the contact, the reason, the note, who and
 // when, and the menu button on the right.
@@ -132,8 +103,8 @@ public:
         const QFont fp = police(base, 12, false);
         m.titre = QFontMetrics(ft).elidedText(ReportsScreen::titre(s), Qt::ElideRight, m.largeur);
         m.motif = QFontMetrics(fm).elidedText(s.motif, Qt::ElideRight, m.largeur);
-        m.note = couper(ReportsScreen::ligneNote(s), fn, m.largeur, 3);
-        m.par = couper(ReportsScreen::lignePar(s), fp, m.largeur, 2);
+        m.note = lignesCoupees(ReportsScreen::ligneNote(s), fn, m.largeur, 3);
+        m.par = lignesCoupees(ReportsScreen::lignePar(s), fp, m.largeur, 2);
         int h = 12 + QFontMetrics(ft).lineSpacing() + 2;
         if (!m.motif.isEmpty())
             h += QFontMetrics(fm).lineSpacing() + 2;
