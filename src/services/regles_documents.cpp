@@ -2,6 +2,8 @@
 
 #include "services/session_functions.h"
 
+#include <functional>
+
 namespace kovra {
 
 using namespace backend;
@@ -10,9 +12,11 @@ namespace {
 
 struct DroitsMembre
 {
+    QString role;
     bool admin = false;
     bool actif = true;
     bool catalogue = false;
+    bool ticketsOperations = false;
 };
 
 bool estAdmin(const CallerIdentity &auth)
@@ -68,26 +72,32 @@ std::optional<bool> modelesPartages(const RuleRequest &r)
     return r.isRead() || estOperateur(r.auth->claims);
 }
 
-// Whether the write changes only the branch mirrors of an account
-// ("relationCities", "cashCities"), which the branch screens keep.
-bool seulementLesMiroirs(const RuleRequest &r)
+// Whether the update changes only the fields `libre` accepts (each one
+// changed, added or removed), every other field staying as it was.
+bool seulementCesChamps(const RuleRequest &r, const std::function<bool(const QString &)> &libre)
 {
     if (r.operation != RuleRequest::Operation::Update || !r.resource || !r.newResource)
         return false;
-    const auto miroir = [](const QString &k) {
-        return k == QLatin1String("relationCities") || k == QLatin1String("cashCities");
-    };
     for (const auto &[k, v] : r.resource->fields) {
-        if (miroir(k))
+        if (libre(k))
             continue;
         auto it = r.newResource->fields.find(k);
         if (it == r.newResource->fields.end() || it->second != v)
             return false;
     }
     for (const auto &[k, v] : r.newResource->fields)
-        if (!miroir(k) && r.resource->fields.find(k) == r.resource->fields.end())
+        if (!libre(k) && r.resource->fields.find(k) == r.resource->fields.end())
             return false;
     return true;
+}
+
+// Whether the write changes only the branch mirrors of an account
+// ("relationCities", "cashCities"), which the branch screens keep.
+bool seulementLesMiroirs(const RuleRequest &r)
+{
+    return seulementCesChamps(r, [](const QString &k) {
+        return k == QLatin1String("relationCities") || k == QLatin1String("cashCities");
+    });
 }
 
 // The caller's rights as his account document holds them now (the token's
@@ -110,10 +120,73 @@ std::optional<DroitsMembre> droitsDuMembre(const RuleRequest &r, const QString &
     const QString r2 = role && role->type() == ValueType::String ? role->toString() : QString();
     const Value *actif = membre->field(FieldPath::fromSegments({QStringLiteral("actif")}));
     DroitsMembre f;
+    f.role = r2;
     f.admin = r2 == QLatin1String("tenant_admin") || r2 == QLatin1String("super_admin");
     f.actif = !(actif && actif->type() == ValueType::Boolean && !actif->toBool());
     f.catalogue = vrai("canCatalogue");
+    f.ticketsOperations = vrai("canTicketsOperations");
     return f;
+}
+
+// Contact reports go to the people who handle them and nowhere else: any
+// member files one, open and under his own name; administrators and holders
+// of the ticket operations right (an entrance post excepted), with their
+// access on, read them and change only their handling; nobody deletes one.
+bool gereSignalements(const DroitsMembre &d)
+{
+    return d.actif && (d.admin || (d.ticketsOperations && d.role != QLatin1String("presence")));
+}
+
+bool texte(const Document &doc, const QString &cle)
+{
+    const Value *v = doc.field(FieldPath::fromSegments({cle}));
+    return v && v->type() == ValueType::String;
+}
+
+bool signalementDepose(const RuleRequest &r)
+{
+    static const QStringList kChamps = {QStringLiteral("conversationId"), QStringLiteral("contactName"),
+                                        QStringLiteral("motif"),          QStringLiteral("note"),
+                                        QStringLiteral("reporterUid"),    QStringLiteral("reporterName"),
+                                        QStringLiteral("status"),         QStringLiteral("createdAt")};
+    const Document &d = *r.newResource;
+    for (const auto &[k, v] : d.fields)
+        if (!kChamps.contains(k))
+            return false;
+    for (const QString &k : kChamps.mid(0, 7))
+        if (!texte(d, k))
+            return false;
+    const Value *cree = d.field(FieldPath::fromSegments({QStringLiteral("createdAt")}));
+    return d.field(FieldPath::fromSegments({QStringLiteral("status")}))->toString() == QLatin1String("open")
+           && d.field(FieldPath::fromSegments({QStringLiteral("reporterUid")}))->toString() == r.auth->uid
+           && cree && cree->type() == ValueType::Timestamp;
+}
+
+bool seulementLeTraitement(const RuleRequest &r)
+{
+    const auto traitement = [](const QString &k) {
+        return k == QLatin1String("status") || k == QLatin1String("handledAt") || k == QLatin1String("handledBy");
+    };
+    if (!r.resource || !r.newResource || !seulementCesChamps(r, traitement))
+        return false;
+    const Value *statut = r.newResource->field(FieldPath::fromSegments({QStringLiteral("status")}));
+    const Value *par = r.newResource->field(FieldPath::fromSegments({QStringLiteral("handledBy")}));
+    const Value *le = r.newResource->field(FieldPath::fromSegments({QStringLiteral("handledAt")}));
+    return statut && statut->type() == ValueType::String
+           && (statut->toString() == QLatin1String("open") || statut->toString() == QLatin1String("done"))
+           && (!par || par->type() == ValueType::String) && (!le || le->type() == ValueType::Timestamp);
+}
+
+std::optional<bool> signalements(const RuleRequest &r, const QString &tenantId)
+{
+    if (r.operation == RuleRequest::Operation::Create)
+        return signalementDepose(r);
+    if (r.operation == RuleRequest::Operation::Delete)
+        return false;
+    const std::optional<DroitsMembre> droits = droitsDuMembre(r, tenantId);
+    if (!droits || !gereSignalements(*droits))
+        return false;
+    return r.isRead() || seulementLeTraitement(r);
 }
 
 } // namespace
@@ -143,6 +216,8 @@ RuleHook reglesDocuments()
             return estAdmin(*r.auth) && seulementLesMiroirs(r) ? std::nullopt : std::optional<bool>(false);
         if (segs.at(2) == QLatin1String("comptesSupprimes") && !r.isRead())
             return false;
+        if (segs.at(2) == QLatin1String("reports") && segs.size() <= 4)
+            return signalements(r, segs.at(1));
         // Articles, prices and categories: administrators and holders of the
         // catalogue right, read from the account document at each write.
         if ((segs.at(2) == QLatin1String("catalog") || segs.at(2) == QLatin1String("categories")) && segs.size() <= 4

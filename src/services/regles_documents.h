@@ -15,6 +15,11 @@
 // tenants/<t>/catalog and tenants/<t>/categories: written by administrators
 // and by holders of "canCatalogue", read from the writer's account document
 // at each write so that a withdrawn right stops writes at once.
+// tenants/<t>/reports (contact reports): any member files one, "open" and
+// under his own uid, with the fields of a report only; administrators and
+// holders of "canTicketsOperations" (not the role "presence"), access on,
+// read them and change only "status" ("open"/"done"), "handledAt" and
+// "handledBy"; nobody deletes one.
 #include "platform/backend/access_rules.h"
 
 namespace kovra {

@@ -86,16 +86,16 @@ int TexteLimite::hauteurLigne() const
     return int(std::ceil(fontMetrics().lineSpacing() * interligne_));
 }
 
-QStringList TexteLimite::lignesPour(int largeur) const
+QStringList lignesCoupees(const QString &texte, const QFont &police, int largeur, int maxLignes)
 {
     QStringList lignes;
-    if (texte_.isEmpty())
+    if (texte.isEmpty())
         return lignes;
-    const QFontMetrics fm = fontMetrics();
+    const QFontMetrics fm(police);
     largeur = std::max(largeur, 1);
-    QString reste = texte_;
+    QString reste = texte;
     reste.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(reste, font());
+    QTextLayout layout(reste, police);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -105,7 +105,7 @@ QStringList TexteLimite::lignesPour(int largeur) const
         if (!ligne.isValid())
             break;
         ligne.setLineWidth(largeur);
-        if (lignes.size() + 1 == maxLignes_) {
+        if (lignes.size() + 1 == maxLignes) {
             const QString fin = reste.mid(ligne.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
             lignes << fm.elidedText(fin.trimmed(), Qt::ElideRight, largeur);
             break;
@@ -114,6 +114,11 @@ QStringList TexteLimite::lignesPour(int largeur) const
     }
     layout.endLayout();
     return lignes;
+}
+
+QStringList TexteLimite::lignesPour(int largeur) const
+{
+    return lignesCoupees(texte_, font(), largeur, maxLignes_);
 }
 
 QStringList TexteLimite::lignesAffichees() const

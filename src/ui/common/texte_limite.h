@@ -8,9 +8,16 @@
 //   titre->setGras(true);
 //   titre->setTaillePoints(16);
 #include <QColor>
+#include <QFont>
+#include <QStringList>
 #include <QWidget>
 
 namespace kovra {
+
+// `texte` wrapped in `largeur` pixels of `police` on at most `maxLignes`
+// lines, the last one cut with an ellipsis when the text is longer (what a
+// TexteLimite draws; delegates that paint such texts use it too).
+QStringList lignesCoupees(const QString &texte, const QFont &police, int largeur, int maxLignes);
 
 class TexteLimite : public QWidget
 {
