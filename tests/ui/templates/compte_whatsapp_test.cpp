@@ -119,6 +119,8 @@ protected:
     TemplatesScreen *ecranAdmin(const QString &role = QStringLiteral("tenant_admin"))
     {
         connecter(role);
+        // The profile's role follows the account document after the sign-in.
+        EXPECT_TRUE(waitUntil([&] { return auth_->user() && auth_->user()->role() == role; }));
         ServicesTemplatesScreen services;
         services.analytique = [](QWidget *, QString, QString, QString) {};
         auto *s = new TemplatesScreen(true, services);
@@ -155,7 +157,9 @@ TEST_F(CompteWhatsappTest, SavingTheWabaIdReloadsTheScreen)
     ASSERT_EQ(s->etat(), TemplatesScreen::kConfiguration);
 
     // Not served by the embedded host: the refusal, nothing reloaded.
-    s->pageCourante()->findChild<QPushButton *>("configurerWaba")->click();
+    auto *configurer = s->pageCourante()->findChild<QPushButton *>("configurerWaba");
+    ASSERT_NE(configurer, nullptr);
+    configurer->click();
     QDialog *d = attendre<QDialog>("dialogueWaba");
     ASSERT_NE(d, nullptr);
     d->findChild<QLineEdit *>("champWaba")->setText(QStringLiteral(" 1029384756 "));
@@ -282,8 +286,10 @@ TEST_F(CompteWhatsappTest, TheDiagnosisShowsTheReportAndItsBilling)
     contenu->findChild<QToolButton *>("copierRapport")->click();
     EXPECT_TRUE(ditMessage("Diagnostic copié dans le presse-papiers."));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\n  \"account_review_status\": \"APPROVED\""));
+    QPointer<KovraSheet> feuille = KovraSheet::de(contenu);
+    ASSERT_NE(feuille, nullptr);
     contenu->findChild<QToolButton *>("fermerDiagnostic")->click();
-    ASSERT_TRUE(waitUntil([&] { return s->window()->findChild<QWidget *>("diagnosticMeta") == nullptr; }));
+    EXPECT_TRUE(!feuille || feuille->ferme());
 }
 
 TEST_F(CompteWhatsappTest, AFailedDiagnosisIsShownInTheSheetAndCanBeCopied)

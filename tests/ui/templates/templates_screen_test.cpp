@@ -3,6 +3,7 @@
 // state, the menus each role sees, and what each action opens, reloads or
 // says (the deletion, whose function the embedded host does not serve,
 // included).
+#include "services/regles_documents.h"
 #include "ui/common/kovra_search_field.h"
 #include "ui/templates/ouverture_composeur.h"
 #include "ui/templates/templates_fixture.h"
@@ -132,6 +133,8 @@ protected:
     void SetUp() override
     {
         TemplatesFixture::SetUp();
+        // The shared library is a root collection: its reads go through the access rules.
+        backend_->documentServer().setRuleHook(reglesDocuments());
         OuvertureComposeur::installee() = [this](QWidget *, std::optional<WhatsAppTemplate> existant,
                                                  std::optional<WhatsAppTemplate> copie) -> QCoro::Task<bool> {
             composeur.append({existant ? existant->name : QString(), copie ? copie->name : QString()});
@@ -184,8 +187,11 @@ protected:
 
     TemplatesScreen *ecranModeles(const QString &role = QStringLiteral("tenant_admin"), backend::Map champs = {})
     {
-        if (!auth_)
+        if (!auth_) {
             connecter(role, std::move(champs));
+            // The profile's role follows the account document after the sign-in.
+            EXPECT_TRUE(waitUntil([&] { return auth_->user() && auth_->user()->role() == role; }));
+        }
         return montrerEcran(services());
     }
 
@@ -356,7 +362,7 @@ TEST_F(TemplatesScreenTest, EachRoleSeesItsEntries)
     compte();
     QJsonObject sansId = modele("brouillon", "PENDING", "x");
     modeles(QJsonArray{avecId(modele("promo", "approved", "x"), "77"), sansId});
-    serverSet("modelesPartages/promo", {{"titre", backend::Value(QStringLiteral("Promo"))}});
+    serverSet("modelesPartages/promo", {{"titre", backend::Value(QStringLiteral("Promo"))}, {"ordre", backend::Value(qint64(0))}});
     const struct
     {
         const char *role;
@@ -475,7 +481,7 @@ TEST_F(TemplatesScreenTest, TheOperatorOffersATemplateAndTheLibraryIsReadAgain)
     TemplatesScreen *s = ecranPour("super_admin");
     EXPECT_FALSE(s->partages().contains("promo"));
     feuilleRepond = true;
-    serverSet("modelesPartages/promo", {{"titre", backend::Value(QStringLiteral("Promo"))}});
+    serverSet("modelesPartages/promo", {{"titre", backend::Value(QStringLiteral("Promo"))}, {"ordre", backend::Value(qint64(0))}});
     s->surAction("partager", s->templates().at(0));
     ASSERT_TRUE(waitUntil([s] { return s->partages().contains("promo"); }));
     EXPECT_EQ(propositions, (QList<QPair<QString, bool>>{{"promo", false}}));
