@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     poser(*b, QStringLiteral("tenants/t1/templateMeta/relance_facture"), Map{{"creeA", Value(Timestamp::fromDateTime(mars))}});
     poser(*b, QStringLiteral("tenants/t1/templateMeta/promo_ete"),
           Map{{"creeA", Value(Timestamp::fromDateTime(mars.addDays(90)))}});
-    poser(*b, QStringLiteral("modelesPartages/relance_facture"), Map{{"titre", Value("Relance de facture")}});
+    poser(*b, QStringLiteral("modelesPartages/relance_facture"), Map{{"titre", Value("Relance de facture")}, {"ordre", Value(1)}});
 
     const QJsonObject deuxBoutons{{"type", "BUTTONS"},
                                   {"buttons", QJsonArray{QJsonObject{{"type", "QUICK_REPLY"}, {"text", "Payer"}},

@@ -105,7 +105,12 @@ QWidget *TemplatesScreen::wabaSetup()
     texte->setAlignment(Qt::AlignCenter);
     texte->setWordWrap(true);
     texte->setMaximumWidth(560);
-    v->addWidget(texte, 0, Qt::AlignHCenter);
+    // Centred by stretches: an aligned wrapped label would keep its one-line width.
+    auto *rangee = new QHBoxLayout;
+    rangee->addStretch(1);
+    rangee->addWidget(texte, 100);
+    rangee->addStretch(1);
+    v->addLayout(rangee);
     v->addSpacing(8);
     if (isAdmin()) {
         auto *b = new QPushButton(Icones::icone(QStringLiteral("settings"), Qt::white), QStringLiteral("Configurer le WABA ID"));

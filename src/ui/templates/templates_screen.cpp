@@ -99,7 +99,7 @@ public:
         v->setSpacing(1);
         auto *t = new QLabel(titre);
         t->setObjectName(QStringLiteral("titreOption"));
-        t->setStyleSheet(QStringLiteral("font-size: 14px;"));
+        t->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(KovraTheme::css(th.onSurface)));
         t->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(t);
         if (!sousTitre.isEmpty()) {
@@ -252,7 +252,8 @@ void TemplatesScreen::construire()
     options_->setIconSize(QSize(24, 24));
     options_->setPopupMode(QToolButton::InstantPopup);
     options_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    menuOptions_ = new QMenu(options_);
+    // Owned by the screen, not by the button: the app bar's white text must not reach it.
+    menuOptions_ = new QMenu(this);
     menuOptions_->setObjectName(QStringLiteral("menuOptionsModeles"));
     connect(menuOptions_, &QMenu::aboutToShow, this, [this] { construireOptions(); });
     options_->setMenu(menuOptions_);
@@ -289,8 +290,15 @@ void TemplatesScreen::construire()
         },
         QStringLiteral("Rechercher un modèle"), QMargins(16, 10, 16, 6));
     recherche_->setObjectName(QStringLiteral("rechercheModeles"));
+    // As wide as the cards below it, centred with them.
     recherche_->setMaximumWidth(DelegueTuileModele::kLargeurMax + 32);
-    colonne->addWidget(recherche_, 0, Qt::AlignHCenter);
+    recherche_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *rangeeRecherche = new QHBoxLayout;
+    rangeeRecherche->setContentsMargins(0, 0, 0, 0);
+    rangeeRecherche->addStretch(1);
+    rangeeRecherche->addWidget(recherche_, 100);
+    rangeeRecherche->addStretch(1);
+    colonne->addLayout(rangeeRecherche);
     resultats_ = new QStackedWidget;
     aucunResultat_ = texteSousUnEcart(QStringLiteral("aucunResultat"), QStringLiteral("Aucun résultat."), 100);
     resultats_->addWidget(aucunResultat_);

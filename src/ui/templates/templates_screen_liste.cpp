@@ -4,6 +4,7 @@
 #include "ui/common/icones.h"
 #include "ui/templates/templates_screen.h"
 
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -471,7 +472,12 @@ ErrorState::ErrorState(QString message, std::function<void()> onRetry, QWidget *
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
     message_->setMaximumWidth(560);
-    v->addWidget(message_, 0, Qt::AlignHCenter);
+    // Centred by stretches: an aligned wrapped label would keep its one-line width.
+    auto *rangee = new QHBoxLayout;
+    rangee->addStretch(1);
+    rangee->addWidget(message_, 100);
+    rangee->addStretch(1);
+    v->addLayout(rangee);
     reessayer_ = new QPushButton(Icones::icone(QStringLiteral("refresh")), QStringLiteral("Réessayer"));
     reessayer_->setObjectName(QStringLiteral("boutonReessayer"));
     reessayer_->setProperty("kovraRole", QStringLiteral("outlined"));
