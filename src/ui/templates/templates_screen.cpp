@@ -5,19 +5,18 @@
 #include "ui/common/contexte_session.h"
 #include "ui/common/dialogue_confirmation.h"
 #include "ui/common/dialogue_erreur.h"
-#include "ui/common/ecran_a_venir.h"
 #include "ui/common/ecran_de_barre.h"
 #include "ui/common/icones.h"
 #include "ui/common/indicateur_progression.h"
 #include "ui/common/kovra_app_bar.h"
 #include "ui/common/kovra_search_field.h"
 #include "ui/common/messager_au_premier_plan.h"
-#include "ui/common/navigateur.h"
 #include "ui/templates/modeles_predefinis_sheet.h"
 #include "ui/templates/modeles_vitaux_sheet.h"
 #include "ui/templates/ouverture_composeur.h"
 #include "ui/templates/proposer_modele_sheet.h"
 #include "ui/templates/send_template_sheet.h"
+#include "ui/templates/template_analytics_screen.h"
 #include "ui/templates/templates_screen_liste.h"
 #include "utils/async.h"
 
@@ -40,14 +39,9 @@ namespace {
 const QString kTag = QStringLiteral("MODELES");
 
 // The analytics of one template, opened as a page.
-void ouvrirAnalytique(QWidget *contexte, const QString &, const QString &, const QString &name)
+void ouvrirAnalytique(QWidget *contexte, const QString &category, const QString &metaId, const QString &name)
 {
-    auto *page = new EcranAVenir(QStringLiteral("Statistiques — ") + name, QStringLiteral("Statistiques des modèles"), true);
-    page->setObjectName(QStringLiteral("analytiqueProvisoire"));
-    if (Navigateur *n = Navigateur::de(contexte))
-        n->pousser(page);
-    else
-        delete page;
+    TemplateAnalyticsScreen::open(contexte, category, metaId, name);
 }
 
 void envoyerParLaFeuille(QWidget *contexte, WhatsAppTemplate t, QString tenantId)
