@@ -359,7 +359,7 @@ TEST_F(TemplateRepositoryTest, ManagementFunctionsSendTheirData)
 
 TEST_F(TemplateRepositoryTest, TheAccountIdsAreSentAndTheApplicationIdReadAsText)
 {
-    for (const char *f : {"setTenantWaba", "setMetaAppId", "getMetaAppId"})
+    for (const char *f : {"setTenantWaba", "setMetaAppId", "getMetaAppId", "deleteTemplate"})
         repondre(QString::fromLatin1(f), QJsonObject{});
     await(depot.setWabaId(QStringLiteral("1029384756")));
     EXPECT_EQ(json(dernier("setTenantWaba")), json(QVariantMap{{"wabaId", "1029384756"}}));

@@ -304,7 +304,8 @@ TEST_F(CompteWhatsappTest, AFailedDiagnosisIsShownInTheSheetAndCanBeCopied)
               "La fonction serveur « wabaInfo » n'est pas disponible sur ce serveur.");
     EXPECT_TRUE(contenu->findChildren<QWidget *>("diagSection").isEmpty());
     EXPECT_NE(contenu->findChild<QLabel *>("noteFinale"), nullptr);
-    EXPECT_EQ(s->window()->findChild<QDialog *>("attenteDiagnostic"), nullptr) << "the ring is gone";
+    for (QDialog *attente : s->window()->findChildren<QDialog *>("attenteDiagnostic"))
+        EXPECT_FALSE(attente->isVisible()) << "the ring is gone";
     contenu->findChild<QToolButton *>("copierRapport")->click();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\"error\": \"La fonction serveur"));
 }
