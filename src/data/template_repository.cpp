@@ -377,7 +377,11 @@ QCoro::Task<QString> TemplateRepository::metaAppId() const
     auto appel = call(QStringLiteral("getMetaAppId"), {});
     const QVariantMap reponse = co_await std::move(appel);
     const QVariant id = reponse.value(QStringLiteral("appId"));
-    co_return fields::isNull(id) ? QString() : fields::textForm(id);
+    if (fields::isNull(id))
+        co_return QString();
+    if (!fields::isText(id))
+        throw RecordTypeError(QStringLiteral("getMetaAppId"), QStringLiteral("appId"), QStringLiteral("un texte"));
+    co_return id.toString();
 }
 
 QCoro::Task<QVariantMap> TemplateRepository::setMetaAppId(QString appId) const

@@ -189,7 +189,9 @@ public:
     // "delete" of the server's vocabulary; `id` sent when known.
     QCoro::Task<QVariantMap> deleteTemplate(QString name, std::optional<QString> id = std::nullopt) const;
     QCoro::Task<QVariantMap> setWabaId(QString wabaId) const;
-    QCoro::Task<QString> metaAppId() const; // empty when the answer has none
+    // Empty when the answer has none; an "appId" that is no text throws
+    // RecordTypeError.
+    QCoro::Task<QString> metaAppId() const;
     QCoro::Task<QVariantMap> setMetaAppId(QString appId) const;
     QCoro::Task<QVariantMap> enableInsights() const;
 

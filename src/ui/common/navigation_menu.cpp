@@ -14,6 +14,7 @@
 #include "ui/handoffs/handoffs_screen.h"
 #include "ui/reminders/reminders_screen.h"
 #include "ui/inbox/discussions_screen.h"
+#include "ui/templates/templates_screen.h"
 
 #include <QMenu>
 
@@ -86,7 +87,7 @@ QList<EntreeNav> construireEntrees()
             [](const AppUser *, const TenantController *t) {
                 return !t || !t->tenant() || t->tenant()->modules().whatsapp();
             },
-            aVenir("Modèles", "Modèles de messages et campagnes"));
+            []() -> QWidget * { return new TemplatesScreen(true); });
     ajouter("reminders", "Relances", "alarm", toujours(),
             []() -> QWidget * { return new RemindersScreen(ServicesRelances{}, true); }, "relances");
     ajouter("pointage", "Pointer", "fingerprint", toujours(), aVenir("Pointer", "Présence et pointage"), "pointage");

@@ -14,6 +14,7 @@
 #include "ui/handoffs/ai_muted_screen.h"
 #include "ui/handoffs/handoffs_screen.h"
 #include "ui/reminders/reminders_screen.h"
+#include "ui/templates/templates_screen.h"
 #include "ui/inbox/inbox_panel.h"
 #include "utils/async.h"
 
@@ -212,6 +213,8 @@ QWidget *ecranPourOnglet(int index, const AppUser *user)
         return new CampaignScreen(false);
     if (index == indexDeCle(QStringLiteral("utilisateurs")))
         return new UsersScreen();
+    if (index == indexDeCle(QStringLiteral("modeles")))
+        return new TemplatesScreen(false);
     return new EcranAVenir(prevu.titre, prevu.module, false);
 }
 

@@ -74,7 +74,8 @@ ChargementModeles::ChargementModeles(ServicesChargementModeles services, QObject
         services_.partages = partagesDuDepot;
 
     if (const std::optional<AppUser> u = services_.utilisateur()) {
-        tenantId_ = u->tenantId();
+        if (!u->tenantId().isEmpty())
+            tenantId_ = u->tenantId();
         administrateur_ = u->isAdmin();
         peutGerer_ = administrateur_ || u->canModelesWhatsapp();
         superAdmin_ = u->isSuperAdmin();
@@ -93,19 +94,21 @@ QCoro::Task<void> ChargementModeles::init()
         co_return;
     }
     const QString tid = *tenantId_;
+    // A load started later (an id saved during a refresh) overtakes this one.
+    const quint64 generation = ++generation_;
     chargement_ = true;
     erreur_.reset();
     Q_EMIT change();
     try {
         QCoro::Task<std::optional<QString>> lectureCompte = services_.compteWhatsapp(tid);
         std::optional<QString> compte = co_await std::move(lectureCompte);
-        if (!self)
+        if (!self || self->generation_ != generation)
             co_return;
         compteWhatsapp_ = std::move(compte);
         if (compteWhatsapp_) {
             QCoro::Task<QList<WhatsAppTemplate>> lectureModeles = services_.modeles();
             QList<WhatsAppTemplate> modeles = co_await std::move(lectureModeles);
-            if (!self)
+            if (!self || self->generation_ != generation)
                 co_return;
             modeles_ = std::move(modeles);
             QHash<QString, QDateTime> creations;
@@ -115,22 +118,22 @@ QCoro::Task<void> ChargementModeles::init()
             } catch (const std::exception &e) {
                 log::failure(kTag, QStringLiteral("dates de création illisibles"), QString::fromUtf8(e.what()));
             }
-            if (!self)
+            if (!self || self->generation_ != generation)
                 co_return;
             creations_ = std::move(creations);
         }
     } catch (const TemplateException &e) {
-        if (self)
+        if (self && self->generation_ == generation)
             erreur_ = e.message();
     } catch (const std::exception &e) {
         log::failure(kTag, QStringLiteral("modèles illisibles"), QString::fromUtf8(e.what()));
-        if (self)
+        if (self && self->generation_ == generation)
             erreur_ = kChargementImpossible;
     } catch (...) {
-        if (self)
+        if (self && self->generation_ == generation)
             erreur_ = kChargementImpossible;
     }
-    if (!self)
+    if (!self || self->generation_ != generation)
         co_return;
     chargement_ = false;
     Q_EMIT change();

@@ -63,6 +63,7 @@ private:
     bool peutGerer_ = false;
     bool superAdmin_ = false;
     bool chargement_ = true;
+    quint64 generation_ = 0;
     std::optional<QString> erreur_;
     std::optional<QString> compteWhatsapp_;
     QList<WhatsAppTemplate> modeles_;

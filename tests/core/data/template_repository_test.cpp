@@ -340,7 +340,7 @@ TEST_F(TemplateRepositoryTest, ManagementFunctionsSendTheirData)
 {
     for (const char *f : {"createTemplate", "editTemplate", "deleteTemplate", "setTenantWaba", "getMetaAppId",
                           "setMetaAppId", "enableTemplateInsights", "setCalling"})
-        repondre(QString::fromLatin1(f), QJsonObject{{"appId", 1234}});
+        repondre(QString::fromLatin1(f), QJsonObject{{"appId", "1234"}});
     await(depot.create("offre", "MARKETING", "fr", QVariantList{QVariantMap{{"type", "BODY"}, {"text", "x"}}}, false,
                        QVariantMap{{"format", "IMAGE"}, {"sampleUrl", "https://k.cd/a.jpg"}, {"mime", "image/jpeg"}}));
     EXPECT_EQ(cles(dernier("createTemplate")),
@@ -355,6 +355,28 @@ TEST_F(TemplateRepositoryTest, ManagementFunctionsSendTheirData)
     await(depot.setCalling(true));
     EXPECT_EQ(json(dernier("setCalling")),
               json(QVariantMap{{"enabled", true}}));
+}
+
+TEST_F(TemplateRepositoryTest, TheAccountIdsAreSentAndTheApplicationIdReadAsText)
+{
+    for (const char *f : {"setTenantWaba", "setMetaAppId", "getMetaAppId", "deleteTemplate"})
+        repondre(QString::fromLatin1(f), QJsonObject{});
+    await(depot.setWabaId(QStringLiteral("1029384756")));
+    EXPECT_EQ(json(dernier("setTenantWaba")), json(QVariantMap{{"wabaId", "1029384756"}}));
+    await(depot.setMetaAppId(QStringLiteral("1234567890123456")));
+    EXPECT_EQ(json(dernier("setMetaAppId")), json(QVariantMap{{"appId", "1234567890123456"}}));
+    EXPECT_EQ(dernier("getMetaAppId"), QVariantMap()) << "asked with an empty map";
+
+    EXPECT_EQ(await(depot.metaAppId()), QString()) << "no appId";
+    repondre("getMetaAppId", QJsonObject{{"appId", QJsonValue::Null}});
+    EXPECT_EQ(await(depot.metaAppId()), QString()) << "a null appId";
+    repondre("getMetaAppId", QJsonObject{{"appId", 1234}});
+    EXPECT_THROW(await(depot.metaAppId()), RecordTypeError) << "a number is no text";
+
+    echec = backend::FunctionError(QStringLiteral("unavailable"), QStringLiteral("Meta ne répond pas."));
+    EXPECT_EQ(messageDe(depot.setWabaId(QStringLiteral("1"))), "Meta ne répond pas.");
+    EXPECT_EQ(messageDe(depot.setMetaAppId(QStringLiteral("1"))), "Meta ne répond pas.");
+    EXPECT_EQ(messageDe(depot.deleteTemplate(QStringLiteral("offre"), QStringLiteral("77"))), "Meta ne répond pas.");
 }
 
 TEST_F(TemplateRepositoryTest, TheWorkspaceAccountIdIsANonEmptyText)
