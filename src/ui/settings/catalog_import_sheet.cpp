@@ -139,6 +139,28 @@ private:
     QStringList noms_;
 };
 
+// A scroll area as tall as its content for the width it is given, so that
+// the sheet's height follows the content up to the window's.
+class DefilementAuContenu : public QScrollArea
+{
+public:
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int largeur) const override
+    {
+        QWidget *w = widget();
+        if (!w)
+            return QScrollArea::heightForWidth(largeur);
+        // The section of the plan changes under it: no cached answer.
+        if (QLayout *l = w->layout())
+            l->invalidate();
+        return w->hasHeightForWidth() ? w->heightForWidth(largeur) : w->sizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        return widget() ? QSize(widget()->sizeHint().width(), heightForWidth(width())) : QScrollArea::sizeHint();
+    }
+};
+
 QCoro::Task<std::optional<FichierChoisi>> choisirClasseurSysteme(QWidget *contexte)
 {
     auto *d = new QFileDialog(contexte ? contexte->window() : nullptr, QStringLiteral("Choisir un classeur Excel"));
@@ -208,11 +230,15 @@ CatalogImportSheet::CatalogImportSheet(KovraSheet *sheet, CatalogRepository depo
     setObjectName(QStringLiteral("catalogImportSheet"));
     auto *dehors = new QVBoxLayout(this);
     dehors->setContentsMargins(0, 0, 0, 0);
-    auto *defile = new QScrollArea;
+    auto *defile = new DefilementAuContenu;
+    defile_ = defile;
     defile->setWidgetResizable(true);
     defile->setFrameShape(QFrame::NoFrame);
     defile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    defile->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    defile->viewport()->setAutoFillBackground(false);
     auto *corps = new QWidget;
+    corps->setAutoFillBackground(false);
     auto *c = new QVBoxLayout(corps);
     c->setContentsMargins(22, 18, 22, 20);
     c->setSpacing(14);
@@ -613,10 +639,13 @@ void CatalogImportSheet::refresh()
         delete item;
     }
     section_->setVisible(plan_.has_value());
-    if (!plan_)
+    if (!plan_) {
+        QTimer::singleShot(0, defile_, [d = defile_] { d->updateGeometry(); });
         return;
+    }
     const PlanImport &p = *plan_;
     auto *c = sectionColonne_;
+    QTimer::singleShot(0, defile_, [d = defile_] { d->updateGeometry(); });
     c->addWidget(texte(QStringLiteral("Ce qui sera écrit"), 15.5, QFont::Bold));
     auto *compteurs = new QWidget;
     auto *ch = new QHBoxLayout(compteurs);

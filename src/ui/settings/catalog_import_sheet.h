@@ -110,6 +110,7 @@ private:
     bool applyToExisting_ = false;
     bool villesLues_ = false;
 
+    QWidget *defile_ = nullptr;
     QPushButton *modele_ = nullptr;
     QPushButton *fichier_ = nullptr;
     QWidget *travail_ = nullptr;
