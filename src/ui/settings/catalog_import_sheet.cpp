@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -648,15 +649,19 @@ void CatalogImportSheet::refresh()
     QTimer::singleShot(0, defile_, [d = defile_] { d->updateGeometry(); });
     c->addWidget(texte(QStringLiteral("Ce qui sera écrit"), 15.5, QFont::Bold));
     auto *compteurs = new QWidget;
-    auto *ch = new QHBoxLayout(compteurs);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->setSpacing(8);
-    ch->addWidget(new Compteur(int(p.aCreer.size()), QStringLiteral("à ajouter"), Encart::kVert));
-    ch->addWidget(new Compteur(int(p.aMettreAJour.size()), QStringLiteral("à mettre à jour"), Encart::kBleu));
-    ch->addWidget(new Compteur(int(p.categoriesACreer.size()), QStringLiteral("catégorie(s) créée(s)"), Encart::kViolet));
+    // Two a row: four side by side do not fit the sheet's width.
+    auto *grille = new QGridLayout(compteurs);
+    grille->setContentsMargins(0, 0, 0, 0);
+    grille->setSpacing(8);
+    QList<Compteur *> liste = {
+        new Compteur(int(p.aCreer.size()), QStringLiteral("à ajouter"), Encart::kVert),
+        new Compteur(int(p.aMettreAJour.size()), QStringLiteral("à mettre à jour"), Encart::kBleu),
+        new Compteur(int(p.categoriesACreer.size()), QStringLiteral("catégorie(s) créée(s)"), Encart::kViolet)};
     if (!p.messages.isEmpty())
-        ch->addWidget(new Compteur(int(p.messages.size()), QStringLiteral("ligne(s) ignorée(s)"), Encart::kRouge));
-    ch->addStretch(1);
+        liste.append(new Compteur(int(p.messages.size()), QStringLiteral("ligne(s) ignorée(s)"), Encart::kRouge));
+    for (int i = 0; i < liste.size(); ++i)
+        grille->addWidget(liste.at(i), i / 2, i % 2);
+    grille->setColumnStretch(2, 1);
     compteurs->setObjectName(QStringLiteral("compteurs"));
     c->addWidget(compteurs);
 
