@@ -231,6 +231,38 @@ TEST_F(CatalogImportSheetTest, SkippedRowsAreListedTenAtMostAndOneBranchAsksNoth
         EXPECT_NE(w->objectName(), QStringLiteral("stockOuvertureSheet")) << "no quantity, no opening stock";
 }
 
+// The server refuses the batch: the sheet says what was written, keeps its
+// plan, and the next press writes the same items once.
+TEST_F(CatalogImportSheetTest, ARefusedImportSaysWhatWasWrittenAndRunsAgainWithoutDoubles)
+{
+    bool refuser = true;
+    const backend::RuleHook regles = reglesDocuments();
+    backend_->documentServer().setRuleHook([&refuser, regles](const backend::RuleRequest &r) -> std::optional<bool> {
+        if (refuser && r.newResource &&
+            backend::mapToVariant(r.newResource->fields).value(QStringLiteral("name")).toString() == QStringLiteral("Refusé"))
+            return false;
+        return regles(r);
+    });
+    CatalogImportSheet *f = ouvrir();
+    lire(f, QStringLiteral("court.xlsx"),
+         classeur({{"Nom", "Prix", "Catégorie"}, {"Eau", "1", "Boissons"}, {"Refusé", "2", "Boissons"}}));
+    QTest::mouseClick(f->boutonImporter(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !f->busy() && !f->error().isEmpty(); }));
+    EXPECT_TRUE(f->error().startsWith(
+        QStringLiteral("Import interrompu : 0 ajouté(s), 0 mis à jour et 1 catégorie(s) créée(s) avant l'erreur")))
+        << f->error().toStdString();
+    EXPECT_FALSE(fini);
+    EXPECT_TRUE(catalogue().isEmpty());
+    ASSERT_TRUE(f->plan());
+    EXPECT_EQ(f->boutonImporter()->text(), QStringLiteral("Importer 2 référence(s)"));
+
+    refuser = false;
+    QTest::mouseClick(f->boutonImporter(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return fini; }));
+    EXPECT_EQ(catalogue().size(), 2);
+    EXPECT_EQ(tous(QStringLiteral("categories")).size(), 1);
+}
+
 TEST_F(CatalogImportSheetTest, TheTemplateIsSavedWhereTheUserChooses)
 {
     QTemporaryDir dossier;
