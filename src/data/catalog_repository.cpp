@@ -346,25 +346,84 @@ QCoro::Task<void> CatalogRepository::supprimer(QString itemId) const
     signalerChangement(tenantId_);
 }
 
-QCoro::Task<ResultatImportCatalogue> CatalogRepository::appliquerImport(PlanImport plan) const
+ImportInterrompu::ImportInterrompu(ResultatImportCatalogue ecrit, int categories, const QString &cause)
+    : std::runtime_error(cause.toStdString())
+    , ecrit_(ecrit)
+    , categories_(categories)
 {
-    if (!plan.categoriesACreer.isEmpty())
-        co_await CategoryRepository(tenantId_).saveMany(plan.categoriesACreer);
+    if (ecrit.crees == 0 && ecrit.majs == 0 && categories == 0)
+        message_ = QStringLiteral("Rien n'a été écrit : %1").arg(cause);
+    else
+        message_ = QStringLiteral("Import interrompu : %1 ajouté(s), %2 mis à jour et %3 catégorie(s) créée(s) avant "
+                                  "l'erreur (%4). Relancez l'import : ce qui est déjà écrit sera mis à jour, pas "
+                                  "dédoublé.")
+                       .arg(ecrit.crees)
+                       .arg(ecrit.majs)
+                       .arg(categories)
+                       .arg(cause);
+}
+
+PlanImport CatalogRepository::identifierCreations(PlanImport plan) const
+{
     const backend::CollectionReference collection = catalogue(tenantId_);
-    for (qsizetype debut = 0; debut < plan.aCreer.size(); debut += kParLot) {
-        backend::WriteBatch lot = base().batch();
-        for (qsizetype i = debut; i < std::min(plan.aCreer.size(), debut + kParLot); ++i)
-            lot.set(collection.doc(), avecCreation(plan.aCreer.at(i)));
-        co_await lot.commit();
+    for (CatalogItem &item : plan.aCreer)
+        if (item.id.isEmpty())
+            item.id = collection.doc().id();
+    return plan;
+}
+
+QCoro::Task<ResultatImportCatalogue> CatalogRepository::appliquerImport(PlanImport plan,
+                                                                        std::function<void(int)> avancement) const
+{
+    ResultatImportCatalogue ecrit;
+    int categories = 0;
+    const auto interrompu = [&](const std::exception &e) {
+        QString cause = QString::fromUtf8(e.what());
+        if (const auto *b = dynamic_cast<const backend::BackendException *>(&e))
+            cause = b->error().message;
+        signalerChangement(tenantId_);
+        log::line(QStringLiteral("CATALOGUE"), QStringLiteral("import interrompu après %1 ajout(s), %2 mise(s) à jour : %3")
+                                                   .arg(ecrit.crees)
+                                                   .arg(ecrit.majs)
+                                                   .arg(cause));
+        return ImportInterrompu(ecrit, categories, cause);
+    };
+    std::optional<ImportInterrompu> echec;
+    try {
+        if (!plan.categoriesACreer.isEmpty()) {
+            co_await CategoryRepository(tenantId_).saveMany(plan.categoriesACreer);
+            categories = int(plan.categoriesACreer.size());
+        }
+        const backend::CollectionReference collection = catalogue(tenantId_);
+        for (qsizetype debut = 0; debut < plan.aCreer.size(); debut += kParLot) {
+            backend::WriteBatch lot = base().batch();
+            const qsizetype fin = std::min(plan.aCreer.size(), debut + kParLot);
+            for (qsizetype i = debut; i < fin; ++i) {
+                const CatalogItem &item = plan.aCreer.at(i);
+                lot.set(item.id.isEmpty() ? collection.doc() : collection.doc(item.id), avecCreation(item));
+            }
+            co_await lot.commit();
+            ecrit.crees += int(fin - debut);
+            if (avancement)
+                avancement(ecrit.crees);
+        }
+        for (qsizetype debut = 0; debut < plan.aMettreAJour.size(); debut += kParLot) {
+            backend::WriteBatch lot = base().batch();
+            const qsizetype fin = std::min(plan.aMettreAJour.size(), debut + kParLot);
+            for (qsizetype i = debut; i < fin; ++i)
+                lot.merge(collection.doc(plan.aMettreAJour.at(i).id), champs(plan.aMettreAJour.at(i)));
+            co_await lot.commit();
+            ecrit.majs += int(fin - debut);
+            if (avancement)
+                avancement(ecrit.crees + ecrit.majs);
+        }
+    } catch (const std::exception &e) {
+        echec = interrompu(e);
     }
-    for (qsizetype debut = 0; debut < plan.aMettreAJour.size(); debut += kParLot) {
-        backend::WriteBatch lot = base().batch();
-        for (qsizetype i = debut; i < std::min(plan.aMettreAJour.size(), debut + kParLot); ++i)
-            lot.merge(collection.doc(plan.aMettreAJour.at(i).id), champs(plan.aMettreAJour.at(i)));
-        co_await lot.commit();
-    }
+    if (echec)
+        throw *echec;
     signalerChangement(tenantId_);
-    co_return ResultatImportCatalogue{int(plan.aCreer.size()), int(plan.aMettreAJour.size())};
+    co_return ecrit;
 }
 
 QCoro::Task<int> CatalogRepository::appliquerMarge(PlanMarge plan, QString brancheId) const

@@ -29,6 +29,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace kovra {
 
@@ -54,6 +55,22 @@ struct ResultatImportCatalogue
 {
     int crees = 0;
     int majs = 0;
+};
+
+// An import stopped by a failed batch: what was written before it (the
+// earlier batches stay), and a French message that says so.
+class ImportInterrompu : public std::runtime_error
+{
+public:
+    ImportInterrompu(ResultatImportCatalogue ecrit, int categories, const QString &cause);
+    const ResultatImportCatalogue &ecrit() const { return ecrit_; }
+    int categories() const { return categories_; }
+    const QString &message() const { return message_; }
+
+private:
+    ResultatImportCatalogue ecrit_;
+    int categories_ = 0;
+    QString message_;
 };
 
 class CatalogRepository
@@ -82,7 +99,16 @@ public:
     // Drops the workspace's copy (every copy for an empty id) and counts a change.
     static void signalerChangement(const QString &tenantId);
 
-    QCoro::Task<ResultatImportCatalogue> appliquerImport(PlanImport plan) const;
+    const QString &tenantId() const { return tenantId_; }
+
+    // `avancement` is told the number of items written after each batch. A
+    // failed batch throws ImportInterrompu. New items that carry a document
+    // id are written under it.
+    QCoro::Task<ResultatImportCatalogue> appliquerImport(PlanImport plan,
+                                                         std::function<void(int ecrits)> avancement = {}) const;
+    // The plan with a document id of its own for every new item that has
+    // none: written twice (after a failure part-way), it makes no doubles.
+    PlanImport identifierCreations(PlanImport plan) const;
     QCoro::Task<int> appliquerMarge(PlanMarge plan, QString brancheId) const;
     QCoro::Task<void> majDisponibilite(QStringList itemIds, QStringList branches) const;
     QCoro::Task<int> fermerCatalogueA(QString brancheId) const;

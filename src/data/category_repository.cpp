@@ -27,6 +27,28 @@ QString libelle()
 
 } // namespace
 
+QCoro::Task<QList<Categorie>> CategoryRepository::fetch(bool toutes) const
+{
+    backend::Firestore *db = backend::BackendServices::current().firestore;
+    if (!db)
+        co_return {};
+    const backend::QuerySnapshot s = co_await safeGet(db->collection(chemin(tenantId_)));
+    QList<Categorie> categories;
+    for (const backend::DocumentSnapshot &d : s.docs()) {
+        const QVariantMap m = backend::mapToVariant(d.data());
+        Categorie c;
+        c.id = d.id();
+        c.name = m.value(QStringLiteral("name")).toString();
+        c.active = m.value(QStringLiteral("active"), true).toBool();
+        c.order = m.value(QStringLiteral("order")).toInt();
+        if (toutes || c.active)
+            categories.append(c);
+    }
+    std::stable_sort(categories.begin(), categories.end(),
+                     [](const Categorie &a, const Categorie &b) { return a.order < b.order; });
+    co_return categories;
+}
+
 QCoro::Task<void> CategoryRepository::saveMany(QList<Categorie> categories) const
 {
     backend::Firestore *db = backend::BackendServices::current().firestore;

@@ -17,6 +17,9 @@ public:
     static constexpr int kParLot = 400;
     explicit CategoryRepository(QString tenantId) : tenantId_(std::move(tenantId)) {}
 
+    // The workspace's categories by "order" (with `toutes`, the retired ones
+    // too); read from the server within 8 s, else from the device's cache.
+    QCoro::Task<QList<Categorie>> fetch(bool toutes = false) const;
     // Each as {name (trimmed), active, order}.
     QCoro::Task<void> saveMany(QList<Categorie> categories) const;
 

@@ -7,6 +7,8 @@
 #include "models/catalogue/catalog_item.h"
 
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <cmath>
 
@@ -25,6 +27,14 @@ struct PlanImport
     QList<CatalogItem> aCreer;
     QList<CatalogItem> aMettreAJour;
     QList<Categorie> categoriesACreer;
+    // What the reading of the workbook adds: the French message of every row
+    // left out, whether the "Type" column was missing, the columns found.
+    QStringList messages;
+    bool colonneTypeAbsente = false;
+    QSet<QString> colonnes;
+
+    bool vide() const { return aCreer.isEmpty() && aMettreAJour.isEmpty(); }
+    bool colonneQuantiteAbsente() const { return !colonnes.contains(QStringLiteral("qte")); }
 };
 
 struct LigneMarge

@@ -179,8 +179,14 @@ QString cheminCible(const QString &cible)
     return c.startsWith(QStringLiteral("xl/")) ? c : QStringLiteral("xl/") + c;
 }
 
-// The sheets' parts in the workbook's order.
-QStringList feuilles(const Classeur &classeur)
+struct PartieFeuille
+{
+    QString partie;
+    QString nom;
+};
+
+// The sheets' parts and names in the workbook's order.
+QList<PartieFeuille> feuilles(const Classeur &classeur)
 {
     const QString nomClasseur = QStringLiteral("xl/workbook.xml");
     const QByteArray classeurXml = classeur.partie(nomClasseur);
@@ -200,7 +206,7 @@ QStringList feuilles(const Classeur &classeur)
         verifier(xml, nomLiens);
     }
 
-    QStringList parties;
+    QList<PartieFeuille> parties;
     QXmlStreamReader xml(classeurXml);
     while (!xml.atEnd()) {
         xml.readNext();
@@ -212,13 +218,13 @@ QStringList feuilles(const Classeur &classeur)
                 id = a.value().toString();
         const QString cible = cibles.value(id);
         if (!cible.isEmpty() && classeur.contient(cible))
-            parties.append(cible);
+            parties.append({cible, xml.attributes().value(QLatin1StringView("name")).toString()});
     }
     verifier(xml, nomClasseur);
     if (parties.isEmpty()) {
         // A workbook written without relationships names its sheets by their usual paths.
         for (int i = 1; classeur.contient(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i)); ++i)
-            parties.append(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i));
+            parties.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i), QStringLiteral("Feuille%1").arg(i)});
     }
     return parties;
 }
@@ -355,31 +361,42 @@ void lireFeuille(const Classeur &classeur, const QString &nom, const QStringList
 
 } // namespace
 
-Tableau lireXlsx(const QByteArray &octets, const Avancement &avancement, const LimitesClasseur &limites)
+QList<FeuilleLue> lireFeuillesXlsx(const QByteArray &octets, const Avancement &avancement,
+                                   const LimitesClasseur &limites)
 {
     if (octets.size() < 4 || !octets.startsWith("PK"))
         throw FichierIlisible(kPasUnClasseur);
     const Classeur classeur(octets, limites);
     if (!classeur.contient(QStringLiteral("xl/workbook.xml")))
         throw FichierIlisible(kPasUnClasseur);
-    const QStringList parties = feuilles(classeur);
+    const QList<PartieFeuille> parties = feuilles(classeur);
     if (avancement)
         avancement(50);
     const QStringList partagees = chainesPartagees(classeur);
     if (avancement)
         avancement(150);
-    Tableau lignes;
+    QList<FeuilleLue> lues;
     for (int i = 0; i < parties.size(); ++i) {
         const Avancement avisPartiel = avancement ? Avancement([&](int partiel) {
             avancement(150 + int((850LL * i + 850LL * partiel / 1000) / parties.size()));
         })
                                                   : Avancement();
-        lireFeuille(classeur, parties.at(i), partagees, limites, lignes, avisPartiel);
+        FeuilleLue feuille{parties.at(i).nom, {}};
+        lireFeuille(classeur, parties.at(i).partie, partagees, limites, feuille.lignes, avisPartiel);
+        lues.append(std::move(feuille));
         if (avancement)
             avancement(150 + int(850LL * (i + 1) / parties.size()));
     }
     if (avancement)
         avancement(1000);
+    return lues;
+}
+
+Tableau lireXlsx(const QByteArray &octets, const Avancement &avancement, const LimitesClasseur &limites)
+{
+    Tableau lignes;
+    for (FeuilleLue &f : lireFeuillesXlsx(octets, avancement, limites))
+        lignes.append(std::move(f.lignes));
     return lignes;
 }
 

@@ -45,7 +45,17 @@ struct LimitesClasseur
     int colonnes = 16384; // the format's own last column (XFD)
 };
 
+// One sheet of a workbook: its name and its rows.
+struct FeuilleLue
+{
+    QString nom;
+    Tableau lignes;
+};
+
 Tableau lireCsv(const QByteArray &octets, const Avancement &avancement = {});
+// Every sheet in the workbook's order with its name (lireXlsx joins their rows).
+QList<FeuilleLue> lireFeuillesXlsx(const QByteArray &octets, const Avancement &avancement = {},
+                                   const LimitesClasseur &limites = {});
 Tableau lireXlsx(const QByteArray &octets, const Avancement &avancement = {}, const LimitesClasseur &limites = {});
 
 // The field without its surrounding blanks and, when it then has at least two

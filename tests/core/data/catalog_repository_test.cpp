@@ -139,6 +139,53 @@ TEST_F(CatalogRepositoryTest, ImportWritesInBatchesOf400)
     EXPECT_EQ(serveur(u"tenants/t1/categories/cat1"_qs).value("name").toString(), QStringLiteral("Boissons"));
 }
 
+// A batch refused part-way: the message says what the earlier batches wrote,
+// and the same plan run again (its new items identified once) makes no doubles.
+TEST_F(CatalogRepositoryTest, AnImportStoppedPartWayIsReportedAndRunsAgainWithoutDoubles)
+{
+    PlanImport plan;
+    for (int i = 0; i < 401; ++i)
+        plan.aCreer.append(article(QStringLiteral("Article %1").arg(i, 3, 10, QLatin1Char('0'))));
+    plan.aCreer.last().name = u"Refusé"_qs;
+    CatalogItem enPlace = article(u"Huile"_qs);
+    enPlace.id = u"h1"_qs;
+    serverSet(u"tenants/t1/catalog/h1"_qs, backend::mapFromVariant(enPlace.toMap()));
+    enPlace.pv = 14;
+    plan.aMettreAJour.append(enPlace);
+    bool refuser = true;
+    backend_->documentServer().setRuleHook([&refuser](const backend::RuleRequest &r) -> std::optional<bool> {
+        if (refuser && r.newResource &&
+            backend::mapToVariant(r.newResource->fields).value(u"name"_qs).toString() == u"Refusé"_qs)
+            return false;
+        return std::nullopt;
+    });
+
+    plan = repo_.identifierCreations(plan);
+    QList<int> avancement;
+    std::optional<ImportInterrompu> echec;
+    try {
+        await(repo_.appliquerImport(plan, [&](int ecrits) { avancement.append(ecrits); }));
+    } catch (const ImportInterrompu &e) {
+        echec = e;
+    }
+    ASSERT_TRUE(echec);
+    EXPECT_EQ(echec->ecrit().crees, 400);
+    EXPECT_EQ(echec->ecrit().majs, 0);
+    EXPECT_TRUE(echec->message().startsWith(u"Import interrompu : 400 ajouté(s), 0 mis à jour et 0 catégorie(s) créée(s)"_qs))
+        << echec->message().toStdString();
+    EXPECT_EQ(avancement, QList<int>{400});
+    EXPECT_EQ(await(db().collection(u"tenants/t1/catalog"_qs).get(Source::Server)).size(), 401);
+    EXPECT_EQ(serveur(u"tenants/t1/catalog/h1"_qs).value("pv").toDouble(), 10) << "the update came after the failure";
+
+    refuser = false;
+    const ResultatImportCatalogue r = await(repo_.appliquerImport(plan));
+    EXPECT_EQ(r.crees, 401);
+    EXPECT_EQ(r.majs, 1);
+    EXPECT_EQ(await(db().collection(u"tenants/t1/catalog"_qs).get(Source::Server)).size(), 402);
+    EXPECT_EQ(serveur(u"tenants/t1/catalog/h1"_qs).value("pv").toDouble(), 14);
+    EXPECT_EQ(serveur(u"tenants/t1/catalog/"_qs + plan.aCreer.first().id).value("name").toString(), u"Article 000"_qs);
+}
+
 TEST_F(CatalogRepositoryTest, MarginForABranchLeavesTheOtherPricesAlone)
 {
     CatalogItem huile = article(u"Huile"_qs);
