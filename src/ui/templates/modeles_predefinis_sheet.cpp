@@ -116,7 +116,7 @@ ModelesPredefinisSheet::ModelesPredefinisSheet(ServicesModelesPredefinis service
 
     recherche_ = new KovraSearchField(
         [this](const QString &texte) {
-            requete_ = texte;
+            query_ = texte;
             redessiner();
         },
         QStringLiteral("Facture, rappel, relance…"), QMargins(16, 4, 16, 4));
@@ -160,8 +160,8 @@ QCoro::Task<void> ModelesPredefinisSheet::charger()
     if (!self)
         co_return;
     if (lu)
-        entrees_ = std::move(lues);
-    chargement_ = false;
+        items_ = std::move(lues);
+    loading_ = false;
     redessiner();
 }
 
@@ -194,15 +194,15 @@ void ModelesPredefinisSheet::redessiner()
         }
         delete item;
     }
-    recherche_->setVisible(entrees_.size() > 5);
-    if (chargement_) {
+    recherche_->setVisible(items_.size() > 5);
+    if (loading_) {
         auto *anneau = new IndicateurProgression(28);
         anneau->setObjectName(QStringLiteral("chargementBibliotheque"));
         liste_->addWidget(anneau, 0, Qt::AlignHCenter);
         liste_->addStretch(1);
         return;
     }
-    const auto groupes = parFamille(entrees_, requete_);
+    const auto groupes = parFamille(items_, query_);
     if (groupes.isEmpty()) {
         liste_->addWidget(vide());
         liste_->addStretch(1);
@@ -231,7 +231,7 @@ QWidget *ModelesPredefinisSheet::vide() const
     auto *icone = new QLabel;
     icone->setPixmap(Icones::pixmap(QStringLiteral("library_books"), 44, c.onSurfaceVariant, devicePixelRatioF()));
     v->addWidget(icone, 0, Qt::AlignHCenter);
-    const QString texte = requete_.trimmed().isEmpty()
+    const QString texte = query_.trimmed().isEmpty()
                               ? QStringLiteral("La bibliothèque est vide pour l'instant.\n\nLes modèles proposés y "
                                                "apparaîtront dès que la maison mère en aura mis à disposition.")
                               : QStringLiteral("Aucun modèle ne correspond à cette recherche.");
