@@ -1,8 +1,9 @@
 // Shows the template analytics screen with figures given here (no server),
 // and the operator's offer sheet, so that they can be looked at:
-//   kovra_analytique_modele_demo [--sombre] [--etroit] [--vue contenu|vide|erreur|proposer]
+//   kovra_analytique_modele_demo [--sombre] [--etroit] [--bas] [--vue contenu|vide|erreur|proposer]
 // "contenu": a month of sends with their cost; "vide": nothing sent and no
-// series from Meta (the switch offered); "erreur": statistics switched off.
+// series from Meta (the switch offered); "erreur": statistics switched off;
+// "--bas" scrolls the page to its end (the chart).
 #include "theme/kovra_theme.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/common/messager_au_premier_plan.h"
@@ -15,8 +16,11 @@
 #include "utils/preferences.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace kovra;
 
@@ -68,9 +72,13 @@ int main(int argc, char **argv)
     KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
 
     auto *fenetre = new QWidget;
-    auto *navigateur = new Navigateur(new QWidget);
+    auto *ecran = new QWidget;
+    ecran->setAutoFillBackground(true);
+    auto *navigateur = new Navigateur(ecran);
     auto *messager = new MessagerAuPremierPlan(navigateur, fenetre);
-    Q_UNUSED(messager);
+    auto *cadre = new QVBoxLayout(fenetre);
+    cadre->setContentsMargins(0, 0, 0, 0);
+    cadre->addWidget(messager);
     Navigateur::setRacine(navigateur);
     fenetre->resize(etroit ? 800 : 1400, 900);
     fenetre->show();
@@ -113,7 +121,13 @@ int main(int argc, char **argv)
         co_return mois(aujourdhui);
     };
     s.enableInsights = []() -> QCoro::Task<void> { co_return; };
-    navigateur->pousser(new TemplateAnalyticsScreen(QStringLiteral("MARKETING"), QStringLiteral("1234567890"),
-                                                    QStringLiteral("promo_rentree_scolaire"), s));
+    auto *page = new TemplateAnalyticsScreen(QStringLiteral("MARKETING"), QStringLiteral("1234567890"),
+                                             QStringLiteral("promo_rentree_scolaire"), s);
+    navigateur->pousser(page);
+    if (args.contains(QStringLiteral("--bas")))
+        QTimer::singleShot(800, page, [page] {
+            if (auto *defile = page->findChild<QScrollArea *>())
+                defile->verticalScrollBar()->setValue(defile->verticalScrollBar()->maximum());
+        });
     return app.exec();
 }

@@ -138,6 +138,8 @@ ModelesPredefinisSheet::ModelesPredefinisSheet(ServicesModelesPredefinis service
 QCoro::Task<bool> ModelesPredefinisSheet::show(QWidget *contexte, ServicesModelesPredefinis services)
 {
     SheetOptions options;
+    // The close cross is the header's own (SheetHeader): a second one on the panel would double it.
+    options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     QCoro::Task<std::optional<QVariant>> ouverture = showKovraSheet(contexte, constructeur(std::move(services)), options);

@@ -136,6 +136,8 @@ QCoro::Task<void> ModelesVitauxSheet::show(QWidget *contexte, QList<WhatsAppTemp
                                            ServicesModelesVitaux services)
 {
     SheetOptions options;
+    // The close cross is the header's own (SheetHeader): a second one on the panel would double it.
+    options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     QCoro::Task<std::optional<QVariant>> ouverture =

@@ -149,6 +149,8 @@ QCoro::Task<bool> ProposerModeleSheet::show(QWidget *contexte, std::optional<Mod
                                             WhatsAppTemplate modele, ServicesProposerModele services)
 {
     SheetOptions options;
+    // The close cross is the header's own (SheetHeader): a second one on the panel would double it.
+    options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     QCoro::Task<std::optional<QVariant>> ouverture =
