@@ -116,7 +116,7 @@ ModelesPredefinisSheet::ModelesPredefinisSheet(ServicesModelesPredefinis service
 
     recherche_ = new KovraSearchField(
         [this](const QString &texte) {
-            requete_ = texte;
+            query_ = texte;
             redessiner();
         },
         QStringLiteral("Facture, rappel, relance…"), QMargins(16, 4, 16, 4));
@@ -138,6 +138,8 @@ ModelesPredefinisSheet::ModelesPredefinisSheet(ServicesModelesPredefinis service
 QCoro::Task<bool> ModelesPredefinisSheet::show(QWidget *contexte, ServicesModelesPredefinis services)
 {
     SheetOptions options;
+    // The close cross is the header's own (SheetHeader): a second one on the panel would double it.
+    options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     QCoro::Task<std::optional<QVariant>> ouverture = showKovraSheet(contexte, constructeur(std::move(services)), options);
@@ -160,8 +162,8 @@ QCoro::Task<void> ModelesPredefinisSheet::charger()
     if (!self)
         co_return;
     if (lu)
-        entrees_ = std::move(lues);
-    chargement_ = false;
+        items_ = std::move(lues);
+    loading_ = false;
     redessiner();
 }
 
@@ -194,15 +196,15 @@ void ModelesPredefinisSheet::redessiner()
         }
         delete item;
     }
-    recherche_->setVisible(entrees_.size() > 5);
-    if (chargement_) {
+    recherche_->setVisible(items_.size() > 5);
+    if (loading_) {
         auto *anneau = new IndicateurProgression(28);
         anneau->setObjectName(QStringLiteral("chargementBibliotheque"));
         liste_->addWidget(anneau, 0, Qt::AlignHCenter);
         liste_->addStretch(1);
         return;
     }
-    const auto groupes = parFamille(entrees_, requete_);
+    const auto groupes = parFamille(items_, query_);
     if (groupes.isEmpty()) {
         liste_->addWidget(vide());
         liste_->addStretch(1);
@@ -231,7 +233,7 @@ QWidget *ModelesPredefinisSheet::vide() const
     auto *icone = new QLabel;
     icone->setPixmap(Icones::pixmap(QStringLiteral("library_books"), 44, c.onSurfaceVariant, devicePixelRatioF()));
     v->addWidget(icone, 0, Qt::AlignHCenter);
-    const QString texte = requete_.trimmed().isEmpty()
+    const QString texte = query_.trimmed().isEmpty()
                               ? QStringLiteral("La bibliothèque est vide pour l'instant.\n\nLes modèles proposés y "
                                                "apparaîtront dès que la maison mère en aura mis à disposition.")
                               : QStringLiteral("Aucun modèle ne correspond à cette recherche.");

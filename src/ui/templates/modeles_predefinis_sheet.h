@@ -45,8 +45,9 @@ public:
     using QWidget::show;
     static QCoro::Task<bool> show(QWidget *contexte, ServicesModelesPredefinis services = {});
 
-    bool enChargement() const { return chargement_; }
-    const QString &requete() const { return requete_; }
+    const QList<ModelePartage> &items() const { return items_; }
+    bool loading() const { return loading_; }
+    const QString &query() const { return query_; }
     const std::optional<QString> &ouvert() const { return ouvert_; }
     KovraSearchField *recherche() const { return recherche_; }
 
@@ -62,9 +63,9 @@ private:
     QWidget *vide() const;
 
     ServicesModelesPredefinis services_;
-    QList<ModelePartage> entrees_;
-    bool chargement_ = true;
-    QString requete_;
+    QList<ModelePartage> items_;
+    bool loading_ = true;
+    QString query_;
     std::optional<QString> ouvert_;
     KovraSearchField *recherche_ = nullptr;
     QScrollArea *defile_ = nullptr;

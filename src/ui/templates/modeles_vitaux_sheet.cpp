@@ -50,14 +50,14 @@ QString tenantDeLaSession()
 
 ModelesVitauxSheet::ModelesVitauxSheet(QList<WhatsAppTemplate> modeles, ServicesModelesVitaux services,
                                        QWidget *parent)
-    : QWidget(parent), services_(std::move(services))
+    : QWidget(parent), templates_(std::move(modeles)), services_(std::move(services))
 {
     setObjectName(QStringLiteral("modelesVitaux"));
-    for (const WhatsAppTemplate &t : modeles)
+    for (const WhatsAppTemplate &t : templates_)
         if (t.status.toUpper() == QLatin1String("APPROVED"))
             approuves_.append(t);
 
-    const QString tid = services_.tenantId ? *services_.tenantId : tenantDeLaSession();
+    tid_ = services_.tenantId ? *services_.tenantId : tenantDeLaSession();
     if (!services_.modulesOuverts) {
         QSet<QString> ouverts;
         if (TenantController *tenant = ContexteSession::instance().tenant())
@@ -66,9 +66,9 @@ ModelesVitauxSheet::ModelesVitauxSheet(QList<WhatsAppTemplate> modeles, Services
                     ouverts.insert(cle);
         services_.modulesOuverts = ouverts;
     }
-    usages_ = modelesVitauxPour(services_.maison ? *services_.maison : house::isHouse(tid), *services_.modulesOuverts);
+    usages_ = modelesVitauxPour(services_.maison ? *services_.maison : house::isHouse(tid_), *services_.modulesOuverts);
     if (!services_.lire || !services_.ecrire) {
-        auto repo = std::make_shared<ModelesVitauxRepository>(tid);
+        auto repo = std::make_shared<ModelesVitauxRepository>(tid_);
         if (!services_.lire)
             services_.lire = [repo](QList<ModeleVital> besoins) { return repo->lire(std::move(besoins)); };
         if (!services_.ecrire)
@@ -136,6 +136,8 @@ QCoro::Task<void> ModelesVitauxSheet::show(QWidget *contexte, QList<WhatsAppTemp
                                            ServicesModelesVitaux services)
 {
     SheetOptions options;
+    // The close cross is the header's own (SheetHeader): a second one on the panel would double it.
+    options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     QCoro::Task<std::optional<QVariant>> ouverture =
@@ -220,9 +222,9 @@ void ModelesVitauxSheet::construireLignes()
 
 void ModelesVitauxSheet::actualiser()
 {
-    attente_->setVisible(chargement_);
-    zoneLignes_->setVisible(!chargement_);
-    const int bloquants = chargement_ ? 0 : nombreBloquants();
+    attente_->setVisible(loading_);
+    zoneLignes_->setVisible(!loading_);
+    const int bloquants = loading_ ? 0 : nombreBloquants();
     alerte_->setVisible(bloquants > 0);
     texteAlerte_->setText(bloquants == 1 ? QStringLiteral("1 message ne peut pas partir aujourd'hui.")
                                          : QStringLiteral("%1 messages ne peuvent pas partir aujourd'hui.").arg(bloquants));
@@ -294,7 +296,7 @@ QCoro::Task<void> ModelesVitauxSheet::charger()
         co_return;
     if (!echec)
         choix_ = std::move(lus);
-    chargement_ = false;
+    loading_ = false;
     actualiser();
     if (echec) {
         QCoro::Task<void> dialogue = afficherErreur(QPointer<QWidget>(self.data()), echec, QStringLiteral("Réglages illisibles"));

@@ -49,9 +49,12 @@ public:
     static QCoro::Task<void> show(QWidget *contexte, QList<WhatsAppTemplate> modeles,
                                   ServicesModelesVitaux services = {});
 
+    // The templates screen's list at opening; the sheet offers the approved ones.
+    const QList<WhatsAppTemplate> &templates() const { return templates_; }
+    const QString &tid() const { return tid_; }
     const QList<ModeleVital> &usages() const { return usages_; }
     const QHash<QString, ChoixVital> &choix() const { return choix_; }
-    bool enChargement() const { return chargement_; }
+    bool loading() const { return loading_; }
     int nombreBloquants() const;
 
     // A choice of the row of `cle` (the empty name: the first item).
@@ -73,11 +76,13 @@ private:
     void actualiser();
     void actualiserLigne(Ligne &ligne);
 
+    QList<WhatsAppTemplate> templates_;
     QList<WhatsAppTemplate> approuves_;
     ServicesModelesVitaux services_;
+    QString tid_;
     QList<ModeleVital> usages_;
     QHash<QString, ChoixVital> choix_;
-    bool chargement_ = true;
+    bool loading_ = true;
     QList<Ligne> lignes_;
     QWidget *attente_ = nullptr;
     QFrame *alerte_ = nullptr;

@@ -68,7 +68,7 @@ int ProposerModeleSheet::ordreDepuis(const QString &texte)
 
 ProposerModeleSheet::ProposerModeleSheet(WhatsAppTemplate modele, std::optional<ModelePartage> partage,
                                          ServicesProposerModele services, QWidget *parent)
-    : QWidget(parent), modele_(std::move(modele)), partage_(std::move(partage)), services_(std::move(services))
+    : QWidget(parent), template_(std::move(modele)), partage_(std::move(partage)), services_(std::move(services))
 {
     setObjectName(QStringLiteral("proposerModele"));
     if (!services_.proposer)
@@ -91,7 +91,7 @@ ProposerModeleSheet::ProposerModeleSheet(WhatsAppTemplate modele, std::optional<
 
     auto *intro = new QLabel(QStringLiteral("Le contenu de « %1 » sera recopié chez toute entreprise qui le reprendra. "
                                             "Son nom, lui, ne part pas : chacune soumettra le sien à Meta.")
-                                 .arg(modele_.name));
+                                 .arg(template_.name));
     intro->setObjectName(QStringLiteral("introProposer"));
     intro->setWordWrap(true);
     intro->setFont(policeDeTaille(intro->font(), 13.5));
@@ -149,6 +149,8 @@ QCoro::Task<bool> ProposerModeleSheet::show(QWidget *contexte, std::optional<Mod
                                             WhatsAppTemplate modele, ServicesProposerModele services)
 {
     SheetOptions options;
+    // The close cross is the header's own (SheetHeader): a second one on the panel would double it.
+    options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     QCoro::Task<std::optional<QVariant>> ouverture =
@@ -157,9 +159,9 @@ QCoro::Task<bool> ProposerModeleSheet::show(QWidget *contexte, std::optional<Mod
     co_return valeur && valeur->toBool();
 }
 
-void ProposerModeleSheet::setOccupe(bool occupe)
+void ProposerModeleSheet::setBusy(bool occupe)
 {
-    occupe_ = occupe;
+    busy_ = occupe;
     principal_->setEnabled(!occupe);
     if (retrait_)
         retrait_->setEnabled(!occupe);
@@ -167,7 +169,7 @@ void ProposerModeleSheet::setOccupe(bool occupe)
 
 QCoro::Task<void> ProposerModeleSheet::proposer()
 {
-    if (occupe_)
+    if (busy_)
         co_return;
     if (titre_->text().trimmed().isEmpty()) {
         BarreMessage message = BarreMessage::info(
@@ -176,23 +178,23 @@ QCoro::Task<void> ProposerModeleSheet::proposer()
         MessagerAuPremierPlan::afficher(this, message);
         co_return;
     }
-    QCoro::Task<void> ecriture = executer(services_.proposer(modele_, famille_, titre_->text(), usage_->toPlainText(),
+    QCoro::Task<void> ecriture = executer(services_.proposer(template_, famille_, titre_->text(), usage_->toPlainText(),
                                                              ordreDepuis(ordre_->text())));
     co_await std::move(ecriture);
 }
 
 QCoro::Task<void> ProposerModeleSheet::retirer()
 {
-    if (occupe_)
+    if (busy_)
         co_return;
-    QCoro::Task<void> suppression = executer(services_.retirer(modele_.name));
+    QCoro::Task<void> suppression = executer(services_.retirer(template_.name));
     co_await std::move(suppression);
 }
 
 QCoro::Task<void> ProposerModeleSheet::executer(QCoro::Task<void> operation)
 {
     QPointer<ProposerModeleSheet> self(this);
-    setOccupe(true);
+    setBusy(true);
     std::exception_ptr echec;
     try {
         co_await std::move(operation);
@@ -206,7 +208,7 @@ QCoro::Task<void> ProposerModeleSheet::executer(QCoro::Task<void> operation)
             sheet->fermer(true);
         co_return;
     }
-    setOccupe(false);
+    setBusy(false);
     QCoro::Task<void> dialogue = afficherErreur(QPointer<QWidget>(self.data()), echec);
     co_await std::move(dialogue);
 }

@@ -41,20 +41,20 @@ public:
     // The order field read as a whole decimal number, 0 when it is not one.
     static int ordreDepuis(const QString &texte);
 
-    bool occupe() const { return occupe_; }
+    bool busy() const { return busy_; }
     QCoro::Task<void> proposer();
     QCoro::Task<void> retirer();
 
 private:
-    void setOccupe(bool occupe);
+    void setBusy(bool occupe);
     // Runs a write or a withdrawal: busy meanwhile; closes the sheet with
     // true after it, or shows the failure and keeps the inputs.
     QCoro::Task<void> executer(QCoro::Task<void> operation);
 
-    WhatsAppTemplate modele_;
+    WhatsAppTemplate template_;
     std::optional<ModelePartage> partage_;
     ServicesProposerModele services_;
-    bool occupe_ = false;
+    bool busy_ = false;
     QString famille_;
     QLineEdit *titre_ = nullptr;
     QPlainTextEdit *usage_ = nullptr;

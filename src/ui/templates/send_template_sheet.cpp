@@ -14,6 +14,7 @@
 #include "ui/templates/audience_preview_dialog.h"
 #include "ui/templates/envoi_commun.h"
 #include "ui/templates/send_template_rules.h"
+#include "ui/templates/send_template_stage_dropdown.h"
 #include "utils/async.h"
 
 #include <QCalendarWidget>
@@ -111,7 +112,7 @@ SendTemplateSheet::SendTemplateSheet(ModeleAEnvoyerFeuille modele, QWidget *pare
     setObjectName(QStringLiteral("feuilleEnvoiModele"));
     if (!services_.horloge)
         services_.horloge = &Horloge::systeme();
-    etape_ = modele_.initialStage;
+    stage_ = modele_.initialStage;
     construire();
     actualiser();
     async::fireAndForget(chargerEtapes(), kTag);
@@ -158,32 +159,31 @@ void SendTemplateSheet::construire()
     auto *k = new QVBoxLayout(blocContacts_);
     k->setContentsMargins(0, 0, 0, 0);
     k->setSpacing(8);
-    etapes_ = new ListeOptions(QStringLiteral("Tous les contacts"));
+    etapes_ = new StageDropdown(stages_, stage_, QStringLiteral("Tous les contacts"), std::nullopt,
+                                [this](const std::optional<QString> &e) {
+                                    stage_ = e;
+                                    async::fireAndForget(actualiserCibles(), kTag);
+                                });
     etapes_->setObjectName(QStringLiteral("filtreEtape"));
-    etapes_->setChoix(etape_);
-    connect(etapes_, &ListeOptions::change, this, [this](const std::optional<QString> &e) {
-        etape_ = e;
-        async::fireAndForget(actualiserCibles(), kTag);
-    });
     k->addWidget(etapes_);
-    succursales_ = new ListeOptions(QStringLiteral("Toutes les succursales"), QStringLiteral("Succursale (optionnel)"));
+    succursales_ = new StageDropdown(cities_, city_, QStringLiteral("Toutes les succursales"),
+                                     QStringLiteral("Succursale (optionnel)"), [this](const std::optional<QString> &s) {
+                                         city_ = s;
+                                         async::fireAndForget(actualiserCibles(), kTag);
+                                     });
     succursales_->setObjectName(QStringLiteral("filtreSuccursale"));
-    connect(succursales_, &ListeOptions::change, this, [this](const std::optional<QString> &s) {
-        succursale_ = s;
-        async::fireAndForget(actualiserCibles(), kTag);
-    });
     k->addWidget(succursales_);
     aucuneSuccursale_ = texteAide(QStringLiteral("Aucune succursale définie — Réglages → Succursales."));
     aucuneSuccursale_->setObjectName(QStringLiteral("aucuneSuccursale"));
     k->addWidget(aucuneSuccursale_);
-    ageMin_ = champ(QStringLiteral("ageMin"), QString());
-    ageMax_ = champ(QStringLiteral("ageMax"), QString());
-    for (QLineEdit *a : {ageMin_, ageMax_}) {
+    minDaysCtrl_ = champ(QStringLiteral("ageMin"), QString());
+    maxDaysCtrl_ = champ(QStringLiteral("ageMax"), QString());
+    for (QLineEdit *a : {minDaysCtrl_, maxDaysCtrl_}) {
         a->setInputMethodHints(Qt::ImhDigitsOnly);
         connect(a, &QLineEdit::textEdited, this, [this] { surAge(); });
     }
-    k->addWidget(new ChampsCote(decorationChamp(ageMin_, DecorationChamp(QStringLiteral("Depuis ≥ (jours)"))),
-                                decorationChamp(ageMax_, DecorationChamp(QStringLiteral("Jusqu'à ≤ (jours)"))), 1, 300));
+    k->addWidget(new ChampsCote(decorationChamp(minDaysCtrl_, DecorationChamp(QStringLiteral("Depuis ≥ (jours)"))),
+                                decorationChamp(maxDaysCtrl_, DecorationChamp(QStringLiteral("Jusqu'à ≤ (jours)"))), 1, 300));
     k->addWidget(texteAide(QStringLiteral("Contacts arrivés depuis au moins / au plus N jours, comptés depuis leur "
                                      "enregistrement dans Kovra. Laissez vide pour ne pas filtrer.")));
     boutonApercu_ = new QPushButton(Icones::icone(QStringLiteral("visibility")),
@@ -191,30 +191,30 @@ void SendTemplateSheet::construire()
     boutonApercu_->setObjectName(QStringLiteral("apercuDestinataires"));
     boutonApercu_->setProperty("kovraRole", QStringLiteral("text"));
     connect(boutonApercu_, &QPushButton::clicked, this, [this] {
-        async::fireAndForget(AudiencePreviewDialog::show(this, !etape_, QStringLiteral("whatsapp"), succursale_,
+        async::fireAndForget(AudiencePreviewDialog::show(this, !stage_, QStringLiteral("whatsapp"), city_,
                                                          maxJours(), minJours(),
-                                                         etape_ ? std::optional<QStringList>(QStringList{*etape_})
+                                                         stage_ ? std::optional<QStringList>(QStringList{*stage_})
                                                                 : std::nullopt),
                              kTag);
     });
     k->addWidget(boutonApercu_, 0, Qt::AlignLeft);
     col->addWidget(blocContacts_);
 
-    etiquette_ = new ListeOptions(QStringLiteral("Ne pas changer d'étape"),
-                                  QStringLiteral("Placer les destinataires à l'étape… (optionnel)"));
+    etiquette_ = new StageDropdown(stages_, tagStage_, QStringLiteral("Ne pas changer d'étape"),
+                                   QStringLiteral("Placer les destinataires à l'étape… (optionnel)"),
+                                   [this](const std::optional<QString> &e) {
+                                       tagStage_ = e;
+                                       oublierLot();
+                                       actualiser();
+                                   });
     etiquette_->setObjectName(QStringLiteral("etapeAPlacer"));
-    connect(etiquette_, &ListeOptions::change, this, [this](const std::optional<QString> &e) {
-        etiquetteEtape_ = e;
-        oublierLot();
-        actualiser();
-    });
     col->addWidget(etiquette_);
 
     if (modele_.variableCount >= 1) {
         col->addWidget(intertitre(QStringLiteral("Variables du modèle")));
         for (int i = 1; i <= modele_.variableCount; ++i) {
             QLineEdit *v = champ(QStringLiteral("variable%1").arg(i), QString());
-            variables_.append(v);
+            vars_.append(v);
             col->addWidget(decorationChamp(v, DecorationChamp(QStringLiteral("Variable {{%1}}").arg(i))));
         }
     }
@@ -270,11 +270,11 @@ void SendTemplateSheet::construire()
     pages->addWidget(suivant_);
     a->addLayout(pages);
     connect(precedent_, &QPushButton::clicked, this, [this] {
-        --pageApercu_;
+        --page_;
         montrerPageApercu();
     });
     connect(suivant_, &QPushButton::clicked, this, [this] {
-        ++pageApercu_;
+        ++page_;
         montrerPageApercu();
     });
     col->addWidget(blocApercu_);
@@ -285,13 +285,13 @@ void SendTemplateSheet::construire()
     auto *l = new QVBoxLayout(blocLot_);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
-    lot_ = champ(QStringLiteral("tailleLot"), QString());
-    lot_->setText(QStringLiteral("300"));
-    lot_->setInputMethodHints(Qt::ImhDigitsOnly);
-    connect(lot_, &QLineEdit::textChanged, this, [this] { actualiser(); });
+    batchCtrl_ = champ(QStringLiteral("tailleLot"), QString());
+    batchCtrl_->setText(QStringLiteral("300"));
+    batchCtrl_->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(batchCtrl_, &QLineEdit::textChanged, this, [this] { actualiser(); });
     DecorationChamp decoLot(QStringLiteral("Nombre à envoyer par lot"));
     decoLot.aide = QStringLiteral("Entre 1 et 500 (300 par défaut).");
-    l->addWidget(decorationChamp(lot_, decoLot));
+    l->addWidget(decorationChamp(batchCtrl_, decoLot));
     progression_ = new QLabel;
     progression_->setObjectName(QStringLiteral("progressionLot"));
     progression_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(KovraTheme::css(BarreMessage::kVertSucces)));
@@ -331,7 +331,7 @@ QWidget *SendTemplateSheet::sectionProgramme()
     programme_->setObjectName(QStringLiteral("programmerEnvoi"));
     programme_->setToolTip(QStringLiteral("Programmer l'envoi"));
     connect(programme_, &QCheckBox::toggled, this, [this](bool on) {
-        programmation_ = on;
+        schedule_ = on;
         actualiser();
     });
     ligne->addWidget(programme_);
@@ -355,7 +355,7 @@ QWidget *SendTemplateSheet::sectionProgramme()
     repetition_->addItem(QStringLiteral("Chaque mois"), QStringLiteral("monthly"));
     connect(repetition_, &QComboBox::activated, this, [this] {
         const QString v = repetition_->currentData().toString();
-        repetitionChoisie_ = v.isEmpty() ? QStringLiteral("none") : v;
+        repeat_ = v.isEmpty() ? QStringLiteral("none") : v;
     });
     d->addWidget(repetition_);
     avertissement_ = new QLabel(QStringLiteral("Les filtres de succursale et d'ancienneté ne s'appliquent qu'à l'envoi "
@@ -370,29 +370,29 @@ QWidget *SendTemplateSheet::sectionProgramme()
 
 std::optional<int> SendTemplateSheet::minJours() const
 {
-    return envoi_modele::jours(ageMin_->text());
+    return envoi_modele::jours(minDaysCtrl_->text());
 }
 
 std::optional<int> SendTemplateSheet::maxJours() const
 {
-    return envoi_modele::jours(ageMax_->text());
+    return envoi_modele::jours(maxDaysCtrl_->text());
 }
 
 void SendTemplateSheet::setMoment(std::optional<QDateTime> moment)
 {
-    moment_ = std::move(moment);
+    sendAt_ = std::move(moment);
     actualiser();
 }
 
 void SendTemplateSheet::choisirMode(bool fichier)
 {
-    modeFichier_ = fichier;
+    fromFile_ = fichier;
     async::fireAndForget(actualiserCibles(), kTag);
 }
 
 void SendTemplateSheet::surAge()
 {
-    minuterieAge_ = services_.horloge->apres(services_.delaiAgeMs, [self = QPointer<SendTemplateSheet>(this)] {
+    debounce_ = services_.horloge->apres(services_.delaiAgeMs, [self = QPointer<SendTemplateSheet>(this)] {
         if (self)
             async::fireAndForget(self->actualiserCibles(), kTag);
     });
@@ -400,77 +400,77 @@ void SendTemplateSheet::surAge()
 
 void SendTemplateSheet::oublierLot()
 {
-    campagne_.reset();
-    restants_ = 0;
-    envoyes_ = 0;
+    campaignId_.reset();
+    remaining_ = 0;
+    sent_ = 0;
 }
 
 void SendTemplateSheet::actualiser()
 {
-    segments_->setValeur(modeFichier_ ? QStringLiteral("fichier") : QStringLiteral("contacts"));
-    blocFichier_->setVisible(modeFichier_);
-    blocContacts_->setVisible(!modeFichier_);
-    fichier_->setText(numeros_.isEmpty() ? QStringLiteral("Choisir un fichier (CSV / XLSX)")
-                                         : QStringLiteral("%1 numéro(s) importé(s)").arg(numeros_.size()));
-    succursales_->setVisible(!succursales_->options().isEmpty());
+    segments_->setValeur(fromFile_ ? QStringLiteral("fichier") : QStringLiteral("contacts"));
+    blocFichier_->setVisible(fromFile_);
+    blocContacts_->setVisible(!fromFile_);
+    fichier_->setText(importedPhones_.isEmpty() ? QStringLiteral("Choisir un fichier (CSV / XLSX)")
+                                         : QStringLiteral("%1 numéro(s) importé(s)").arg(importedPhones_.size()));
+    succursales_->setVisible(!cities_.isEmpty());
     const AuthController *auth = ContexteSession::instance().auth();
     const bool administrateur = auth && auth->user() && auth->user()->isAdmin();
-    aucuneSuccursale_->setVisible(succursales_->options().isEmpty() && administrateur);
+    aucuneSuccursale_->setVisible(cities_.isEmpty() && administrateur);
 
-    anneau_->setVisible(comptage_);
-    compte_->setVisible(!comptage_);
-    if (modeFichier_)
-        compte_->setText(QStringLiteral("%1 contact(s) recevront le modèle.").arg(affiches_));
+    anneau_->setVisible(counting_);
+    compte_->setVisible(!counting_);
+    if (fromFile_)
+        compte_->setText(QStringLiteral("%1 contact(s) recevront le modèle.").arg(filtered_));
     else
         compte_->setText(QStringLiteral("Total : %1 · Recevront : %2").arg(total_).arg(net_));
-    const bool detail = !comptage_ && !modeFichier_ && (perdus_ > 0 || travailleurs_ > 0 || sansDate_ > 0);
+    const bool detail = !counting_ && !fromFile_ && (lost_ > 0 || workers_ > 0 || noDate_ > 0);
     detail_->setVisible(detail);
-    detail_->setText(envoi_modele::ligneDetail(affiches_, perdus_, travailleurs_, sansDate_, ageActif(), net_));
+    detail_->setText(envoi_modele::ligneDetail(filtered_, lost_, workers_, noDate_, ageActif(), net_));
 
-    blocApercu_->setVisible(!apercu_.isEmpty());
-    noteApercu_->setVisible(!modeFichier_ && apercu_.size() < affiches_);
+    blocApercu_->setVisible(!preview_.isEmpty());
+    noteApercu_->setVisible(!fromFile_ && preview_.size() < filtered_);
     noteApercu_->setText(QStringLiteral("Aperçu des %1 premiers sur %2 — l'envoi part à tous.")
-                             .arg(apercu_.size())
-                             .arg(affiches_));
+                             .arg(preview_.size())
+                             .arg(filtered_));
     montrerPageApercu();
 
-    detailsProgramme_->setVisible(programmation_);
-    boutonMoment_->setText(moment_ ? QLocale(QLocale::French, QLocale::France)
-                                         .toString(*moment_, QStringLiteral("ddd d MMM · HH:mm"))
+    detailsProgramme_->setVisible(schedule_);
+    boutonMoment_->setText(sendAt_ ? QLocale(QLocale::French, QLocale::France)
+                                         .toString(*sendAt_, QStringLiteral("ddd d MMM · HH:mm"))
                                    : QStringLiteral("Choisir date et heure"));
-    avertissement_->setVisible(!modeFichier_ && (succursale_ || ageActif()));
-    blocLot_->setVisible(!programmation_);
-    progression_->setVisible(campagne_ && restants_ > 0);
-    progression_->setText(QStringLiteral("%1 envoyé(s) — %2 restant(s)").arg(envoyes_).arg(restants_));
+    avertissement_->setVisible(!fromFile_ && (city_ || ageActif()));
+    blocLot_->setVisible(!schedule_);
+    progression_->setVisible(campaignId_ && remaining_ > 0);
+    progression_->setText(QStringLiteral("%1 envoyé(s) — %2 restant(s)").arg(sent_).arg(remaining_));
 
     envoi_modele::EtatBouton e;
-    e.envoi = envoi_;
-    e.programmation = programmation_;
-    e.modeFichier = modeFichier_;
-    e.affiches = affiches_;
+    e.envoi = sending_;
+    e.programmation = schedule_;
+    e.modeFichier = fromFile_;
+    e.affiches = filtered_;
     e.net = net_;
-    e.momentChoisi = moment_.has_value();
-    e.restants = restants_;
-    e.tailleLot = envoi_modele::tailleLot(lot_->text());
+    e.momentChoisi = sendAt_.has_value();
+    e.restants = remaining_;
+    e.tailleLot = envoi_modele::tailleLot(batchCtrl_->text());
     envoyer_->setEnabled(envoi_modele::boutonActif(e));
     envoyer_->setText(envoi_modele::libelleBouton(e));
-    envoyer_->setIcon(envoi_ ? QIcon()
-                             : Icones::icone(programmation_ ? QStringLiteral("schedule_send") : QStringLiteral("send"),
+    envoyer_->setIcon(sending_ ? QIcon()
+                             : Icones::icone(schedule_ ? QStringLiteral("schedule_send") : QStringLiteral("send"),
                                              Qt::white));
 }
 
 void SendTemplateSheet::montrerPageApercu()
 {
-    const int pages = std::max<int>(1, int((apercu_.size() + kParPage - 1) / kParPage));
-    pageApercu_ = std::clamp(pageApercu_, 0, pages - 1);
+    const int pages = std::max<int>(1, int((preview_.size() + kParPage - 1) / kParPage));
+    page_ = std::clamp(page_, 0, pages - 1);
     lignes_->clear();
-    const int debut = pageApercu_ * kParPage;
-    for (int i = debut; i < std::min<int>(debut + kParPage, int(apercu_.size())); ++i)
-        lignes_->addItem(apercu_.at(i).nom + QStringLiteral("\n+") + apercu_.at(i).telephone);
+    const int debut = page_ * kParPage;
+    for (int i = debut; i < std::min<int>(debut + kParPage, int(preview_.size())); ++i)
+        lignes_->addItem(preview_.at(i).nom + QStringLiteral("\n+") + preview_.at(i).telephone);
     lignes_->setFixedHeight(std::max(1, lignes_->count()) * (lignes_->sizeHintForRow(0) > 0 ? lignes_->sizeHintForRow(0) : 40) + 4);
-    textePage_->setText(QStringLiteral("%1 / %2").arg(pageApercu_ + 1).arg(pages));
-    precedent_->setEnabled(pageApercu_ >= 1);
-    suivant_->setEnabled(pageApercu_ < pages - 1);
+    textePage_->setText(QStringLiteral("%1 / %2").arg(page_ + 1).arg(pages));
+    precedent_->setEnabled(page_ >= 1);
+    suivant_->setEnabled(page_ < pages - 1);
 }
 
 namespace {

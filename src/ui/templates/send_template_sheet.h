@@ -40,7 +40,7 @@ namespace kovra {
 class DeuxSegments;
 class IndicateurProgression;
 class KovraSheet;
-class ListeOptions;
+class StageDropdown;
 
 // What the sheet reaches outside; tests give their own.
 struct ServicesEnvoiModele
@@ -85,16 +85,39 @@ public:
     explicit SendTemplateSheet(ModeleAEnvoyerFeuille modele, QWidget *parent = nullptr);
     ~SendTemplateSheet() override;
 
-    // What the tests drive and read.
-    bool modeFichier() const { return modeFichier_; }
+    // The sheet's state (the tests read it).
+    const QStringList &stages() const { return stages_; }
+    const QStringList &cities() const { return cities_; }
+    bool fromFile() const { return fromFile_; }
+    const std::optional<QString> &stage() const { return stage_; }
+    const std::optional<QString> &city() const { return city_; }
+    const std::optional<QString> &tagStage() const { return tagStage_; }
+    int total() const { return total_; }
+    int filtered() const { return filtered_; }
+    int lost() const { return lost_; }
+    int workers() const { return workers_; }
+    int noDate() const { return noDate_; }
+    int net() const { return net_; }
+    bool counting() const { return counting_; }
+    bool sending() const { return sending_; }
+    QLineEdit *minDaysCtrl() const { return minDaysCtrl_; }
+    QLineEdit *maxDaysCtrl() const { return maxDaysCtrl_; }
+    const QStringList &importedPhones() const { return importedPhones_; }
+    int page() const { return page_; }
+    bool schedule() const { return schedule_; }
+    const std::optional<QDateTime> &sendAt() const { return sendAt_; }
+    const QString &repeat() const { return repeat_; }
+    QLineEdit *batchCtrl() const { return batchCtrl_; }
+    const std::optional<QString> &campaignId() const { return campaignId_; }
+    int remaining() const { return remaining_; }
+    int sent() const { return sent_; }
+    const QList<QLineEdit *> &vars() const { return vars_; }
+
+    // What the tests drive.
     void choisirMode(bool fichier);
-    ListeOptions *listeEtapes() const { return etapes_; }
-    ListeOptions *listeSuccursales() const { return succursales_; }
-    ListeOptions *listeEtiquette() const { return etiquette_; }
-    QLineEdit *champAgeMin() const { return ageMin_; }
-    QLineEdit *champAgeMax() const { return ageMax_; }
-    QLineEdit *champLot() const { return lot_; }
-    QList<QLineEdit *> champsVariables() const { return variables_; }
+    StageDropdown *listeEtapes() const { return etapes_; }
+    StageDropdown *listeSuccursales() const { return succursales_; }
+    StageDropdown *listeEtiquette() const { return etiquette_; }
     QPushButton *boutonEnvoyer() const { return envoyer_; }
     QPushButton *boutonFichier() const { return fichier_; }
     QPushButton *boutonApercu() const { return boutonApercu_; }
@@ -109,11 +132,6 @@ public:
     QLabel *textePageApercu() const { return textePage_; }
     QPushButton *apercuPrecedent() const { return precedent_; }
     QPushButton *apercuSuivant() const { return suivant_; }
-    bool comptage() const { return comptage_; }
-    bool envoi() const { return envoi_; }
-    std::optional<QString> campagne() const { return campagne_; }
-    int restants() const { return restants_; }
-    int envoyes() const { return envoyes_; }
     void setMoment(std::optional<QDateTime> moment);
 
     QCoro::Task<void> envoyer();
@@ -145,43 +163,49 @@ private:
     ModeleAEnvoyerFeuille modele_;
     ServicesEnvoiModele services_;
 
-    bool modeFichier_ = false;
-    std::optional<QString> etape_;
-    std::optional<QString> succursale_;
-    std::optional<QString> etiquetteEtape_;
+    // The state, in the order of its documentation; the fields' controls
+    // (_minDaysCtrl, _maxDaysCtrl, _batchCtrl, _vars) are the line edits
+    // below, released with the sheet's widgets.
+    TemplateRepository repo_;
+    QStringList stages_;
+    QStringList cities_;
+    bool fromFile_ = false;
+    std::optional<QString> stage_;
+    std::optional<QString> city_;
+    std::optional<QString> tagStage_;
     int total_ = 0;
-    int affiches_ = 0;
-    int perdus_ = 0;
-    int travailleurs_ = 0;
-    int sansDate_ = 0;
+    int filtered_ = 0;
+    int lost_ = 0;
+    int workers_ = 0;
+    int noDate_ = 0;
     int net_ = 0;
-    bool comptage_ = false;
-    bool envoi_ = false;
-    QList<Contact> apercu_;
-    QStringList numeros_;
-    int pageApercu_ = 0;
-    bool programmation_ = false;
-    std::optional<QDateTime> moment_;
-    QString repetitionChoisie_ = QStringLiteral("none");
-    std::optional<QString> campagne_;
-    int restants_ = 0;
-    int envoyes_ = 0;
+    bool counting_ = false;
+    bool sending_ = false;
+    QList<Contact> preview_;
+    QStringList importedPhones_;
+    int page_ = 0;
+    bool schedule_ = false;
+    std::optional<QDateTime> sendAt_;
+    QString repeat_ = QStringLiteral("none");
+    std::optional<QString> campaignId_;
+    int remaining_ = 0;
+    int sent_ = 0;
     quint64 generation_ = 0;
-    Subscription minuterieAge_;
+    Subscription debounce_; // cancelled with the sheet
     Subscription lectureLocale_;
 
     DeuxSegments *segments_ = nullptr;
     QWidget *blocFichier_ = nullptr;
     QWidget *blocContacts_ = nullptr;
     QPushButton *fichier_ = nullptr;
-    ListeOptions *etapes_ = nullptr;
-    ListeOptions *succursales_ = nullptr;
+    StageDropdown *etapes_ = nullptr;
+    StageDropdown *succursales_ = nullptr;
     QLabel *aucuneSuccursale_ = nullptr;
-    QLineEdit *ageMin_ = nullptr;
-    QLineEdit *ageMax_ = nullptr;
+    QLineEdit *minDaysCtrl_ = nullptr;
+    QLineEdit *maxDaysCtrl_ = nullptr;
     QPushButton *boutonApercu_ = nullptr;
-    ListeOptions *etiquette_ = nullptr;
-    QList<QLineEdit *> variables_;
+    StageDropdown *etiquette_ = nullptr;
+    QList<QLineEdit *> vars_;
     IndicateurProgression *anneau_ = nullptr;
     QLabel *compte_ = nullptr;
     QLabel *detail_ = nullptr;
@@ -197,7 +221,7 @@ private:
     QComboBox *repetition_ = nullptr;
     QLabel *avertissement_ = nullptr;
     QWidget *blocLot_ = nullptr;
-    QLineEdit *lot_ = nullptr;
+    QLineEdit *batchCtrl_ = nullptr;
     QLabel *progression_ = nullptr;
     QPushButton *envoyer_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/templates/envoi_commun.h"
 #include "ui/templates/send_template_rules.h"
+#include "ui/templates/send_template_stage_dropdown.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
@@ -41,8 +42,9 @@ QCoro::Task<void> SendTemplateSheet::chargerEtapes()
     }
     if (!self)
         co_return;
-    etapes_->setOptions(noms);
-    etiquette_->setOptions(noms);
+    stages_ = noms;
+    etapes_->setOptions(stages_);
+    etiquette_->setOptions(stages_);
     actualiser();
 }
 
@@ -61,7 +63,8 @@ QCoro::Task<void> SendTemplateSheet::chargerSuccursales()
     }
     if (!self || noms.isEmpty())
         co_return;
-    succursales_->setOptions(noms);
+    cities_ = noms;
+    succursales_->setOptions(cities_);
     actualiser();
 }
 
@@ -69,28 +72,28 @@ QCoro::Task<void> SendTemplateSheet::actualiserCibles()
 {
     QPointer<SendTemplateSheet> self(this);
     const quint64 generation = ++generation_;
-    comptage_ = true;
-    pageApercu_ = 0;
-    apercu_.clear();
+    counting_ = true;
+    page_ = 0;
+    preview_.clear();
     lectureLocale_.cancel();
     oublierLot();
     actualiser();
-    if (modeFichier_) {
-        total_ = affiches_ = net_ = int(numeros_.size());
-        perdus_ = travailleurs_ = sansDate_ = 0;
-        for (const QString &n : numeros_)
-            apercu_.append({n, n});
-        comptage_ = false;
+    if (fromFile_) {
+        total_ = filtered_ = net_ = int(importedPhones_.size());
+        lost_ = workers_ = noDate_ = 0;
+        for (const QString &n : importedPhones_)
+            preview_.append({n, n});
+        counting_ = false;
         actualiser();
         co_return;
     }
-    const std::optional<QString> etape = etape_;
-    const std::optional<QString> succursale = succursale_;
+    const std::optional<QString> etape = stage_;
+    const std::optional<QString> succursale = city_;
     const std::optional<int> min = minJours();
     const std::optional<int> max = maxJours();
     std::optional<ConversationCounts> comptes;
     try {
-        auto lecture = TemplateRepository().counts(succursale, max, min, etape);
+        auto lecture = repo_.counts(succursale, max, min, etape);
         comptes = co_await std::move(lecture);
     } catch (const std::exception &e) {
         log::failure(kTag, QStringLiteral("comptage des destinataires"), QString::fromUtf8(e.what()));
@@ -99,15 +102,15 @@ QCoro::Task<void> SendTemplateSheet::actualiserCibles()
         co_return;
     if (comptes) {
         total_ = comptes->total;
-        affiches_ = etape || succursale || min || max ? comptes->filtered : comptes->total;
-        perdus_ = comptes->lost;
-        travailleurs_ = comptes->workers;
-        sansDate_ = comptes->noDate;
+        filtered_ = etape || succursale || min || max ? comptes->filtered : comptes->total;
+        lost_ = comptes->lost;
+        workers_ = comptes->workers;
+        noDate_ = comptes->noDate;
         net_ = comptes->net;
     }
     if (min || max) {
         // The local store cannot apply the age rule: no preview.
-        comptage_ = false;
+        counting_ = false;
         actualiser();
         co_return;
     }
@@ -122,17 +125,17 @@ void SendTemplateSheet::lireApercuLocal(quint64 generation)
             return;
         self->lectureLocale_.cancel();
         if (lignes) {
-            self->apercu_.clear();
+            self->preview_.clear();
             for (const db::ConversationRow &r : *lignes)
-                self->apercu_.append({r.contactName.isEmpty() ? r.id : r.contactName, r.phone.isEmpty() ? r.id : r.phone});
+                self->preview_.append({r.contactName.isEmpty() ? r.id : r.contactName, r.phone.isEmpty() ? r.id : r.phone});
         }
-        self->comptage_ = false;
+        self->counting_ = false;
         self->actualiser();
     };
     try {
         db::ConversationFilter filtre;
-        filtre.stage = etape_;
-        filtre.city = succursale_;
+        filtre.stage = stage_;
+        filtre.city = city_;
         lectureLocale_ = SyncCoordinator::instance().db().conversationDao().watchFiltered(
             300, modele_.tenantId, filtre, [finir](QList<db::ConversationRow> lignes) { finir(std::move(lignes)); },
             [finir](const db::DatabaseError &) { finir(std::nullopt); });
@@ -172,8 +175,8 @@ QCoro::Task<void> SendTemplateSheet::importer(FichierChoisi fichier)
         co_await std::move(erreur);
         co_return;
     }
-    modeFichier_ = true;
-    numeros_ = *numeros;
+    fromFile_ = true;
+    importedPhones_ = *numeros;
     auto cibles = actualiserCibles();
     co_await std::move(cibles);
 }
@@ -184,7 +187,7 @@ QCoro::Task<void> SendTemplateSheet::choisirMoment()
         co_return;
     QPointer<SendTemplateSheet> self(this);
     const QDateTime maintenant = QDateTime::fromMSecsSinceEpoch(services_.horloge->maintenantMs());
-    const QDateTime proposition = moment_.value_or(maintenant.addSecs(3600));
+    const QDateTime proposition = sendAt_.value_or(maintenant.addSecs(3600));
     auto choix = services_.choisirMoment(this, proposition);
     const std::optional<QDateTime> moment = co_await std::move(choix);
     if (!self || !moment)
@@ -196,15 +199,15 @@ QCoro::Task<void> SendTemplateSheet::choisirMoment()
 
 QCoro::Task<void> SendTemplateSheet::envoyer()
 {
-    if (envoi_)
+    if (sending_)
         co_return;
-    envoi_ = true;
+    sending_ = true;
     actualiser();
     QPointer<SendTemplateSheet> self(this);
     const ModeleAEnvoyerFeuille m = modele_;
     QStringList valeurs;
     if (m.variableCount >= 1)
-        for (QLineEdit *v : variables_)
+        for (QLineEdit *v : vars_)
             valeurs.append(v->text().trimmed());
     const QString corps = WhatsAppTemplate::fillVariables(m.bodyText, valeurs);
     const std::optional<QString> entete =
@@ -213,7 +216,7 @@ QCoro::Task<void> SendTemplateSheet::envoyer()
     QString message;
     bool fermer = false;
 
-    if (programmation_ && moment_) {
+    if (schedule_ && sendAt_) {
         EnvoiProgramme e;
         e.templateName = m.name;
         e.templateLang = m.language;
@@ -222,16 +225,16 @@ QCoro::Task<void> SendTemplateSheet::envoyer()
         e.header = entete.value_or(QString());
         e.footer = m.footerText.value_or(QString());
         e.buttons = m.buttonLabels;
-        e.targetMode = modeFichier_ ? QStringLiteral("phones") : etape_ ? QStringLiteral("stage") : QStringLiteral("all");
-        if (!modeFichier_)
-            e.targetStage = etape_;
-        if (modeFichier_)
-            e.targetPhones = numeros_;
-        e.sendAt = *moment_;
-        e.repeat = repetitionChoisie_;
+        e.targetMode = fromFile_ ? QStringLiteral("phones") : stage_ ? QStringLiteral("stage") : QStringLiteral("all");
+        if (!fromFile_)
+            e.targetStage = stage_;
+        if (fromFile_)
+            e.targetPhones = importedPhones_;
+        e.sendAt = *sendAt_;
+        e.repeat = repeat_;
         e.createdByUid = uidDeLExpediteur();
         e.createdByName = nomDeLExpediteur().value_or(QStringLiteral("Agent"));
-        const int affiches = affiches_;
+        const int affiches = filtered_;
         try {
             auto ecriture = ScheduledMessageRepository(m.tenantId).scheduleTemplate(e);
             co_await std::move(ecriture);
@@ -244,28 +247,28 @@ QCoro::Task<void> SendTemplateSheet::envoyer()
         BroadcastOptions o;
         if (!valeurs.isEmpty())
             o.params = valeurs;
-        if (modeFichier_) {
-            o.phones = numeros_;
+        if (fromFile_) {
+            o.phones = importedPhones_;
         } else {
-            o.stage = etape_;
-            o.city = succursale_;
+            o.stage = stage_;
+            o.city = city_;
             o.minDaysOld = minJours();
             o.maxDaysOld = maxJours();
         }
-        o.tagWithStage = etiquetteEtape_;
+        o.tagWithStage = tagStage_;
         o.header = entete;
         o.footer = m.footerText;
         o.buttons = m.buttonLabels;
-        o.batchSize = envoi_modele::tailleLot(lot_->text());
-        o.campaignId = campagne_;
+        o.batchSize = envoi_modele::tailleLot(batchCtrl_->text());
+        o.campaignId = campaignId_;
         // What the answer refers to: a change made while the batch was away
         // starts a new campaign and must not take this answer's id.
-        const std::optional<QString> campagneAvant = campagne_;
+        const std::optional<QString> campagneAvant = campaignId_;
         const quint64 generation = generation_;
-        const int dejaEnvoyes = envoyes_;
+        const int dejaEnvoyes = sent_;
         std::optional<BroadcastResult> r;
         try {
-            auto lot = TemplateRepository().broadcast(m.name, m.language, corps, nomDeLExpediteur(), o);
+            auto lot = repo_.broadcast(m.name, m.language, corps, nomDeLExpediteur(), o);
             r = co_await std::move(lot);
         } catch (...) {
             echec = std::current_exception();
@@ -276,7 +279,7 @@ QCoro::Task<void> SendTemplateSheet::envoyer()
         } else if (r && !r->campaignId) {
             // Without the campaign's id the next press would start the
             // audience again from its first recipient.
-            if (self && generation == generation_ && campagne_ == campagneAvant)
+            if (self && generation == generation_ && campaignId_ == campagneAvant)
                 oublierLot();
             echec = std::make_exception_ptr(TemplateException(QStringLiteral(
                 "%1 contact(s) ont reçu le modèle, mais le serveur n'a pas indiqué la campagne : les %2 restants ne "
@@ -284,11 +287,11 @@ QCoro::Task<void> SendTemplateSheet::envoyer()
                                                                   .arg(r->queued)
                                                                   .arg(r->remaining)));
         } else if (r) {
-            if (self && generation == generation_ && campagne_ == campagneAvant) {
-                campagne_ = r->campaignId;
-                restants_ = r->remaining;
-                envoyes_ += r->queued;
-                message = QStringLiteral("%1 envoyé(s) — %2 restant(s) 📣").arg(envoyes_).arg(restants_);
+            if (self && generation == generation_ && campaignId_ == campagneAvant) {
+                campaignId_ = r->campaignId;
+                remaining_ = r->remaining;
+                sent_ += r->queued;
+                message = QStringLiteral("%1 envoyé(s) — %2 restant(s) 📣").arg(sent_).arg(remaining_);
             } else {
                 message = QStringLiteral("%1 envoyé(s) — %2 restant(s) 📣").arg(dejaEnvoyes + r->queued).arg(r->remaining);
             }
@@ -297,7 +300,7 @@ QCoro::Task<void> SendTemplateSheet::envoyer()
 
     if (echec) {
         if (self) {
-            envoi_ = false;
+            sending_ = false;
             actualiser();
         }
         QString texte;
@@ -315,7 +318,7 @@ QCoro::Task<void> SendTemplateSheet::envoyer()
     MessagerAuPremierPlan::afficher(self ? self.data() : nullptr, BarreMessage::succes(message, 4000));
     if (!self)
         co_return;
-    envoi_ = false;
+    sending_ = false;
     if (fermer) {
         KovraSheet::fermerDepuis(this);
         co_return;

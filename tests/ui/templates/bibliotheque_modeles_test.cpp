@@ -100,7 +100,7 @@ TEST(BibliothequeModeles, SheetLoadsShowsSearchAndUnfoldsOneCard)
     ModelesPredefinisSheet sheet(lecture(six));
     sheet.resize(600, 800);
     sheet.show();
-    ASSERT_TRUE(waitUntil([&] { return !sheet.enChargement(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
     QApplication::processEvents();
     EXPECT_TRUE(sheet.recherche()->isVisible());
     EXPECT_EQ(sheet.findChildren<QWidget *>(QStringLiteral("carteModele")).size(), 6);
@@ -130,11 +130,11 @@ TEST(BibliothequeModeles, FiveEntriesNoSearchAndAFailedReadIsAnEmptyLibrary)
     for (int i = 0; i < 5; ++i)
         cinq << entree(QStringLiteral("m%1").arg(i), QStringLiteral("autre"), i);
     ModelesPredefinisSheet sheet(lecture(cinq));
-    ASSERT_TRUE(waitUntil([&] { return !sheet.enChargement(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
     EXPECT_FALSE(sheet.recherche()->isVisibleTo(&sheet));
 
     ModelesPredefinisSheet echec(lecture({}, true));
-    ASSERT_TRUE(waitUntil([&] { return !echec.enChargement(); }));
+    ASSERT_TRUE(waitUntil([&] { return !echec.loading(); }));
     QApplication::processEvents();
     auto *vide = echec.findChild<QLabel *>(QStringLiteral("texteVide"));
     ASSERT_TRUE(vide);
@@ -177,7 +177,7 @@ TEST_F(FeuilleTest, TakingAnEntryOverOpensTheComposerWithACopy)
     ModelesPredefinisSheet *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         sheet = fenetre_->findChild<ModelesPredefinisSheet *>();
-        return sheet && !sheet->enChargement();
+        return sheet && !sheet->loading();
     }));
     sheet->basculer(QStringLiteral("facture_prete"));
     QApplication::processEvents();
@@ -279,7 +279,7 @@ TEST_F(FeuilleTest, ProposingWritesWhatWasTypedAndAFailureKeepsIt)
     }));
     EXPECT_TRUE(dialogueVu);
     EXPECT_FALSE(resultat);
-    EXPECT_FALSE(sheet->occupe());
+    EXPECT_FALSE(sheet->busy());
     EXPECT_EQ(familles->currentData().toString(), QStringLiteral("relance"));
 
     echouer = false;
@@ -306,7 +306,63 @@ TEST_F(FeuilleTest, ABlankTitleWritesNothing)
     sheet.findChild<QLineEdit *>(QStringLiteral("champTitre"))->setText(QStringLiteral("   "));
     await(sheet.proposer());
     EXPECT_EQ(ecritures, 0);
-    EXPECT_FALSE(sheet.occupe());
+    EXPECT_FALSE(sheet.busy());
+}
+
+// Runs a sheet's `show` and keeps what it completes with.
+template <typename Ouverture>
+void lancer(Ouverture ouverture, std::optional<bool> *resultat)
+{
+    async::fireAndForget(
+        [](Ouverture o, std::optional<bool> *r) -> QCoro::Task<void> {
+            QCoro::Task<bool> t = o();
+            *r = co_await std::move(t);
+        }(std::move(ouverture), resultat),
+        QStringLiteral("TEST"));
+}
+
+TEST_F(FeuilleTest, DismissingASheetGivesNothingAndAWithdrawalGivesTrue)
+{
+    QWidget *f = fenetre_.get();
+    std::optional<bool> bibliotheque;
+    lancer([f] { return ModelesPredefinisSheet::show(f, lecture({entree("m1", "facture", 0)})); }, &bibliotheque);
+    ModelesPredefinisSheet *biblio = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (biblio = f->findChild<ModelesPredefinisSheet *>()) && !biblio->loading(); }));
+    EXPECT_EQ(biblio->items().size(), 1);
+    EXPECT_TRUE(biblio->query().isEmpty());
+    EXPECT_FALSE(biblio->ouvert());
+    KovraSheet::de(biblio)->fermer();
+    ASSERT_TRUE(waitUntil([&] { return bibliotheque.has_value(); }));
+    EXPECT_FALSE(*bibliotheque) << "dismissed: nothing to reload";
+
+    QStringList retraits;
+    ServicesProposerModele s;
+    s.retirer = [&retraits](QString nom) -> QCoro::Task<void> {
+        retraits << nom;
+        co_return;
+    };
+    ModelePartage deja = entree("rappel_echeance", "abonnement", 4, "Rappel");
+    deja.usage = QStringLiteral("Avant la date");
+    for (const bool retirer : {false, true}) {
+        SCOPED_TRACE(retirer);
+        std::optional<bool> offre;
+        lancer([f, deja, s] { return ProposerModeleSheet::show(f, deja, modeleAtelier(), s); }, &offre);
+        ProposerModeleSheet *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = f->findChild<ProposerModeleSheet *>()) != nullptr; }));
+        EXPECT_EQ(sheet->findChild<QPlainTextEdit *>(QStringLiteral("champUsage"))->toPlainText(),
+                  QStringLiteral("Avant la date"));
+        EXPECT_EQ(sheet->findChild<QComboBox *>(QStringLiteral("choixFamille"))->currentData().toString(),
+                  QStringLiteral("abonnement"));
+        if (retirer)
+            sheet->findChild<QPushButton *>(QStringLiteral("boutonRetirer"))->click();
+        else
+            KovraSheet::de(sheet)->fermer();
+        ASSERT_TRUE(waitUntil([&] { return offre.has_value(); }));
+        EXPECT_EQ(*offre, retirer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(f->findChild<ProposerModeleSheet *>());
+    }
+    EXPECT_EQ(retraits, QStringList{QStringLiteral("rappel_echeance")});
 }
 
 } // namespace

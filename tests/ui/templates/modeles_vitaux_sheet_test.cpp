@@ -82,7 +82,7 @@ TEST(ModelesVitauxSheetTest, RowsStatesAndAlert)
     EXPECT_EQ(sheet.usages().size(), 12);
     EXPECT_FALSE(ligne(sheet, "contrat"));
     EXPECT_FALSE(ligne(sheet, "commande_confirmee"));
-    ASSERT_TRUE(waitUntil([&] { return !sheet.enChargement(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
 
     // 12 needs, two declared: 10 cannot leave.
     EXPECT_EQ(sheet.nombreBloquants(), 10);
@@ -115,7 +115,7 @@ TEST(ModelesVitauxSheetTest, HouseNeedsWithDefaultsAreNotBlocking)
 {
     Base base;
     ModelesVitauxSheet sheet({}, services(base, true));
-    ASSERT_TRUE(waitUntil([&] { return !sheet.enChargement(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
     EXPECT_EQ(sheet.usages().size(), 32);
     EXPECT_EQ(sheet.nombreBloquants(), 27);
     QFrame *soir = ligne(sheet, "resume_soir");
@@ -132,7 +132,7 @@ TEST(ModelesVitauxSheetTest, AChoiceShowsAtOnceAndIsWrittenWithItsLanguage)
 {
     Base base;
     ModelesVitauxSheet sheet({modele("recu_en", "en"), modele("recu_en", "fr"), modele("autre", "fr")}, services(base));
-    ASSERT_TRUE(waitUntil([&] { return !sheet.enChargement(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
     const int avant = sheet.nombreBloquants();
     await(sheet.choisir("recu", "recu_en"));
     ASSERT_EQ(base.ecrits.size(), 1);
@@ -151,7 +151,7 @@ TEST(ModelesVitauxSheetTest, AFailedWriteReloadsWhatTheDatabaseHolds)
     Base base;
     base.stocke.insert("recu", ChoixVital{"fr", "recu_vente"});
     ModelesVitauxSheet sheet({modele("recu_vente", "fr"), modele("nouveau", "fr")}, services(base));
-    ASSERT_TRUE(waitUntil([&] { return !sheet.enChargement(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
     base.echouer = true;
     base.retenir = true;
     auto choix = sheet.choisir("recu", "nouveau");
@@ -173,6 +173,42 @@ TEST(ModelesVitauxSheetTest, AFailedWriteReloadsWhatTheDatabaseHolds)
     EXPECT_EQ(sheet.choix().value("recu").modele, QStringLiteral("recu_vente"));
     EXPECT_EQ(ligne(sheet, "recu")->findChild<QComboBox *>(QStringLiteral("choixModele"))->currentText(),
               QStringLiteral("recu_vente"));
+}
+
+TEST(ModelesVitauxSheetTest, KeepsTheListItWasGivenAndAFailedReadIsSaid)
+{
+    Base base;
+    ServicesModelesVitaux s = services(base);
+    s.tenantId.reset(); // nobody signed in: no workspace
+    s.lire = [](QList<ModeleVital>) -> QCoro::Task<QHash<QString, ChoixVital>> {
+        throw std::runtime_error("Lecture refusée par le serveur.");
+        co_return QHash<QString, ChoixVital>{};
+    };
+    QWidget fenetre;
+    fenetre.resize(600, 800);
+    fenetre.show();
+    const QList<WhatsAppTemplate> liste{modele("recu_vente", "fr"), modele("brouillon", "fr", "PENDING")};
+    auto *sheet = new ModelesVitauxSheet(liste, s, &fenetre);
+    EXPECT_EQ(sheet->tid(), QString());
+    ASSERT_EQ(sheet->templates().size(), 2);
+    EXPECT_EQ(sheet->templates().at(1).name, QStringLiteral("brouillon"));
+    EXPECT_TRUE(sheet->choix().isEmpty());
+    QLabel *titre = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                titre = d->findChild<QLabel *>(QStringLiteral("titreErreur"));
+        return titre != nullptr;
+    }));
+    EXPECT_EQ(titre->text(), QStringLiteral("Réglages illisibles"));
+    EXPECT_FALSE(sheet->loading());
+    EXPECT_TRUE(sheet->choix().isEmpty());
+    // Only the approved template is offered in a row's choice.
+    QComboBox *choix = sheet->findChild<QComboBox *>(QStringLiteral("choixModele"));
+    ASSERT_TRUE(choix);
+    EXPECT_EQ(choix->count(), 2);
+    EXPECT_EQ(choix->itemData(1).toString(), QStringLiteral("recu_vente"));
+    fermerDialogues();
 }
 
 } // namespace

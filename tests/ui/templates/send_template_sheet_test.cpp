@@ -11,6 +11,7 @@
 #include "ui/inbox/send_template_picker.h"
 #include "ui/templates/envoi_commun.h"
 #include "ui/templates/send_template_rules.h"
+#include "ui/templates/send_template_stage_dropdown.h"
 #include "ui/templates/templates_fixture.h"
 
 #include <QCheckBox>
@@ -101,6 +102,36 @@ TEST(SendTemplateRules, BatchSizeAgesAndTexts)
     EXPECT_FALSE(rules::boutonActif(e)) << "no number imported";
 }
 
+TEST(StageDropdownTest, AValueShowsOnlyOnceTheOptionsHoldIt)
+{
+    QList<std::optional<QString>> choix;
+    StageDropdown d({}, QStringLiteral("Client"), QStringLiteral("Tous les contacts"), std::nullopt,
+                    [&choix](const std::optional<QString> &v) { choix.append(v); });
+    EXPECT_FALSE(d.findChild<QLabel *>(QStringLiteral("libelleListe"))) << "no label";
+    EXPECT_EQ(d.combo()->placeholderText(), "Tous les contacts");
+    EXPECT_EQ(d.combo()->currentText(), "Tous les contacts") << "the stages are not read yet";
+    EXPECT_EQ(d.value(), "Client");
+
+    d.setOptions({QStringLiteral("Devis"), QStringLiteral("Client")});
+    EXPECT_EQ(d.combo()->count(), 3);
+    EXPECT_EQ(d.combo()->currentText(), "Client");
+    EXPECT_FALSE(d.combo()->itemData(0).isValid()) << "the first entry has no value";
+    EXPECT_TRUE(choix.isEmpty()) << "reading the options is no choice";
+
+    d.choose(1);
+    d.choose(0);
+    EXPECT_EQ(choix, (QList<std::optional<QString>>{QStringLiteral("Devis"), std::nullopt}));
+    EXPECT_EQ(d.combo()->currentText(), "Tous les contacts");
+    d.combo()->activated(2); // the user's own pick
+    EXPECT_EQ(choix.last(), "Client");
+
+    StageDropdown e({QStringLiteral("Gombe")}, std::nullopt, QStringLiteral("Toutes les succursales"),
+                    QStringLiteral("Succursale (optionnel)"), {});
+    ASSERT_TRUE(e.findChild<QLabel *>(QStringLiteral("libelleListe")));
+    EXPECT_EQ(e.findChild<QLabel *>(QStringLiteral("libelleListe"))->text(), "Succursale (optionnel)");
+    EXPECT_EQ(e.combo()->currentText(), "Toutes les succursales");
+}
+
 // The server side of a campaign to `taille` recipients: batches of the size
 // asked, continued under "camp-1"; the batches listed in `echecs` (1-based)
 // fail once.
@@ -149,7 +180,7 @@ protected:
         m.buttonLabels = {QStringLiteral("Oui")};
         feuille_ = SendTemplateSheet::ouvrir(ecran(), m);
         auto *s = feuille_->findChild<SendTemplateSheet *>();
-        EXPECT_TRUE(waitUntil([s] { return !s->comptage(); }));
+        EXPECT_TRUE(waitUntil([s] { return !s->counting(); }));
         return s;
     }
 
@@ -157,7 +188,14 @@ protected:
     {
         const int avant = int(recus.value(TemplateRepository::kBroadcastTemplate).size());
         s->boutonEnvoyer()->click();
-        EXPECT_TRUE(waitUntil([&] { return recus.value(TemplateRepository::kBroadcastTemplate).size() > avant && !s->envoi(); }));
+        EXPECT_TRUE(waitUntil([&] { return recus.value(TemplateRepository::kBroadcastTemplate).size() > avant && !s->sending(); }));
+    }
+
+    // The user's choice of `option` in a drop-down, once its options hold it.
+    static void choisir(StageDropdown *liste, const QString &option)
+    {
+        ASSERT_TRUE(waitUntil([&] { return liste->options().contains(option); }));
+        liste->choose(int(liste->options().indexOf(option)) + 1);
     }
 
     QVariantMap dernierLot() const { return recus.value(TemplateRepository::kBroadcastTemplate).last(); }
@@ -165,6 +203,77 @@ protected:
     CampagneServeur serveur{800};
     QPointer<KovraSheet> feuille_;
 };
+
+TEST_F(SendTemplateSheetTest, StartsFromItsDefaultsAndTheStageItWasGiven)
+{
+    SendTemplateSheet *s = ouvrir(0, QStringLiteral("Client"));
+    EXPECT_EQ(s->stage(), "Client");
+    EXPECT_EQ(recus.value(TemplateRepository::kCountConversations).first().value("stage"), "Client");
+    ASSERT_TRUE(waitUntil([s] { return s->stages() == QStringList{"Devis", "Client"}; }));
+    EXPECT_TRUE(s->cities().isEmpty());
+    EXPECT_FALSE(s->fromFile());
+    EXPECT_FALSE(s->city());
+    EXPECT_FALSE(s->tagStage());
+    EXPECT_EQ(s->total(), 810);
+    EXPECT_EQ(s->filtered(), 805) << "a stage is set";
+    EXPECT_EQ(s->lost(), 6);
+    EXPECT_EQ(s->workers(), 4);
+    EXPECT_EQ(s->noDate(), 0);
+    EXPECT_EQ(s->net(), 800);
+    EXPECT_FALSE(s->sending());
+    EXPECT_TRUE(s->minDaysCtrl()->text().isEmpty());
+    EXPECT_TRUE(s->maxDaysCtrl()->text().isEmpty());
+    EXPECT_TRUE(s->importedPhones().isEmpty());
+    EXPECT_EQ(s->page(), 0);
+    EXPECT_FALSE(s->schedule());
+    EXPECT_FALSE(s->sendAt());
+    EXPECT_EQ(s->repeat(), "none");
+    EXPECT_EQ(s->batchCtrl()->text(), "300");
+    EXPECT_FALSE(s->campaignId());
+    EXPECT_EQ(s->remaining(), 0);
+    EXPECT_EQ(s->sent(), 0);
+    EXPECT_TRUE(s->vars().isEmpty()) << "a template without variables";
+
+    // The three drop-downs: what each offers, says when nothing is chosen, and is labelled.
+    const struct
+    {
+        StageDropdown *liste;
+        QStringList options;
+        const char *aucun;
+        std::optional<QString> libelle;
+    } listes[] = {
+        {s->listeEtapes(), {"Devis", "Client"}, "Tous les contacts", std::nullopt},
+        {s->listeSuccursales(), {}, "Toutes les succursales", QStringLiteral("Succursale (optionnel)")},
+        {s->listeEtiquette(), {"Devis", "Client"}, "Ne pas changer d'étape",
+         QStringLiteral("Placer les destinataires à l'étape… (optionnel)")},
+    };
+    for (const auto &l : listes) {
+        SCOPED_TRACE(l.aucun);
+        EXPECT_EQ(l.liste->options(), l.options);
+        EXPECT_EQ(l.liste->noneLabel(), QString::fromUtf8(l.aucun));
+        EXPECT_EQ(l.liste->label(), l.libelle);
+    }
+    EXPECT_EQ(s->listeEtapes()->combo()->currentText(), "Client");
+    EXPECT_FALSE(s->listeSuccursales()->isVisible()) << "no branch in the workspace";
+}
+
+TEST_F(SendTemplateSheetTest, ClosingTheSheetCancelsAPendingRecount)
+{
+    SendTemplateSheet *s = ouvrir(2);
+    EXPECT_EQ(s->vars().size(), 2);
+    const std::size_t avant = horloge->enAttente();
+    s->minDaysCtrl()->setText(QStringLiteral("7"));
+    Q_EMIT s->minDaysCtrl()->textEdited(QStringLiteral("7"));
+    ASSERT_EQ(horloge->enAttente(), avant + 1);
+    const int comptes = int(recus.value(TemplateRepository::kCountConversations).size());
+    feuille_->fermer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(feuille_.isNull());
+    EXPECT_EQ(horloge->enAttente(), avant);
+    horloge->avancer(1000);
+    pumpEvents(20);
+    EXPECT_EQ(recus.value(TemplateRepository::kCountConversations).size(), comptes);
+}
 
 TEST_F(SendTemplateSheetTest, TheCountShowsTotalNetAndTheReasonsLeftOut)
 {
@@ -179,9 +288,8 @@ TEST_F(SendTemplateSheetTest, TheCountShowsTotalNetAndTheReasonsLeftOut)
         << "an administrator is told";
 
     // A stage: the filtered count is the line's total.
-    s->listeEtapes()->setChoix(QStringLiteral("Devis"));
-    Q_EMIT s->listeEtapes()->change(QStringLiteral("Devis"));
-    ASSERT_TRUE(waitUntil([&] { return recus.value(TemplateRepository::kCountConversations).size() == 2 && !s->comptage(); }));
+    choisir(s->listeEtapes(), QStringLiteral("Devis"));
+    ASSERT_TRUE(waitUntil([&] { return recus.value(TemplateRepository::kCountConversations).size() == 2 && !s->counting(); }));
     EXPECT_EQ(recus.value(TemplateRepository::kCountConversations).last().value("stage"), "Devis");
     EXPECT_TRUE(s->texteDetail()->text().startsWith("Total : 805"));
 }
@@ -196,13 +304,13 @@ TEST_F(SendTemplateSheetTest, AnAgeLimitIsCountedAfterTypingAndHidesThePreview)
     EXPECT_TRUE(s->noteApercu()->isVisible());
     EXPECT_EQ(s->noteApercu()->text(), "Aperçu des 2 premiers sur 810 — l'envoi part à tous.");
 
-    s->champAgeMin()->setText(QStringLiteral("7"));
-    Q_EMIT s->champAgeMin()->textEdited(QStringLiteral("7"));
+    s->minDaysCtrl()->setText(QStringLiteral("7"));
+    Q_EMIT s->minDaysCtrl()->textEdited(QStringLiteral("7"));
     horloge->avancer(449);
     pumpEvents(20);
     EXPECT_EQ(recus.value(TemplateRepository::kCountConversations).size(), 1) << "still typing";
     horloge->avancer(1);
-    ASSERT_TRUE(waitUntil([&] { return recus.value(TemplateRepository::kCountConversations).size() == 2 && !s->comptage(); }));
+    ASSERT_TRUE(waitUntil([&] { return recus.value(TemplateRepository::kCountConversations).size() == 2 && !s->counting(); }));
     const QVariantMap d = recus.value(TemplateRepository::kCountConversations).last();
     EXPECT_EQ(d.value("minDaysOld").toInt(), 7);
     EXPECT_FALSE(d.contains("maxDaysOld"));
@@ -215,8 +323,8 @@ TEST_F(SendTemplateSheetTest, BatchesContinueTheCampaignAndAFailedBatchIsRetried
 {
     serveur.echecs = {2};
     SendTemplateSheet *s = ouvrir();
-    s->champsVariables().at(0)->setText(QStringLiteral("  Awa "));
-    s->champsVariables().at(1)->setText(QStringLiteral("colis"));
+    s->vars().at(0)->setText(QStringLiteral("  Awa "));
+    s->vars().at(1)->setText(QStringLiteral("colis"));
 
     appuyer(s);
     QVariantMap d = dernierLot();
@@ -238,9 +346,9 @@ TEST_F(SendTemplateSheetTest, BatchesContinueTheCampaignAndAFailedBatchIsRetried
     ASSERT_TRUE(waitUntil([&] { return !dialogueErreur().isEmpty(); }));
     EXPECT_EQ(dialogueErreur(), "Lien avec Meta interrompu.");
     EXPECT_EQ(messages.size(), messagesAvant);
-    EXPECT_EQ(s->campagne(), "camp-1");
-    EXPECT_EQ(s->restants(), 500);
-    EXPECT_EQ(s->envoyes(), 300);
+    EXPECT_EQ(s->campaignId(), "camp-1");
+    EXPECT_EQ(s->remaining(), 500);
+    EXPECT_EQ(s->sent(), 300);
     EXPECT_TRUE(s->boutonEnvoyer()->isEnabled());
     fermerDialogues();
 
@@ -264,7 +372,7 @@ TEST_F(SendTemplateSheetTest, APressWhileSendingSendsNothingMore)
     s->boutonEnvoyer()->click();
     EXPECT_FALSE(s->boutonEnvoyer()->isEnabled());
     EXPECT_EQ(s->boutonEnvoyer()->text(), "En cours…");
-    ASSERT_TRUE(waitUntil([s] { return !s->envoi(); }));
+    ASSERT_TRUE(waitUntil([s] { return !s->sending(); }));
     pumpEvents(30);
     EXPECT_EQ(recus.value(TemplateRepository::kBroadcastTemplate).size(), 1);
     EXPECT_FALSE(dernierLot().contains("params")) << "a template without variables";
@@ -274,18 +382,18 @@ TEST_F(SendTemplateSheetTest, AChangedAudienceStartsANewCampaign)
 {
     SendTemplateSheet *s = ouvrir(0);
     appuyer(s);
-    ASSERT_EQ(s->campagne(), "camp-1");
-    Q_EMIT s->listeEtapes()->change(QStringLiteral("Devis"));
-    ASSERT_TRUE(waitUntil([s] { return !s->comptage(); }));
-    EXPECT_FALSE(s->campagne());
+    ASSERT_EQ(s->campaignId(), "camp-1");
+    choisir(s->listeEtapes(), QStringLiteral("Devis"));
+    ASSERT_TRUE(waitUntil([s] { return !s->counting(); }));
+    EXPECT_FALSE(s->campaignId());
     appuyer(s);
     EXPECT_FALSE(dernierLot().contains("campaignId"));
     EXPECT_EQ(dernierLot().value("stage"), "Devis");
 
     // Placing the recipients in a stage also forgets the progress, without a recount.
     const int comptes = int(recus.value(TemplateRepository::kCountConversations).size());
-    Q_EMIT s->listeEtiquette()->change(QStringLiteral("Client"));
-    EXPECT_FALSE(s->campagne());
+    choisir(s->listeEtiquette(), QStringLiteral("Client"));
+    EXPECT_FALSE(s->campaignId());
     appuyer(s);
     EXPECT_EQ(dernierLot().value("tagWithStage"), "Client");
     EXPECT_EQ(recus.value(TemplateRepository::kCountConversations).size(), comptes);
@@ -299,7 +407,7 @@ TEST_F(SendTemplateSheetTest, AnAnswerWithoutItsCampaignStopsTheBatchesInsteadOf
     ASSERT_TRUE(waitUntil([&] { return !dialogueErreur().isEmpty(); }));
     EXPECT_TRUE(dialogueErreur().contains("les 500 restants ne peuvent pas être envoyés d'ici"));
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(s->campagne());
+    EXPECT_FALSE(s->campaignId());
     EXPECT_EQ(s->boutonEnvoyer()->text(), "Envoyer à 800 contact(s)");
 }
 
@@ -307,7 +415,7 @@ TEST_F(SendTemplateSheetTest, NumbersFromAFileAreTheAudience)
 {
     SendTemplateSheet *s = ouvrir(0);
     await(s->importer({QStringLiteral("liste.csv"), QByteArray("Awa;243810000001\nPaul;+243 810 000 002\n")}));
-    EXPECT_TRUE(s->modeFichier());
+    EXPECT_TRUE(s->fromFile());
     EXPECT_EQ(s->texteCompte()->text(), "2 contact(s) recevront le modèle.");
     EXPECT_EQ(s->boutonFichier()->text(), "2 numéro(s) importé(s)");
     EXPECT_EQ(s->lignesApercu()->count(), 2);
@@ -320,7 +428,7 @@ TEST_F(SendTemplateSheetTest, NumbersFromAFileAreTheAudience)
     async::fireAndForget(s->importer({QStringLiteral("liste.xlsx"), QByteArray("pas un classeur")}), "TEST");
     ASSERT_TRUE(waitUntil([&] { return dialogueErreur() == "Fichier illisible."; }));
     fermerDialogues();
-    EXPECT_TRUE(s->modeFichier());
+    EXPECT_TRUE(s->fromFile());
     EXPECT_EQ(s->boutonFichier()->text(), "2 numéro(s) importé(s)");
 
     // A file without a usable number: file mode with 0, nothing to send.
@@ -334,8 +442,8 @@ TEST_F(SendTemplateSheetTest, AScheduledSendIsRecordedForTheWholeStage)
     serverSet("tenants/t1/cities/c1", {{"name", backend::Value("Gombe")}});
     SendTemplateSheet *s = ouvrir(2, QStringLiteral("Devis"));
     ASSERT_TRUE(waitUntil([s] { return s->listeSuccursales()->options() == QStringList{"Gombe"}; }));
-    Q_EMIT s->listeSuccursales()->change(QStringLiteral("Gombe"));
-    ASSERT_TRUE(waitUntil([s] { return !s->comptage(); }));
+    choisir(s->listeSuccursales(), QStringLiteral("Gombe"));
+    ASSERT_TRUE(waitUntil([s] { return !s->counting(); }));
     s->interrupteurProgramme()->setChecked(true);
     EXPECT_TRUE(s->avertissementProgramme()->isVisible());
     EXPECT_FALSE(s->boutonEnvoyer()->isEnabled()) << "no moment yet";
@@ -344,7 +452,7 @@ TEST_F(SendTemplateSheetTest, AScheduledSendIsRecordedForTheWholeStage)
     s->listeRepetition()->setCurrentIndex(2);
     Q_EMIT s->listeRepetition()->activated(2);
     EXPECT_EQ(s->boutonEnvoyer()->text(), "Programmer pour 805 contact(s)");
-    s->champsVariables().at(0)->setText(QStringLiteral("Awa"));
+    s->vars().at(0)->setText(QStringLiteral("Awa"));
     s->boutonEnvoyer()->click();
     EXPECT_TRUE(ditMessage("Envoi programmé pour 805 contact(s) ⏰"));
     EXPECT_TRUE(recus.value(TemplateRepository::kBroadcastTemplate).isEmpty());
@@ -382,8 +490,10 @@ TEST_F(SendTemplateSheetTest, ThePickerOpensThisSheetWithTheInboxStage)
         s = ecran()->window()->findChild<SendTemplateSheet *>();
         return s != nullptr;
     }));
-    EXPECT_EQ(s->listeEtapes()->choix(), "Client");
-    EXPECT_EQ(s->champsVariables().size(), 1);
+    EXPECT_EQ(s->stage(), "Client");
+    ASSERT_TRUE(waitUntil([s] { return s->listeEtapes()->options().contains("Client"); }));
+    EXPECT_EQ(s->listeEtapes()->combo()->currentText(), "Client");
+    EXPECT_EQ(s->vars().size(), 1);
     SendTemplatePicker::setChargeur({});
 }
 
