@@ -15,6 +15,9 @@
 // tenants/<t>/catalog and tenants/<t>/categories: written by administrators
 // and by holders of "canCatalogue", read from the writer's account document
 // at each write so that a withdrawn right stops writes at once.
+// tenants/<t>/templateMeta/<template name>: members read; administrators and
+// holders of "canModelesWhatsapp" (read the same way) write its "shortcut"
+// only, and delete a document that holds nothing else.
 #include "platform/backend/access_rules.h"
 
 namespace kovra {
