@@ -18,9 +18,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kovra {
@@ -65,14 +65,19 @@ TemplateComposerScreen::TemplateComposerScreen(std::optional<WhatsAppTemplate> e
     auto *h = new QHBoxLayout(action);
     h->setContentsMargins(0, 0, 4, 0);
     h->setSpacing(0);
-    soumettre_ = new QPushButton(editing() ? QStringLiteral("Enregistrer") : QStringLiteral("Soumettre"));
+    // A text button in the bar's own colours.
+    soumettre_ = new QToolButton;
+    soumettre_->setText(editing() ? QStringLiteral("Enregistrer") : QStringLiteral("Soumettre"));
     soumettre_->setObjectName(QStringLiteral("boutonSoumettre"));
-    soumettre_->setProperty("kovraRole", QStringLiteral("text"));
+    soumettre_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    soumettre_->setAutoRaise(true);
     soumettre_->setCursor(Qt::PointingHandCursor);
-    soumettre_->setFont(policeDeTaille(soumettre_->font(), 14.5, QFont::DemiBold));
-    connect(soumettre_, &QPushButton::clicked, this, [this] { async::fireAndForget(submit(), QStringLiteral("MODÈLE")); });
+    soumettre_->setFont(policeDeTaille(soumettre_->font(), 15, QFont::DemiBold));
+    connect(soumettre_, &QToolButton::clicked, this, [this] { async::fireAndForget(submit(), QStringLiteral("MODÈLE")); });
     h->addWidget(soumettre_);
-    attente_ = new IndicateurProgression(20);
+    auto *anneau = new IndicateurProgression(20);
+    anneau->setCouleur(Qt::white);
+    attente_ = anneau;
     attente_->setObjectName(QStringLiteral("attenteSoumission"));
     attente_->hide();
     h->addWidget(attente_);

@@ -38,10 +38,10 @@
 class QFrame;
 class QLabel;
 class QProgressBar;
-class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
+class QToolButton;
 
 namespace kovra {
 
@@ -135,7 +135,7 @@ private:
 
     KovraAppBar *barre_ = nullptr;
     QTabBar *onglets_ = nullptr;
-    QPushButton *soumettre_ = nullptr;
+    QToolButton *soumettre_ = nullptr;
     QWidget *attente_ = nullptr;
     QFrame *bandeauEnvoi_ = nullptr;
     QLabel *texteEnvoi_ = nullptr;

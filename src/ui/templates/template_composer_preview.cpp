@@ -2,7 +2,6 @@
 
 #include "theme/kovra_theme.h"
 #include "ui/common/icones.h"
-#include "ui/common/libelle_coupe.h"
 #include "ui/common/typo.h"
 #include "ui/conversation/bulle/message_bubble.h"
 
@@ -106,6 +105,51 @@ private:
     QImage image_;
 };
 
+// One button of the bubble: its icon and its label on one line, centred,
+// the label cut with an ellipsis when the bubble is too narrow.
+class LigneBoutonApercu : public QWidget
+{
+public:
+    LigneBoutonApercu(QString type, QString libelle, QWidget *parent = nullptr)
+        : QWidget(parent), type_(std::move(type)), libelle_(std::move(libelle))
+    {
+        setObjectName(QStringLiteral("boutonApercu"));
+        setFont(policeDeTaille(font(), 14, QFont::DemiBold));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(40);
+    }
+    const QString &libelle() const { return libelle_; }
+    QSize sizeHint() const override
+    {
+        return {kIcone + kEcart + fontMetrics().horizontalAdvance(libelle_) + 2 * kMarge, 40};
+    }
+    QSize minimumSizeHint() const override { return {kIcone + 2 * kMarge, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFontMetrics fm = fontMetrics();
+        const int place = qMax(0, width() - 2 * kMarge - kIcone - kEcart);
+        const QString texte = fm.elidedText(libelle_, Qt::ElideRight, place);
+        const int largeur = kIcone + kEcart + fm.horizontalAdvance(texte);
+        const int x = (width() - largeur) / 2;
+        Icones::dessiner(p, QRectF(x, (height() - kIcone) / 2.0, kIcone, kIcone), iconeBouton(type_),
+                         TemplatePreview::kBleuLien);
+        p.setPen(TemplatePreview::kBleuLien);
+        p.drawText(QRect(x + kIcone + kEcart, 0, width() - x - kIcone - kEcart, height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, texte);
+    }
+
+private:
+    static constexpr int kIcone = 18;
+    static constexpr int kEcart = 6;
+    static constexpr int kMarge = 8;
+    QString type_;
+    QString libelle_;
+};
+
 TemplatePreview::TemplatePreview(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("apercuModele"));
@@ -132,7 +176,9 @@ TemplatePreview::TemplatePreview(QWidget *parent) : QWidget(parent)
     bulle_ = new QFrame;
     bulle_->setObjectName(QStringLiteral("bulleApercu"));
     bulle_->setMaximumWidth(kLargeurBulle);
-    bulle_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // As wide as the panel allows up to its maximum, as a template's bubble
+    // with media and buttons is.
+    bulle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     // An incoming message: square corner at the top left, on the sender's side.
     bulle_->setStyleSheet(QStringLiteral("QFrame#bulleApercu { background: %1; border-radius: %2px;"
                                          " border-top-left-radius: 0px; }")
@@ -171,8 +217,8 @@ TemplatePreview::TemplatePreview(QWidget *parent) : QWidget(parent)
     lignesBoutons_->setSpacing(0);
     contenu->addWidget(boutons_);
 
-    ligne->addWidget(bulle_, 0, Qt::AlignTop);
-    ligne->addStretch(1);
+    ligne->addWidget(bulle_, 1);
+    ligne->addStretch(0);
     v->addWidget(fond);
     v->addStretch(1);
 
@@ -234,22 +280,7 @@ void TemplatePreview::reconstruireBoutons()
         separation->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(KovraTheme::css(trait)));
         lignesBoutons_->addWidget(separation);
 
-        auto *rangee = new QWidget;
-        rangee->setObjectName(QStringLiteral("boutonApercu"));
-        auto *h = new QHBoxLayout(rangee);
-        h->setContentsMargins(8, 9, 8, 9);
-        h->setSpacing(6);
-        h->addStretch(1);
-        auto *icone = new QLabel;
-        icone->setPixmap(Icones::pixmap(iconeBouton(type), 18, kBleuLien, devicePixelRatioF()));
-        h->addWidget(icone);
-        auto *texte = new LibelleCoupe(libelle);
-        texte->setObjectName(QStringLiteral("libelleBoutonApercu"));
-        texte->setFont(policeDeTaille(texte->font(), 14, QFont::DemiBold));
-        texte->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(KovraTheme::css(kBleuLien)));
-        texte->setMaximumWidth(texte->sizeHint().width());
-        h->addWidget(texte, 1);
-        h->addStretch(1);
+        auto *rangee = new LigneBoutonApercu(type, libelle);
         lignesBoutons_->addWidget(rangee);
     }
 }
@@ -272,9 +303,8 @@ bool TemplatePreview::corpsVide() const
 QStringList TemplatePreview::libellesBoutons() const
 {
     QStringList out;
-    for (const LibelleCoupe *l : boutons_->findChildren<LibelleCoupe *>(QStringLiteral("libelleBoutonApercu")))
-        if (l->parentWidget() && l->parentWidget()->parentWidget() == boutons_)
-            out << l->text();
+    for (const LigneBoutonApercu *l : boutons_->findChildren<LigneBoutonApercu *>())
+        out << l->libelle();
     return out;
 }
 

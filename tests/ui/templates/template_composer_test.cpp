@@ -118,7 +118,17 @@ protected:
         else
             champ<QPlainTextEdit>(nom)->setPlainText(texte);
     }
-    QPushButton *soumettre() const { return champ<QPushButton>("boutonSoumettre"); }
+    QAbstractButton *soumettre() const { return champ<QAbstractButton>("boutonSoumettre"); }
+    // The window, then the pages inside it, take the size (the fixture's
+    // window lays out nothing).
+    void redimensionner(int largeur, int hauteur)
+    {
+        QList<QWidget *> chaine;
+        for (QWidget *w = page_; w; w = w->parentWidget())
+            chaine.prepend(w);
+        for (QWidget *w : chaine)
+            w->resize(largeur, hauteur);
+    }
     void choisirImage()
     {
         champ<QPushButton>("puce_image")->click();
@@ -186,17 +196,17 @@ TEST_F(TemplateComposerTest, ACopyOpensAsACreationWideOrInTabsAndThePreviewFollo
     EXPECT_EQ(page_->apercu()->libellesBoutons(), QStringList{"Payer"});
 
     // Wide: side by side, the preview 360 wide, no tabs.
-    page_->window()->resize(1400, 900);
-    pumpEvents(10);
+    redimensionner(1400, 900);
     ASSERT_TRUE(waitUntil([this] { return page_->cote(); }));
     auto *panneau = champ<QScrollArea>("panneauApercu");
+    ASSERT_TRUE(waitUntil([panneau] { return panneau->width() == TemplateComposerScreen::kLargeurApercu; }));
     EXPECT_TRUE(panneau->isVisible());
     EXPECT_EQ(panneau->width(), TemplateComposerScreen::kLargeurApercu);
     EXPECT_FALSE(champ<QTabBar>("ongletsComposeur")->isVisible());
     EXPECT_TRUE(page_->form()->isVisible());
 
     // Narrow: "Création" then "Aperçu".
-    page_->window()->resize(800, 900);
+    redimensionner(800, 900);
     ASSERT_TRUE(waitUntil([this] { return !page_->cote(); }));
     auto *onglets = champ<QTabBar>("ongletsComposeur");
     EXPECT_TRUE(onglets->isVisible());
