@@ -303,8 +303,9 @@ bool TemplatePreview::corpsVide() const
 QStringList TemplatePreview::libellesBoutons() const
 {
     QStringList out;
-    for (const LigneBoutonApercu *l : boutons_->findChildren<LigneBoutonApercu *>())
-        out << l->libelle();
+    // The rows are plain widgets (no meta-object of their own): found by name.
+    for (QWidget *w : boutons_->findChildren<QWidget *>(QStringLiteral("boutonApercu")))
+        out << static_cast<LigneBoutonApercu *>(w)->libelle();
     return out;
 }
 
