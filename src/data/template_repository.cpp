@@ -442,18 +442,30 @@ QCoro::Task<QHash<QString, QDateTime>> TemplateRepository::creations(QString ten
 
 QCoro::Task<void> TemplateRepository::setShortcut(QString tenantId, QString templateName, QString shortcut) const
 {
+    // The name is a document id: a "/" would address another document.
+    if (templateName.isEmpty() || templateName.contains(QLatin1Char('/')))
+        throw TemplateException(QStringLiteral("Nom de modèle invalide : « %1 ».").arg(templateName));
     backend::Firestore *base = exiger(db());
     const backend::DocumentRef doc = base->collection(cheminMeta(tenantId)).doc(templateName);
+    const QString quoi = QStringLiteral("raccourci du modèle ") + templateName;
     const QString valeur = shortcut.trimmed().toLower();
     if (!valeur.isEmpty()) {
         auto ecriture = doc.set(backend::Map{{QStringLiteral("shortcut"), backend::Value(valeur)}}, true);
-        auto garde = ecritureLocale(std::move(ecriture), QStringLiteral("raccourci du modèle ") + templateName);
+        auto garde = ecritureLocale(std::move(ecriture), quoi);
         co_await std::move(garde);
         co_return;
     }
+    // The document also keeps the template's creation time, written by the
+    // server: only a document holding nothing but the shortcut goes.
     try {
-        auto suppression = doc.remove();
-        auto garde = ecritureLocale(std::move(suppression), QStringLiteral("raccourci du modèle ") + templateName);
+        auto lecture = safeGetDoc(doc);
+        const backend::DocumentSnapshot actuel = co_await std::move(lecture);
+        if (!actuel.exists() || actuel.get(QStringLiteral("shortcut")).type() == backend::ValueType::Null)
+            co_return;
+        const bool seul = actuel.data().size() == 1;
+        auto effacement = seul ? doc.remove()
+                               : doc.update(backend::Map{{QStringLiteral("shortcut"), backend::Value::deleteField()}});
+        auto garde = ecritureLocale(std::move(effacement), quoi);
         co_await std::move(garde);
     } catch (const std::exception &e) {
         log::failure(kTag, QStringLiteral("raccourci du modèle %1 non supprimé").arg(templateName),

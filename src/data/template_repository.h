@@ -205,9 +205,12 @@ public:
     QCoro::Task<QHash<QString, QString>> shortcuts(QString tenantId) const;
     // Template name -> its "creeA" timestamp, local time.
     QCoro::Task<QHash<QString, QDateTime>> creations(QString tenantId) const;
-    // Trimmed and lower-cased, merged into templateMeta/<templateName>; an
-    // empty shortcut deletes that document (a failed deletion is ignored).
-    // Offline the write stands on the device and goes up with the link.
+    // Trimmed and lower-cased, merged into templateMeta/<templateName>. An
+    // empty shortcut removes it: the document goes when it holds nothing
+    // else, else only its "shortcut" (the server's "creeA" stays); a failed
+    // removal is ignored. Offline the write stands on the device and goes up
+    // with the link. A name that is empty or holds "/" throws
+    // TemplateException.
     QCoro::Task<void> setShortcut(QString tenantId, QString templateName, QString shortcut) const;
 
     // The data maps as sent (pure; the tests read them).

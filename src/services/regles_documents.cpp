@@ -17,6 +17,7 @@ struct DroitsMembre
     bool actif = true;
     bool catalogue = false;
     bool ticketsOperations = false;
+    bool modeles = false;
 };
 
 bool estAdmin(const CallerIdentity &auth)
@@ -125,6 +126,7 @@ std::optional<DroitsMembre> droitsDuMembre(const RuleRequest &r, const QString &
     f.actif = !(actif && actif->type() == ValueType::Boolean && !actif->toBool());
     f.catalogue = vrai("canCatalogue");
     f.ticketsOperations = vrai("canTicketsOperations");
+    f.modeles = vrai("canModelesWhatsapp");
     return f;
 }
 
@@ -189,6 +191,53 @@ std::optional<bool> signalements(const RuleRequest &r, const QString &tenantId)
     return r.isRead() || seulementLeTraitement(r);
 }
 
+// Whether the write changes nothing but the field "shortcut", and leaves
+// it a text or absent.
+bool seulementLeRaccourci(const RuleRequest &r)
+{
+    static const QString cle = QStringLiteral("shortcut");
+    const Map vide;
+    const Map &avant = r.resource ? r.resource->fields : vide;
+    const Map &apres = r.newResource ? r.newResource->fields : vide;
+    for (const Map *cote : {&avant, &apres}) {
+        for (const auto &[k, v] : *cote) {
+            if (k == cle)
+                continue;
+            const auto a = avant.find(k);
+            const auto b = apres.find(k);
+            if (a == avant.end() || b == apres.end() || a->second != b->second)
+                return false;
+        }
+    }
+    const auto raccourci = apres.find(cle);
+    return raccourci == apres.end() || raccourci->second.type() == ValueType::String;
+}
+
+// tenants/<t>/templateMeta/<template name>: members read; administrators
+// and holders of the template right (read from the account document at
+// each write) write the "/" shortcut and nothing else: the creation time
+// and the rest are the template functions'. A document goes only when it
+// holds nothing but the shortcut.
+std::optional<bool> templateMeta(const RuleRequest &r, const QString &tenantId)
+{
+    if (r.isRead())
+        return std::nullopt;
+    if (r.path.segments().size() != 4)
+        return false;
+    const std::optional<DroitsMembre> droits = droitsDuMembre(r, tenantId);
+    if (!droits || !droits->actif || !(droits->admin || droits->modeles))
+        return false;
+    if (r.operation == RuleRequest::Operation::Delete) {
+        if (!r.resource)
+            return true;
+        for (const auto &[k, v] : r.resource->fields)
+            if (k != QLatin1String("shortcut"))
+                return false;
+        return true;
+    }
+    return seulementLeRaccourci(r);
+}
+
 } // namespace
 
 RuleHook reglesDocuments()
@@ -218,6 +267,9 @@ RuleHook reglesDocuments()
             return false;
         if (segs.at(2) == QLatin1String("reports") && segs.size() <= 4)
             return signalements(r, segs.at(1));
+        if (segs.at(2) == QLatin1String("templateMeta"))
+            if (const std::optional<bool> reponse = templateMeta(r, segs.at(1)))
+                return reponse;
         // Articles, prices and categories: administrators and holders of the
         // catalogue right, read from the account document at each write.
         if ((segs.at(2) == QLatin1String("catalog") || segs.at(2) == QLatin1String("categories")) && segs.size() <= 4

@@ -20,6 +20,9 @@
 // holders of "canTicketsOperations" (not the role "presence"), access on,
 // read them and change only "status" ("open"/"done"), "handledAt" and
 // "handledBy"; nobody deletes one.
+// tenants/<t>/templateMeta/<template name>: members read; administrators and
+// holders of "canModelesWhatsapp" (read the same way) write its "shortcut"
+// only, and delete a document that holds nothing else.
 #include "platform/backend/access_rules.h"
 
 namespace kovra {

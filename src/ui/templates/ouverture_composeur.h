@@ -1,10 +1,8 @@
 #pragma once
 // How a screen opens the template composer (a new template, an edited one,
-// or a copy of another) and learns whether a template was submitted. The
-// composer's page, with its preview and submission, installs its opener
-// here when it comes; until then a stand-in page shows the form and its
-// rules panel and says that submitting comes with the templates screen, and
-// always answers false.
+// or a copy of another) and learns whether a template was saved: the
+// composer's page (TemplateComposerScreen::open) unless another opener is
+// installed for the process (tests put theirs here).
 #include "models/whatsapp_template.h"
 
 #include <QCoroTask>
@@ -22,7 +20,7 @@ public:
     using Fonction = std::function<QCoro::Task<bool>(QWidget *contexte, std::optional<WhatsAppTemplate> existant,
                                                      std::optional<WhatsAppTemplate> copie)>;
 
-    // The opener installed for the process (empty: the stand-in).
+    // The opener installed for the process (empty: the composer's page).
     static Fonction &installee();
     static QCoro::Task<bool> ouvrir(QWidget *contexte, std::optional<WhatsAppTemplate> existant,
                                     std::optional<WhatsAppTemplate> copie);
