@@ -11,6 +11,14 @@
 // message row and rewriting the conversation's row, in a table of the
 // store's shape growing as the server's does, rows of the sizes the server
 // stored, the log copied by a helper thread as the server's is.
+// A confirmed write must commit twice, durably each: the device keeps the
+// write in its queue before sending it (a crash must not lose it) and the
+// server commits it. A second baseline is that floor: per write, the same
+// server transaction and one device transaction (the queued write's row
+// inserted, the row of the write before it removed, as its acknowledgement
+// does) in a file of the device cache's settings. The target (within 3 times
+// a raw commit of the same rows) is measured against the first baseline;
+// the second shows how much of the rest is the second commit itself.
 #include "bench_main.h"
 #include "raw_baseline.h"
 
@@ -18,7 +26,9 @@
 #include "platform/backend/auth_server.h"
 #include "platform/backend/document_store.h"
 #include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded_document_client.h"
 #include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded_support.h"
 #include "platform/backend/firestore.h"
 
 #include <QElapsedTimer>
@@ -136,6 +146,68 @@ Brut rawWrites(const QString &path, int messageSize, int summarySize)
     return Brut{t.elapsed() / 1000.0, kovra::bench::cpuSeconds() - cpuBefore};
 }
 
+// The floor of the two durable commits of a confirmed write: the device's
+// queue (its row of `queuedSize` bytes in, the previous one out) in a file of
+// the cache's settings, then the server's transaction of rawWrites.
+Brut rawTwoCommits(const QString &folder, int messageSize, int summarySize, int queuedSize)
+{
+    kovra::bench::FichierBrut device(folder + QStringLiteral("/brut-appareil.sqlite"),
+                                     EmbeddedDocumentClient::kCacheSettings);
+    device.exec("CREATE TABLE IF NOT EXISTS client_pending(batch_id INTEGER PRIMARY KEY, ops BLOB NOT NULL,"
+                " created_us INTEGER NOT NULL)");
+    sqlite3_stmt *dBegin = device.prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt *dCommit = device.prepare("COMMIT");
+    sqlite3_stmt *queue = device.prepare("INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
+    sqlite3_stmt *unqueue = device.prepare("DELETE FROM client_pending WHERE batch_id = ?1");
+    kovra::bench::FichierBrut server(folder + QStringLiteral("/brut-serveur.sqlite"), DocumentStore::kFileSettings);
+    server.exec(kovra::bench::kTableDocuments);
+    sqlite3_stmt *put = server.prepare(kovra::bench::kEcrireDocument);
+    sqlite3_stmt *sBegin = server.prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt *sCommit = server.prepare("COMMIT");
+    const QByteArray queued(queuedSize, 'q');
+    const QByteArray message(messageSize, 'm');
+    const QByteArray summary(summarySize, 's');
+    const auto write = [put](const QByteArray &collection, const QByteArray &id, const QByteArray &fields, int i) {
+        sqlite3_bind_text(put, 1, collection.constData(), int(collection.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(put, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(put, 3, fields.constData(), int(fields.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(put, 4, 1'700'000'000'000 + i);
+        sqlite3_bind_int64(put, 5, 1'700'000'000'000 + i);
+        kovra::bench::FichierBrut::run(put);
+    };
+    QElapsedTimer t;
+    t.start();
+    const double cpuBefore = kovra::bench::cpuSeconds();
+    for (int i = 0; i < kWrites; ++i) {
+        kovra::bench::FichierBrut::run(dBegin);
+        if (i > 0) {
+            sqlite3_bind_int64(unqueue, 1, i);
+            kovra::bench::FichierBrut::run(unqueue);
+        }
+        sqlite3_bind_int64(queue, 1, i + 1);
+        sqlite3_bind_blob(queue, 2, queued.constData(), int(queued.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(queue, 3, 1'700'000'000'000 + i);
+        kovra::bench::FichierBrut::run(queue);
+        kovra::bench::FichierBrut::run(dCommit);
+        const QByteArray conversation = "c" + QByteArray::number(i % kConversations);
+        kovra::bench::FichierBrut::run(sBegin);
+        write("tenants/t1/conversations/" + conversation + "/messages", "m" + QByteArray::number(i), message, i);
+        write("tenants/t1/conversations", conversation, summary, i);
+        kovra::bench::FichierBrut::run(sCommit);
+    }
+    return Brut{t.elapsed() / 1000.0, kovra::bench::cpuSeconds() - cpuBefore};
+}
+
+// The size of one write of the loop as the device queues it.
+int queuedSize()
+{
+    QList<WriteOp> ops;
+    ops.append(WriteOp::set(ResourcePath::parse(QStringLiteral("tenants/t1/conversations/c1/messages/m000001")).take(),
+                            messageData(1)));
+    ops.append(WriteOp::merge(ResourcePath::parse(QStringLiteral("tenants/t1/conversations/c1")).take(), summaryData(1)));
+    return int(embedded::encodeWrites(ops).size());
+}
+
 void BM_ConfirmedWrites(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -179,6 +251,17 @@ void BM_ConfirmedWrites(benchmark::State &state)
         state.counters["ratio"] = seconds / raw.seconds;
         state.counters["cpu_ratio"] = cpu / raw.cpu;
         std::fprintf(stderr, "[bench]   CPU par fil : %s\n", parFil.constData());
+        const Brut floor = rawTwoCommits(dir.path(), kovra::bench::tailleMoyenne(serverFile, "%/messages", 300),
+                                         kovra::bench::tailleMoyenne(serverFile, "tenants/t1/conversations", 200),
+                                         queuedSize());
+        std::fprintf(stderr,
+                     "[bench] plancher des deux commits durables d'une écriture confirmée (file de l'appareil, "
+                     "réglages du cache ; puis la transaction du serveur), un seul fil : %.2f s (%.3f ms l'une ; "
+                     "CPU %.2f s) ; rapport au plancher %.1f (CPU %.1f) — la cible (3) se mesure au premier "
+                     "rapport\n",
+                     floor.seconds, floor.seconds * 1000.0 / kWrites, floor.cpu, seconds / floor.seconds,
+                     cpu / floor.cpu);
+        state.counters["floor_ratio"] = seconds / floor.seconds;
         if (existing != 0 || !last)
             state.SkipWithError("écritures manquantes ou en double");
         backend.reset();

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <coroutine>
 #include <exception>
 #include <limits>
 
@@ -426,10 +427,79 @@ backend::Firestore *documents()
     return backend::BackendServices::current().firestore;
 }
 
+// Runs a send to its end, even once nobody waits for it any more.
+template <typename Course>
+QCoro::Task<void> mener(QCoro::Task<void> envoi, std::shared_ptr<Course> course)
+{
+    try {
+        co_await std::move(envoi);
+    } catch (...) {
+        course->erreur = std::current_exception();
+    }
+    course->finie = true;
+    if (course->tropTard) {
+        if (course->erreur)
+            log::failure(kTag, QStringLiteral("envoi terminé après le délai"), texteErreur(course->erreur));
+        co_return;
+    }
+    course->reprendre();
+}
+
+// Named, trivially destructible (GCC 12 destroys awaiter temporaries twice).
+template <typename Course>
+struct AttenteCourse
+{
+    Course *course;
+    bool await_ready() const noexcept { return course->finie || course->tropTard; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { course->attente = handle; }
+    void await_resume() const noexcept {}
+};
+
 const QString kIllisible = QStringLiteral("Réponse du serveur illisible pour ce lot.");
 const QString kSansVerdict = QStringLiteral("Aucun verdict du serveur pour cette vente.");
 
 } // namespace
+
+// One send and its time limit. The drain resumes where the send ends (the
+// event loop, or whatever delivered the answer), or from the timer: no timer
+// made and no turn of the event loop per send.
+struct OutboxDrain::Course
+{
+    bool finie = false;
+    bool tropTard = false;
+    std::exception_ptr erreur;
+    std::coroutine_handle<> attente;
+
+    void reprendre()
+    {
+        if (auto handle = std::exchange(attente, {}))
+            handle.resume();
+    }
+};
+
+void OutboxDrain::armerLimite(std::shared_ptr<Course> course, int ms)
+{
+    if (!limite_) {
+        limite_ = std::make_unique<QTimer>();
+        limite_->setSingleShot(true);
+        QObject::connect(limite_.get(), &QTimer::timeout, limite_.get(), [this] {
+            const std::shared_ptr<Course> course = std::exchange(enCours_, nullptr);
+            if (!course || course->finie)
+                return;
+            course->tropTard = true;
+            course->reprendre();
+        });
+    }
+    enCours_ = std::move(course);
+    limite_->start(std::max(ms, 0));
+}
+
+void OutboxDrain::desarmerLimite()
+{
+    enCours_.reset();
+    if (limite_)
+        limite_->stop();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -818,12 +888,17 @@ QCoro::Task<bool> OutboxDrain::executer(OutboxRow row)
 {
     std::optional<QString> error;
     try {
-        auto send = dispatch(row);
         const RelaisReseau &relais = RelaisReseau::instance();
-        auto limited = async::withTimeout(std::move(send),
-                                          delaiEnvoi(row, relais.actif(), relais.timings().envoiDelaiMs, settings_));
-        if (!co_await std::move(limited))
+        auto course = std::make_shared<Course>();
+        armerLimite(course, delaiEnvoi(row, relais.actif(), relais.timings().envoiDelaiMs, settings_));
+        mener(dispatch(row), course);
+        AttenteCourse<Course> attente{course.get()};
+        co_await attente;
+        desarmerLimite();
+        if (course->tropTard)
             error = timeoutText();
+        else if (course->erreur)
+            std::rethrow_exception(course->erreur);
     } catch (...) {
         error = texteErreur(std::current_exception());
     }

@@ -174,6 +174,13 @@ private:
     std::function<qint64()> now_;
     std::function<qint64()> monotonic_;
     std::unique_ptr<QTimer> wakeUp_;
+    // The send under way raced against its time limit, on one timer kept for
+    // the drain's life.
+    struct Course;
+    std::shared_ptr<Course> enCours_;
+    std::unique_ptr<QTimer> limite_;
+    void armerLimite(std::shared_ptr<Course> course, int ms);
+    void desarmerLimite();
     bool running_ = false;
     bool disposed_ = false;
     bool baseLachee_ = false;

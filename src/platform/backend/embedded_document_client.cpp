@@ -470,7 +470,13 @@ void EmbeddedDocumentClient::receive(quint64 epoch, std::function<void()> fn)
         heldIn_.append(std::move(fn));
         return;
     }
+    // Straight from the mailbox, that is from the event loop: nothing of the
+    // client's own is on the stack below.
+    QPointer<EmbeddedDocumentClient> self(this);
+    const bool outer = std::exchange(fromMailbox_, true);
     fn();
+    if (self) // a caller resumed by fn may have closed the client
+        fromMailbox_ = outer;
 }
 
 QCoro::Task<EmbeddedDocumentClient::Token> EmbeddedDocumentClient::fetchToken()
@@ -1150,8 +1156,22 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
     unappliedAcks_.push_back(AckedBatch{std::move(batch), result});
     markDirty(paths);
     // The cache catches up once the caller has resumed (who then mostly waits
-    // on something else), and before anything reads or changes it: one call
-    // from the event loop does both, the caller first.
+    // on something else), and before anything reads or changes it: the
+    // caller first, then the cache work.
+    const bool fromMailbox = std::exchange(fromMailbox_, false);
+    if (ack && fromMailbox && !ackApplyScheduled_) {
+        // Delivered from the event loop, with nothing of the client below:
+        // the caller resumes here, after the client's own bookkeeping, rather
+        // than one more turn of the loop later (a wake-up of the thread and a
+        // poll, per confirmed write).
+        checkWaiters();
+        QPointer<EmbeddedDocumentClient> self(this);
+        ack->complete(result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()));
+        if (self)
+            self->applyAcks();
+        return;
+    }
+    fromMailbox_ = fromMailbox;
     const bool scheduleApply = !std::exchange(ackApplyScheduled_, true);
     if (ack) {
         QObject *context = QCoreApplication::instance();

@@ -243,6 +243,7 @@ private:
     std::vector<AckedBatch> unappliedAcks_; // acknowledged, not yet applied to the cache
     bool applyingAcks_ = false;
     bool ackApplyScheduled_ = false;
+    bool fromMailbox_ = false; // an answer is being delivered straight from the event loop
     QHash<QString, Pending> pending_;            // documents touched by queued writes
     bool sending_ = false;
     struct Waiter
