@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -70,7 +71,11 @@ QString tail(const QByteArray &output)
 class PeerEnvironment : public ::testing::Environment
 {
 public:
-    void TearDown() override { HostedPeer::stopShared(); }
+    void TearDown() override
+    {
+        HostedPeer::stopShared();
+        FirestorePeer::stopShared();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment *const kPeerEnvironment =
@@ -86,6 +91,24 @@ QString &sharedFailure()
 {
     static QString failure;
     return failure;
+}
+
+std::unique_ptr<FirestorePeer> &sharedFirestoreSlot()
+{
+    static std::unique_ptr<FirestorePeer> peer;
+    return peer;
+}
+
+// Ends a peer's process: asked first, then forced.
+void endProcess(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(kStopLimitMs)) {
+        p.kill();
+        p.waitForFinished(kStopLimitMs);
+    }
 }
 
 } // namespace
@@ -209,14 +232,7 @@ void HostedPeer::stop()
 {
     if (!process_)
         return;
-    QProcess &p = process_->process;
-    if (p.state() != QProcess::NotRunning) {
-        p.terminate();
-        if (!p.waitForFinished(kStopLimitMs)) {
-            p.kill();
-            p.waitForFinished(kStopLimitMs);
-        }
-    }
+    endProcess(process_->process);
     process_.reset();
 }
 
@@ -305,6 +321,87 @@ QList<QVariantMap> HostedPeer::oobCodes()
     for (const QJsonValue &v : reply.body.value(QStringLiteral("oobCodes")).toArray())
         codes.append(v.toObject().toVariantMap());
     return codes;
+}
+
+// ---------------------------------------------------------------------------
+// The document database's peer
+
+struct FirestorePeer::Process
+{
+    QProcess process;
+    QByteArray output;
+};
+
+FirestorePeer *FirestorePeer::shared(QString *why)
+{
+    static bool tried = false;
+    static QString failure;
+    if (!tried) {
+        tried = true;
+        std::unique_ptr<FirestorePeer> peer(new FirestorePeer);
+        if (peer->start(&failure))
+            sharedFirestoreSlot() = std::move(peer);
+    }
+    if (!sharedFirestoreSlot() && why)
+        *why = failure;
+    return sharedFirestoreSlot().get();
+}
+
+void FirestorePeer::stopShared()
+{
+    sharedFirestoreSlot().reset();
+}
+
+FirestorePeer::~FirestorePeer()
+{
+    if (process_)
+        endProcess(process_->process);
+}
+
+bool FirestorePeer::start(QString *why)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty()) {
+        *why = QStringLiteral("Node.js is not installed: run scripts/install-deps");
+        return false;
+    }
+    const QDir peers(peersDir());
+    if (!QFile::exists(peers.filePath(QStringLiteral("node_modules/@firestore-emulator/server/package.json")))) {
+        *why = QStringLiteral("the document database's peer is not installed in %1: run scripts/install-deps")
+                   .arg(peers.path());
+        return false;
+    }
+    process_ = std::make_unique<Process>();
+    QProcess &p = process_->process;
+    p.setWorkingDirectory(peers.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_LINUX
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+    QObject::connect(&p, &QProcess::readyRead, &p, [this] { process_->output += process_->process.readAll(); });
+    // Port 0: the peer takes a free port and says which.
+    p.start(node, {peers.filePath(QStringLiteral("firestore-peer.js")), QStringLiteral("0")});
+    static const QRegularExpression ready(QStringLiteral("firestore peer ready on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch match;
+    const bool started = waitUntil(
+        [&] {
+            match = ready.match(QString::fromUtf8(process_->output));
+            return match.hasMatch() || process_->process.state() == QProcess::NotRunning;
+        },
+        kStartLimitMs);
+    if (!started || !match.hasMatch()) {
+        *why = QStringLiteral("the document database's peer did not start:\n%1").arg(tail(process_->output));
+        endProcess(p);
+        process_.reset();
+        return false;
+    }
+    port_ = quint16(match.captured(1).toUInt());
+    return true;
+}
+
+QString FirestorePeer::endpoint() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
 }
 
 } // namespace kovra::test

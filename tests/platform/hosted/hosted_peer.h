@@ -57,4 +57,33 @@ private:
     qint64 startMs_ = 0;
 };
 
+// The document database's gRPC peer (tests/peers/firestore-peer.js over npm
+// @firestore-emulator/server) on a free loopback port. It starts in about a
+// second; one serves the whole test program, started by the first test that
+// asks for it and stopped at the program's end. Its data lives in memory:
+// tests keep to collections of their own.
+class FirestorePeer
+{
+public:
+    static constexpr auto kProjectId = "demo-kovra";
+
+    // The program's peer, started on first use; null with `why` set when it
+    // could not start.
+    static FirestorePeer *shared(QString *why);
+    ~FirestorePeer();
+
+    QString endpoint() const; // 127.0.0.1:<port>
+    quint16 port() const { return port_; }
+
+    static void stopShared();
+
+private:
+    FirestorePeer() = default;
+    bool start(QString *why);
+
+    struct Process;
+    std::unique_ptr<Process> process_;
+    quint16 port_ = 0;
+};
+
 } // namespace kovra::test

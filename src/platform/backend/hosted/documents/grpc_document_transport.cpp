@@ -199,7 +199,7 @@ private:
     void onListenResponse(quint64 conn, const v1::ListenResponse &response);
     void consistentPoint(quint64 conn);
     void settle(quint64 conn, TargetState &t);
-    void failTargets(Connection &c, const BackendError &error, const QList<qint64> &ids);
+    void failTargets(Connection &c, const grpc::Status &status, const QList<qint64> &ids);
     void pushTo(Connection &c, TargetUpdate update)
     {
         c.mailbox->post([fn = c.push, u = std::move(update)] { fn(u); });
@@ -386,10 +386,12 @@ void GrpcDocumentTransport::Worker::batchGet(const Token &token, const QList<Res
                 return;
             if (r.has_found()) {
                 auto doc = documentFromProto(r.found(), names_);
-                if (!doc)
+                if (!doc) {
                     *failure = doc.error();
-                else
-                    found->insert(doc->path.toString(), std::move(*doc));
+                } else {
+                    const QString key = doc->path.toString();
+                    found->insert(key, std::move(*doc));
+                }
             } else if (!r.missing().empty()) {
                 auto path = names_.pathOf(r.missing());
                 if (!path)
@@ -834,7 +836,7 @@ void GrpcDocumentTransport::Worker::streamEnded(quint64 conn, const std::shared_
         QList<qint64> ids;
         for (const auto &[id, t] : c.targets)
             ids.append(id);
-        failTargets(c, errorFromStatus(s->status), ids);
+        failTargets(c, s->status, ids);
         return;
     }
     // What came after the last consistent point is sent again on resumption;
@@ -865,14 +867,17 @@ void GrpcDocumentTransport::Worker::streamEnded(quint64 conn, const std::shared_
                }));
 }
 
-void GrpcDocumentTransport::Worker::failTargets(Connection &c, const BackendError &error, const QList<qint64> &ids)
+void GrpcDocumentTransport::Worker::failTargets(Connection &c, const grpc::Status &status, const QList<qint64> &ids)
 {
     for (qint64 id : ids) {
-        if (!c.targets.erase(id))
+        auto t = c.targets.find(id);
+        if (t == c.targets.end())
             continue;
+        const ListenTarget &what = t->second.what;
         TargetUpdate u;
         u.targetId = id;
-        u.error = error;
+        u.error = errorFromStatus(status, what.document ? what.document->toString() : what.query->collection.toString());
+        c.targets.erase(t);
         pushTo(c, std::move(u));
     }
     if (c.targets.empty())
@@ -918,7 +923,7 @@ void GrpcDocumentTransport::Worker::onListenResponse(quint64 conn, const v1::Lis
                 log::failure(kTag, QStringLiteral("cible d'écoute retirée par le serveur"),
                              QString::fromStdString(cause.error_message()));
                 QList<qint64> ids(tc.target_ids().begin(), tc.target_ids().end());
-                failTargets(c, errorFromStatus(cause), ids);
+                failTargets(c, cause, ids);
             }
             break;
         case v1::TargetChange::ADD:
