@@ -158,6 +158,7 @@ public:
 
 private:
     void run();
+    void enqueue(std::function<void()> fn); // under postMutex_
     void *tag(std::function<void(bool)> fn);
     void prepare(grpc::ClientContext &context, const Token &token, bool withDeadline);
 
@@ -214,6 +215,8 @@ private:
     std::atomic<int> outstanding_{0};
     std::mutex postMutex_;
     bool closed_ = false; // under postMutex_: nothing more is posted
+    std::deque<std::function<void()>> posted_; // under postMutex_
+    bool wakeSet_ = false;                      // under postMutex_
     bool stopping_ = false;
     bool shutDown_ = false;
     std::set<grpc::ClientContext *> live_; // calls in flight, cancelled at the end
@@ -236,18 +239,16 @@ GrpcDocumentTransport::Worker::~Worker()
     {
         std::lock_guard lock(postMutex_);
         closed_ = true;
-        // The last closure: everything in flight is cancelled, and the queue
-        // shuts down once the cancellations have come back.
-        auto *alarm = new grpc::Alarm;
-        alarm->Set(&queue_, after(0), tag([this, alarm](bool) {
-                       delete alarm;
-                       stopping_ = true;
-                       for (auto &[id, c] : connections_)
-                           closeStream(c);
-                       connections_.clear();
-                       for (grpc::ClientContext *context : live_)
-                           context->TryCancel();
-                   }));
+        // The last closure, after everything posted: what is in flight is
+        // cancelled, and the queue shuts down once the cancellations are back.
+        enqueue([this] {
+            stopping_ = true;
+            for (auto &[id, c] : connections_)
+                closeStream(c);
+            connections_.clear();
+            for (grpc::ClientContext *context : live_)
+                context->TryCancel();
+        });
     }
     thread_.join();
 }
@@ -276,12 +277,29 @@ void GrpcDocumentTransport::Worker::run()
 void GrpcDocumentTransport::Worker::post(std::function<void()> fn)
 {
     std::lock_guard lock(postMutex_);
-    if (closed_)
+    if (!closed_)
+        enqueue(std::move(fn));
+}
+
+void GrpcDocumentTransport::Worker::enqueue(std::function<void()> fn)
+{
+    posted_.push_back(std::move(fn));
+    if (wakeSet_)
         return;
+    // Alarms due at the same time may come in any order: one alarm wakes the
+    // thread, which runs what was posted in the order it was posted.
+    wakeSet_ = true;
     auto *alarm = new grpc::Alarm;
-    alarm->Set(&queue_, after(0), tag([alarm, fn = std::move(fn)](bool) {
+    alarm->Set(&queue_, after(0), tag([this, alarm](bool) {
                    delete alarm;
-                   fn();
+                   std::deque<std::function<void()>> work;
+                   {
+                       std::lock_guard lock(postMutex_);
+                       work.swap(posted_);
+                       wakeSet_ = false;
+                   }
+                   for (auto &fn : work)
+                       fn();
                }));
 }
 
