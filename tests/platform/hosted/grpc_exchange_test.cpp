@@ -266,6 +266,60 @@ TEST_F(GrpcExchange, TargetsShareOneStreamAndResumeWithTheirTokens)
         EXPECT_EQ(a, "Bearer jeton-flux");
 }
 
+// The server counts another result than the one the device built: the target
+// is listened to again from nothing, and what is missing from the new result
+// goes, after asking whether it still exists.
+TEST_F(GrpcExchange, ADivergentCountListensAgainFromNothing)
+{
+    server_.listenScript = [this](int index, FirestoreTestServer::ListenStream *stream) {
+        v1::ListenRequest request;
+        int adds = 0;
+        while (stream->Read(&request)) {
+            server_.record(index, request);
+            if (!request.has_add_target())
+                continue;
+            if (adds++ == 0) {
+                stream->Write(targetChange(v1::TargetChange::ADD, {1}));
+                stream->Write(documentChange(wireDoc("c/a", 1, 1), 1));
+                stream->Write(documentChange(wireDoc("c/b", 2, 1), 1));
+                stream->Write(targetChange(v1::TargetChange::CURRENT, {1}, "reprise-1"));
+                stream->Write(consistent());
+                v1::ListenResponse filter;
+                filter.mutable_filter()->set_target_id(1);
+                filter.mutable_filter()->set_count(1);
+                stream->Write(filter);
+                stream->Write(consistent());
+            } else {
+                stream->Write(targetChange(v1::TargetChange::RESET, {1}));
+                stream->Write(documentChange(wireDoc("c/a", 1, 1), 1));
+                stream->Write(targetChange(v1::TargetChange::CURRENT, {1}));
+                stream->Write(consistent());
+            }
+        }
+        return grpc::Status::OK;
+    };
+    TransportDevice device(*transport_);
+    QuerySpec q;
+    q.collection = path("c");
+    device.listen(1, ListenTarget{std::nullopt, q});
+    auto first = device.waitPush([](const TargetUpdate &u) { return u.initial; });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->added, (QList<ResourcePath>{path("c/a"), path("c/b")}));
+
+    auto corrected = device.waitPush([](const TargetUpdate &u) { return !u.removed.isEmpty(); });
+    ASSERT_TRUE(corrected);
+    EXPECT_EQ(corrected->removed, QList<ResourcePath>{path("c/b")});
+    EXPECT_TRUE(corrected->upserts.isEmpty()) << "the unchanged document is not sent again";
+    // The default answer of the server says it is missing: gone from the cache.
+    ASSERT_TRUE(device.waitPush([](const TargetUpdate &u) { return u.deletes == QList<ResourcePath>{path("c/b")}; }));
+
+    const auto requests = server_.listenRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].remove_target(), 1);
+    EXPECT_EQ(requests[2].add_target().target_id(), 1);
+    EXPECT_TRUE(requests[2].add_target().resume_token().empty());
+}
+
 TEST_F(GrpcExchange, RefusedTargetsEndWithTheirError)
 {
     server_.listenScript = [this](int index, FirestoreTestServer::ListenStream *stream) {

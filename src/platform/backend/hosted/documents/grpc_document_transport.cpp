@@ -738,6 +738,10 @@ void GrpcDocumentTransport::Worker::unlisten(quint64 conn, qint64 targetId)
     auto it = connections_.find(conn);
     if (it == connections_.end() || !it->second.targets.erase(targetId))
         return;
+    if (it->second.targets.empty()) {
+        closeStream(it->second); // nothing left to follow
+        return;
+    }
     if (it->second.stream) {
         v1::ListenRequest request;
         request.set_database(names_.database());
