@@ -320,6 +320,42 @@ TEST_F(GrpcExchange, ADivergentCountListensAgainFromNothing)
     EXPECT_TRUE(requests[2].add_target().resume_token().empty());
 }
 
+TEST_F(GrpcExchange, ANewIdentityOpensANewStreamThatResumesTheTargets)
+{
+    server_.listenScript = [this](int index, FirestoreTestServer::ListenStream *stream) {
+        v1::ListenRequest request;
+        while (stream->Read(&request)) {
+            server_.record(index, request);
+            const int id = request.add_target().target_id();
+            stream->Write(targetChange(v1::TargetChange::ADD, {id}));
+            stream->Write(targetChange(v1::TargetChange::CURRENT, {id}, "reprise-" + std::to_string(id)));
+            stream->Write(consistent());
+        }
+        return grpc::Status::OK;
+    };
+    TransportDevice device(*transport_, QStringLiteral("jeton-ancien"));
+    QuerySpec q;
+    q.collection = path("c");
+    device.listen(1, ListenTarget{std::nullopt, q});
+    ASSERT_TRUE(device.waitPush([](const TargetUpdate &u) { return u.targetId == 1; }));
+    device.listen(2, ListenTarget{std::nullopt, q}, QStringLiteral("jeton-neuf"));
+    ASSERT_TRUE(device.waitPush([](const TargetUpdate &u) { return u.targetId == 2; }));
+
+    EXPECT_EQ(server_.streams(), 2);
+    EXPECT_EQ(server_.authorizations(), (std::vector<std::string>{"Bearer jeton-ancien", "Bearer jeton-neuf"}));
+    const auto requests = server_.listenRequestsByStream();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].first, 1);
+    EXPECT_EQ(requests[1].second.add_target().target_id(), 1);
+    EXPECT_EQ(requests[1].second.add_target().resume_token(), "reprise-1");
+    EXPECT_EQ(requests[2].second.add_target().target_id(), 2);
+    // Target 1 was resumed, not given again.
+    int initials = 0;
+    for (const TargetUpdate &u : device.pushes)
+        initials += u.targetId == 1 && u.initial;
+    EXPECT_EQ(initials, 1);
+}
+
 TEST_F(GrpcExchange, RefusedTargetsEndWithTheirError)
 {
     server_.listenScript = [this](int index, FirestoreTestServer::ListenStream *stream) {

@@ -59,6 +59,12 @@ public:
     {
         transport_.listen(connection_, token_, targetId, std::move(target));
     }
+    // The identity changes from this call on (a refreshed token).
+    void listen(qint64 targetId, backend::ListenTarget target, Token token)
+    {
+        token_ = std::move(token);
+        listen(targetId, std::move(target));
+    }
     void unlisten(qint64 targetId) { transport_.unlisten(connection_, targetId); }
 
     // The first push from index `from` on that satisfies the condition.
