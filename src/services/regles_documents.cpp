@@ -73,23 +73,30 @@ std::optional<bool> modelesPartages(const RuleRequest &r)
     return r.isRead() || estOperateur(r.auth->claims);
 }
 
-// Whether the update changes only the fields `libre` accepts (each one
-// changed, added or removed), every other field staying as it was.
+// Whether, from `avant` to `apres`, only the fields `libre` accepts change
+// (each one changed, added or removed), every other field staying as it was.
+bool seulementCesChamps(const Map &avant, const Map &apres, const std::function<bool(const QString &)> &libre)
+{
+    for (const auto &[k, v] : avant) {
+        if (libre(k))
+            continue;
+        auto it = apres.find(k);
+        if (it == apres.end() || it->second != v)
+            return false;
+    }
+    for (const auto &[k, v] : apres)
+        if (!libre(k) && avant.find(k) == avant.end())
+            return false;
+    return true;
+}
+
+// Whether the request updates a stored document and changes only the fields
+// `libre` accepts.
 bool seulementCesChamps(const RuleRequest &r, const std::function<bool(const QString &)> &libre)
 {
     if (r.operation != RuleRequest::Operation::Update || !r.resource || !r.newResource)
         return false;
-    for (const auto &[k, v] : r.resource->fields) {
-        if (libre(k))
-            continue;
-        auto it = r.newResource->fields.find(k);
-        if (it == r.newResource->fields.end() || it->second != v)
-            return false;
-    }
-    for (const auto &[k, v] : r.newResource->fields)
-        if (!libre(k) && r.resource->fields.find(k) == r.resource->fields.end())
-            return false;
-    return true;
+    return seulementCesChamps(r.resource->fields, r.newResource->fields, libre);
 }
 
 // Whether the write changes only the branch mirrors of an account
@@ -191,24 +198,15 @@ std::optional<bool> signalements(const RuleRequest &r, const QString &tenantId)
     return r.isRead() || seulementLeTraitement(r);
 }
 
-// Whether the write changes nothing but the field "shortcut", and leaves
-// it a text or absent.
+// Whether the write (a creation from nothing included) changes nothing but
+// the field "shortcut", and leaves it a text or absent.
 bool seulementLeRaccourci(const RuleRequest &r)
 {
     static const QString cle = QStringLiteral("shortcut");
     const Map vide;
-    const Map &avant = r.resource ? r.resource->fields : vide;
     const Map &apres = r.newResource ? r.newResource->fields : vide;
-    for (const Map *cote : {&avant, &apres}) {
-        for (const auto &[k, v] : *cote) {
-            if (k == cle)
-                continue;
-            const auto a = avant.find(k);
-            const auto b = apres.find(k);
-            if (a == avant.end() || b == apres.end() || a->second != b->second)
-                return false;
-        }
-    }
+    if (!seulementCesChamps(r.resource ? r.resource->fields : vide, apres, [](const QString &k) { return k == cle; }))
+        return false;
     const auto raccourci = apres.find(cle);
     return raccourci == apres.end() || raccourci->second.type() == ValueType::String;
 }

@@ -23,6 +23,10 @@
 // tenants/<t>/templateMeta/<template name>: members read; administrators and
 // holders of "canModelesWhatsapp" (read the same way) write its "shortcut"
 // only, and delete a document that holds nothing else.
+//
+// regles_documents.rules, beside this file, writes the same rules (with the
+// defaults of AccessRules) for the hosted database: a change here goes there
+// too (regles_documents_fichier_test holds the two together).
 #include "platform/backend/access_rules.h"
 
 namespace kovra {

@@ -1,20 +1,17 @@
 #include "platform/backend/auth_embedded.h"
 
+#include "platform/backend/auth_session.h"
 #include "platform/backend/auth_sqlite.h"
 #include "platform/backend/auth_token.h"
 #include "platform/secrets/secret_store.h"
 #include "utils/async.h"
 #include "utils/log.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QCoroFuture>
-#include <QCoroTimer>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
-#include <chrono>
 
 namespace kovra::backend {
 
@@ -39,56 +36,21 @@ QCoro::Task<R> onWorker(QThreadPool &pool, std::function<R()> work)
     co_return co_await future;
 }
 
-// Lets callers always see the answer on a later turn of the event loop.
-QCoro::Task<void> nextTurn()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
 [[noreturn]] void fail(const BackendError &error)
 {
     throw BackendException(error);
 }
 
-[[noreturn]] void cancelled()
-{
-    fail(authError(code::Cancelled, QStringLiteral("La session a changé pendant l'opération.")));
-}
+using authsession::cancelled;
+using authsession::endsSession;
+using authsession::SessionSecrets;
 
 std::optional<IdTokenResult> readToken(const QString &token)
 {
     const auto decoded = authtoken::decode(token);
     if (!decoded)
         return std::nullopt;
-    const QJsonObject &p = decoded->payload;
-    const auto seconds = [&p](const char *name) -> std::optional<QDateTime> {
-        const QJsonValue value = p.value(QLatin1String(name));
-        if (!value.isDouble())
-            return std::nullopt;
-        return QDateTime::fromSecsSinceEpoch(qint64(value.toDouble()), Qt::UTC);
-    };
-    const auto iat = seconds("iat");
-    const auto exp = seconds("exp");
-    const auto authTime = seconds("auth_time");
-    if (!iat || !exp || !authTime)
-        return std::nullopt;
-    return IdTokenResult{token, p.toVariantMap(), *iat, *exp, *authTime};
-}
-
-const QString kRefreshField = QStringLiteral("refresh");
-const QString kIdField = QStringLiteral("id");
-
-QString tokensText(const QString &refreshToken, const std::optional<IdTokenResult> &token)
-{
-    QJsonObject object;
-    object.insert(kRefreshField, refreshToken);
-    object.insert(kIdField, token ? token->token : QString());
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-bool endsSession(const BackendError &error)
-{
-    return error.is(authcode::UserDisabled) || error.is(authcode::UserNotFound) || error.is(authcode::UserTokenExpired);
+    return authsession::idTokenResult(token, decoded->payload);
 }
 
 const char *kStoreSchema = R"sql(
@@ -120,6 +82,7 @@ EmbeddedAuth::EmbeddedAuth(EmbeddedAuthServer &server, Options options, std::uni
     : server_(server)
     , options_(std::move(options))
     , store_(std::move(store))
+    , secrets_(new SessionSecrets(options_.secrets, secretName(), kTag, this))
     , pool_(std::make_unique<QThreadPool>())
 {
     // One thread keeps this client's server calls in the order they were made.
@@ -212,9 +175,7 @@ void EmbeddedAuth::signOutLocally()
 
 QString EmbeddedAuth::secretName() const
 {
-    const QByteArray where = QFileInfo(options_.storePath).absoluteFilePath().toUtf8();
-    return QLatin1String(kSecretPrefix)
-           + QString::fromLatin1(QCryptographicHash::hash(where, QCryptographicHash::Sha256).toHex().left(24));
+    return authsession::secretName(kSecretPrefix, QFileInfo(options_.storePath).absoluteFilePath().toUtf8());
 }
 
 // Only the profile is read here; its tokens come with restoreSession().
@@ -249,24 +210,14 @@ QCoro::Task<void> EmbeddedAuth::restoreSession()
     QString refreshToken = fileRefreshToken_;
     QString idToken = fileIdToken_;
     const bool inFile = !refreshToken.isEmpty();
-    SecretStore *secrets = options_.secrets;
-    const QString name = secretName();
-    if (!inFile && secrets) {
-        std::optional<QString> kept;
-        try {
-            kept = co_await secrets->read(name);
-        } catch (const SecretStoreError &e) {
-            // The store may come back: the profile stays for the next start.
-            if (self)
-                log::failure(kTag, QStringLiteral("Session locale non reprise"), e.message());
+    if (!inFile) {
+        const SessionSecrets::Kept kept = co_await secrets_->read();
+        // The store may come back: the profile stays for the next start.
+        if (!kept.readable)
             co_return;
-        }
-        if (kept) {
-            const QJsonObject object = QJsonDocument::fromJson(kept->toUtf8()).object();
-            refreshToken = object.value(kRefreshField).toString();
-            idToken = object.value(kIdField).toString();
-            log::maskSecret(refreshToken);
-            log::maskSecret(idToken);
+        if (kept.object) {
+            refreshToken = kept.object->value(SessionSecrets::kRefreshField).toString();
+            idToken = kept.object->value(SessionSecrets::kIdField).toString();
         }
     }
     if (!self || generation != generation_ || user_)
@@ -291,7 +242,7 @@ QCoro::Task<void> EmbeddedAuth::restoreSession()
     fileIdToken_.clear();
     if (inFile) {
         // Tokens an older version left in the file leave it for the store.
-        if (secrets)
+        if (secrets_->hasStore())
             log::line(kTag, QStringLiteral("Jetons de session déplacés vers le stockage protégé"));
         saveStored();
     }
@@ -310,61 +261,20 @@ void EmbeddedAuth::saveStored()
     queueTokens();
 }
 
-void EmbeddedAuth::sayNoStoreOnce(const QString &why)
-{
-    if (saidNoStore_)
-        return;
-    saidNoStore_ = true;
-    log::line(kTag, QStringLiteral("Aucun stockage protégé (%1) : la session ne sera pas gardée après la fermeture.")
-                        .arg(why));
-}
-
 void EmbeddedAuth::queueTokens()
 {
-    if (!options_.secrets) {
-        if (user_)
-            sayNoStoreOnce(QStringLiteral("aucun"));
-        return;
-    }
-    pendingTokens_ = user_ ? tokensText(refreshToken_, token_) : QString();
-    if (!writing_)
-        async::fireAndForget(writeTokens(), kTag);
+    if (user_)
+        secrets_->keep(SessionSecrets::text(QJsonObject(), refreshToken_, token_));
+    else
+        secrets_->forget();
 }
 
-QCoro::Task<void> EmbeddedAuth::writeTokens()
+// A sign-in: the server's work on the worker, then the new session.
+QCoro::Task<AuthUser> EmbeddedAuth::signInWith(std::function<Result<AuthSessionTokens>()> work)
 {
     QPointer<EmbeddedAuth> self(this);
-    SecretStore *secrets = options_.secrets;
-    const QString name = secretName();
-    writing_ = true;
-    while (self && pendingTokens_) {
-        const QString value = *pendingTokens_;
-        pendingTokens_.reset();
-        try {
-            if (value.isEmpty())
-                co_await secrets->remove(name);
-            else
-                co_await secrets->write(name, value);
-        } catch (const SecretStoreError &e) {
-            if (self && !value.isEmpty())
-                self->sayNoStoreOnce(e.message());
-        }
-    }
-    if (self)
-        writing_ = false;
-}
-
-QCoro::Task<AuthUser> EmbeddedAuth::signInWithEmailAndPassword(QString email, QString password)
-{
-    log::maskSecret(password);
-    QPointer<EmbeddedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     requireOnline();
-    std::function<Result<AuthSessionTokens>()> work = [&server = server_, email, password] {
-        return server.signInWithPassword(email, password);
-    };
     Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
     if (!self)
         cancelled();
@@ -375,32 +285,21 @@ QCoro::Task<AuthUser> EmbeddedAuth::signInWithEmailAndPassword(QString email, QS
     co_return AuthUser(*user_);
 }
 
+QCoro::Task<AuthUser> EmbeddedAuth::signInWithEmailAndPassword(QString email, QString password)
+{
+    log::maskSecret(password);
+    return signInWith([&server = server_, email, password] { return server.signInWithPassword(email, password); });
+}
+
 QCoro::Task<AuthUser> EmbeddedAuth::signInWithCustomToken(QString token)
 {
     log::maskSecret(token);
-    QPointer<EmbeddedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
-    requireOnline();
-    std::function<Result<AuthSessionTokens>()> work = [&server = server_, token] {
-        return server.signInWithCustomToken(token);
-    };
-    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
-    if (!self)
-        cancelled();
-    if (!result)
-        fail(result.error());
-    startSession(*result);
-    co_return AuthUser(*user_);
+    return signInWith([&server = server_, token] { return server.signInWithCustomToken(token); });
 }
 
 QCoro::Task<void> EmbeddedAuth::signOut()
 {
-    QPointer<EmbeddedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     signOutLocally();
 }
 
@@ -411,26 +310,34 @@ std::optional<QString> EmbeddedAuth::freshIdToken() const
     return token_->token;
 }
 
-QCoro::Task<IdTokenResult> EmbeddedAuth::getIdToken(bool forceRefresh)
+// The server's work for the signed-in session, on the worker; its answer
+// once sure the session is still the one it was made for ("cancelled"
+// otherwise). A refusal that ends the session signs out locally.
+template <typename R>
+QCoro::Task<R> EmbeddedAuth::forSession(std::function<Result<R>()> work)
 {
     QPointer<EmbeddedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
-    requireUser();
-    if (!forceRefresh && freshIdToken())
-        co_return IdTokenResult(*token_);
-    requireOnline();
     const quint64 generation = generation_;
-    std::function<Result<AuthSessionTokens>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_] {
-        return server.refreshSession(uid, refresh);
-    };
-    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
+    Result<R> result = co_await onWorker(*pool_, std::move(work));
     if (!self || generation != generation_)
         cancelled();
     if (!result)
         failSession(result.error());
-    applyTokens(*result);
+    co_return result.take();
+}
+
+QCoro::Task<IdTokenResult> EmbeddedAuth::getIdToken(bool forceRefresh)
+{
+    co_await authsession::laterTurn(this);
+    requireUser();
+    if (!forceRefresh && freshIdToken())
+        co_return IdTokenResult(*token_);
+    requireOnline();
+    std::function<Result<AuthSessionTokens>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_] {
+        return server.refreshSession(uid, refresh);
+    };
+    const AuthSessionTokens tokens = co_await forSession(std::move(work));
+    applyTokens(tokens);
     co_return IdTokenResult(*token_);
 }
 
@@ -452,21 +359,13 @@ std::function<Result<AuthSessionTokens>()> bindSessionCall(EmbeddedAuthServer &s
 // the new tokens applied unless the session changed meanwhile.
 QCoro::Task<void> EmbeddedAuth::runSessionCall(SessionCall call)
 {
-    QPointer<EmbeddedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     requireUser();
     requireOnline();
-    const quint64 generation = generation_;
     std::function<Result<AuthSessionTokens>()> work =
         bindSessionCall(server_, user_->uid, refreshToken_, std::move(call));
-    Result<AuthSessionTokens> result = co_await onWorker(*pool_, std::move(work));
-    if (!self || generation != generation_)
-        cancelled();
-    if (!result)
-        failSession(result.error());
-    applyTokens(*result);
+    const AuthSessionTokens tokens = co_await forSession(std::move(work));
+    applyTokens(tokens);
 }
 
 QCoro::Task<void> EmbeddedAuth::reauthenticateWithPassword(QString password)
@@ -487,24 +386,16 @@ QCoro::Task<void> EmbeddedAuth::updatePassword(QString newPassword)
 
 QCoro::Task<void> EmbeddedAuth::updateDisplayName(QString displayName)
 {
-    QPointer<EmbeddedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     requireUser();
     requireOnline();
-    const quint64 generation = generation_;
     std::function<Result<AuthUserRecord>()> work = [&server = server_, uid = user_->uid, refresh = refreshToken_,
                                                     displayName] {
         return server.updateDisplayName(uid, refresh, displayName);
     };
-    Result<AuthUserRecord> result = co_await onWorker(*pool_, std::move(work));
-    if (!self || generation != generation_)
-        cancelled();
-    if (!result)
-        failSession(result.error());
+    const AuthUserRecord record = co_await forSession(std::move(work));
     const std::optional<AuthUser> before = user_;
-    setUser(*result);
+    setUser(record);
     saveStored();
     if (user_ != before)
         Q_EMIT userChanged();
@@ -512,10 +403,7 @@ QCoro::Task<void> EmbeddedAuth::updateDisplayName(QString displayName)
 
 QCoro::Task<void> EmbeddedAuth::sendPasswordResetEmail(QString email)
 {
-    QPointer<EmbeddedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     requireOnline();
     // The code goes nowhere here: the embedded service sends no e-mail.
     std::function<Result<QString>()> work = [&server = server_, email] { return server.requestPasswordReset(email); };

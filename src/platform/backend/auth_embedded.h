@@ -30,6 +30,9 @@ namespace kovra::backend {
 namespace authsql {
 class Connection;
 }
+namespace authsession {
+class SessionSecrets;
+}
 
 class EmbeddedAuth final : public Auth
 {
@@ -81,6 +84,9 @@ public:
                                                                const QString &refresh)>;
 
 private:
+    QCoro::Task<AuthUser> signInWith(std::function<Result<AuthSessionTokens>()> work);
+    template <typename R>
+    QCoro::Task<R> forSession(std::function<Result<R>()> work);
     QCoro::Task<void> runSessionCall(SessionCall call);
     EmbeddedAuth(EmbeddedAuthServer &server, Options options, std::unique_ptr<authsql::Connection> store);
 
@@ -95,8 +101,6 @@ private:
     void loadStored();
     void saveStored();
     void queueTokens();
-    QCoro::Task<void> writeTokens();
-    void sayNoStoreOnce(const QString &why);
 
     EmbeddedAuthServer &server_;
     Options options_;
@@ -109,10 +113,7 @@ private:
     std::optional<AuthUser> storedUser_;
     QString fileRefreshToken_; // tokens an older version left in the file
     QString fileIdToken_;
-    // The tokens' writer: one write at a time, the latest value wins.
-    std::optional<QString> pendingTokens_; // empty text: remove
-    bool writing_ = false;
-    bool saidNoStore_ = false;
+    authsession::SessionSecrets *secrets_; // a child: the tokens in the protected store
     // Last member: destroyed first, so no server call outlives the rest.
     std::unique_ptr<QThreadPool> pool_;
 };

@@ -2,19 +2,13 @@
 
 #include "platform/backend/network_link.h"
 #include "platform/backend/storage_server.h"
-#include "utils/log.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QMimeDatabase>
 #include <QTimer>
 
 namespace kovra::backend {
 
 namespace {
-
-const QString kTag = QStringLiteral("STOCKAGE");
 
 BackendError offlineError()
 {
@@ -25,16 +19,6 @@ BackendError offlineError()
 BackendError stoppedError()
 {
     return storageError(storage_code::Unknown, QStringLiteral("Le serveur de fichiers est arrêté."));
-}
-
-void logTokenFailure(const std::exception &e)
-{
-    log::failure(kTag, QStringLiteral("jeton d'identité indisponible"), QString::fromUtf8(e.what()));
-}
-
-QString tokenText(const std::optional<QString> &token)
-{
-    return token ? *token : QString();
 }
 
 [[noreturn]] void raise(const BackendError &error)
@@ -48,25 +32,11 @@ T take(Result<T> r)
     return r.take();
 }
 
-// The provider's token, or an empty text when nobody is signed in or it fails.
+// The token of the caller of a one-shot call; throws when the link is down.
 //
 // The coroutines of this file keep to plain statements: building aggregates
 // or initializer lists inside a coroutine body miscompiles with g++ 12
 // (temporaries destroyed twice), so such values are made by ordinary functions.
-QCoro::Task<QString> callerToken(StorageTokenProvider tokens)
-{
-    if (!tokens)
-        co_return QString();
-    std::optional<QString> token;
-    try {
-        token = co_await tokens();
-    } catch (const std::exception &e) {
-        logTokenFailure(e);
-    }
-    co_return tokenText(token);
-}
-
-// The token of the caller of a one-shot call; throws when the link is down.
 QCoro::Task<QString> tokenForCall(QPointer<NetworkLink> link, StorageTokenProvider tokens)
 {
     if (link && !link->httpsReachable())
@@ -75,89 +45,33 @@ QCoro::Task<QString> tokenForCall(QPointer<NetworkLink> link, StorageTokenProvid
     co_return token;
 }
 
-class EmbeddedUploadTask : public UploadTask
+// The embedded protocol: a session begun on the server, chunks appended,
+// the session finished. While the link is down the upload waits, up to the
+// storage's retry time.
+class EmbeddedUploadTask : public ChunkedUploadTask
 {
 public:
     EmbeddedUploadTask(QPointer<EmbeddedStorageServer> server, QPointer<NetworkLink> link,
                        StorageTokenProvider tokens, QString path, FileStorage::UploadSource source,
                        QString contentType, QMap<QString, QString> customMetadata, qint64 total,
                        qint64 maxRetryMs, std::optional<BackendError> refused, QObject *parent)
-        : UploadTask(total, parent), server_(std::move(server)), link_(std::move(link)), tokens_(std::move(tokens)),
-          path_(std::move(path)), source_(std::move(source)), contentType_(std::move(contentType)),
-          custom_(std::move(customMetadata)), maxRetryMs_(maxRetryMs), refused_(std::move(refused))
+        : ChunkedUploadTask(total, std::move(path), std::move(source), std::move(refused), parent),
+          server_(std::move(server)), link_(std::move(link)), tokens_(std::move(tokens)),
+          contentType_(std::move(contentType)), custom_(std::move(customMetadata)), maxRetryMs_(maxRetryMs)
     {
         retryTimer_.setSingleShot(true);
         connect(&retryTimer_, &QTimer::timeout, this, &EmbeddedUploadTask::pump);
         if (link_)
             connect(link_, &NetworkLink::stateChanged, this, &EmbeddedUploadTask::pump);
-        // On a later turn, so that the caller can connect to the signals first.
-        QTimer::singleShot(0, this, &EmbeddedUploadTask::pump);
     }
 
-    ~EmbeddedUploadTask() override
-    {
-        if (isFinished())
-            return;
-        abortSession();
-        finishWithError(State::Canceled, canceledError());
-    }
-
-    bool pause() override
-    {
-        if (isFinished() || cancelRequested_ || paused_)
-            return false;
-        paused_ = true;
-        stopOfflineClock();
-        setState(State::Paused);
-        return true;
-    }
-
-    bool resume() override
-    {
-        if (isFinished() || cancelRequested_ || !paused_)
-            return false;
-        paused_ = false;
-        setState(State::Running);
-        // The upload goes on from the event loop: pieces the server answers
-        // at once would otherwise all be sent, and the upload finished,
-        // before resume() returns to a caller that expects it running.
-        QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
-        return true;
-    }
-
-    bool cancel() override
-    {
-        if (isFinished() || cancelRequested_ || committing_)
-            return false;
-        cancelRequested_ = true;
-        pump();
-        return true;
-    }
+    ~EmbeddedUploadTask() override { endOnDestruction(); }
 
 private:
-    enum class Step { Token, Begin, Chunks, Commit, Done };
+    enum class Step { Token, Begin, Chunks, Commit };
 
-    static BackendError canceledError()
+    void advance() override
     {
-        return storageError(storage_code::Canceled, QStringLiteral("Envoi annulé."));
-    }
-
-    // Decides the next move; called after every event (a call answered, a
-    // change of link, a resume, the retry timer).
-    void pump()
-    {
-        if (busy_ || step_ == Step::Done)
-            return;
-        if (cancelRequested_) {
-            doCancel();
-            return;
-        }
-        if (paused_)
-            return;
-        if (refused_) {
-            fail(*refused_);
-            return;
-        }
         if (link_ && !link_->httpsReachable()) {
             if (!offlineClock_.isValid())
                 offlineClock_.start();
@@ -171,7 +85,7 @@ private:
             retryTimer_.start(static_cast<int>(std::min<qint64>(left, std::numeric_limits<int>::max())));
             return;
         }
-        stopOfflineClock();
+        stopWaiting();
         if (!server_) {
             fail(stoppedError());
             return;
@@ -181,15 +95,12 @@ private:
         case Step::Begin: begin(); break;
         case Step::Chunks: sendChunk(); break;
         case Step::Commit: commit(); break;
-        case Step::Done: break;
         }
     }
 
     void fetchToken()
     {
-        busy_ = true;
-        QCoro::connect(callerToken(tokens_), this, [this](const QString &token) {
-            busy_ = false;
+        awaitStep(callerToken(tokens_), [this](const QString &token) {
             token_ = token;
             step_ = Step::Begin;
             pump();
@@ -198,19 +109,17 @@ private:
 
     void begin()
     {
-        busy_ = true;
-        QCoro::connect(server_->beginUpload(token_, path_, contentType_, custom_, totalBytes()), this,
-                       [this](const Result<QString> &session) {
-                           busy_ = false;
-                           if (!session.ok()) {
-                               fail(session.error());
-                               return;
-                           }
-                           session_ = session.value();
-                           step_ = Step::Chunks;
-                           reportProgress(0);
-                           pump();
-                       });
+        awaitStep(server_->beginUpload(token_, path(), contentType_, custom_, totalBytes()),
+                  [this](const Result<QString> &session) {
+                      if (!session.ok()) {
+                          fail(session.error());
+                          return;
+                      }
+                      session_ = session.value();
+                      step_ = Step::Chunks;
+                      reportProgress(0);
+                      pump();
+                  });
     }
 
     void sendChunk()
@@ -222,29 +131,10 @@ private:
             return;
         }
         const qint64 length = std::min(EmbeddedFileStorage::kChunkSize, totalBytes() - sent);
-        QByteArray chunk;
-        if (source_.localPath.isEmpty()) {
-            chunk = source_.data.mid(sent, length);
-        } else {
-            if (!file_.isOpen()) {
-                file_.setFileName(source_.localPath);
-                if (!file_.open(QIODevice::ReadOnly)) {
-                    fail(storageError(storage_code::Unknown, QStringLiteral("Lecture du fichier local impossible : %1")
-                                                                 .arg(file_.errorString())));
-                    return;
-                }
-            }
-            if (file_.pos() != sent)
-                file_.seek(sent);
-            chunk = file_.read(length);
-        }
-        if (chunk.size() != length) {
-            fail(storageError(storage_code::Unknown, QStringLiteral("Le fichier local a changé pendant l'envoi.")));
+        const std::optional<QByteArray> chunk = readChunk(sent, length);
+        if (!chunk)
             return;
-        }
-        busy_ = true;
-        QCoro::connect(server_->appendChunk(session_, chunk), this, [this, length](const Status &status) {
-            busy_ = false;
+        awaitStep(server_->appendChunk(session_, *chunk), [this, length](const Status &status) {
             if (!status.ok()) {
                 fail(status.error());
                 return;
@@ -256,61 +146,32 @@ private:
 
     void commit()
     {
-        busy_ = true;
-        committing_ = true;
-        file_.close();
-        QCoro::connect(server_->finishUpload(session_), this, [this](const Result<StorageMetadata> &meta) {
-            busy_ = false;
+        setCommitting(true);
+        closeSource();
+        awaitStep(server_->finishUpload(session_), [this](const Result<StorageMetadata> &meta) {
             session_.clear(); // the server has ended the session either way
             if (!meta.ok()) {
                 fail(meta.error());
                 return;
             }
-            step_ = Step::Done;
-            succeed(meta.value());
+            complete(meta.value());
         });
     }
 
-    void doCancel()
-    {
-        step_ = Step::Done;
-        retryTimer_.stop();
-        file_.close();
-        if (session_.isEmpty() || !server_) {
-            finishWithError(State::Canceled, canceledError());
-            return;
-        }
-        busy_ = true;
-        // Canceled is announced once the server has dropped the partial object.
-        QCoro::connect(server_->abortUpload(std::exchange(session_, QString())), this, [this](const Status &) {
-            busy_ = false;
-            finishWithError(State::Canceled, canceledError());
-        });
-    }
+    bool holdsSession() const override { return !session_.isEmpty() && server_; }
 
-    void fail(const BackendError &error)
+    void dropSession() override
     {
-        step_ = Step::Done;
-        retryTimer_.stop();
-        file_.close();
-        abortSession();
-        if (cancelRequested_) {
-            finishWithError(State::Canceled, canceledError());
-            return;
-        }
-        log::failure(kTag, QStringLiteral("envoi de « %1 » échoué").arg(path_), error.toString());
-        finishWithError(State::Error, error);
-    }
-
-    void abortSession()
-    {
-        if (session_.isEmpty() || !server_)
-            return;
         auto task = server_->abortUpload(std::exchange(session_, QString()));
         Q_UNUSED(task);
     }
 
-    void stopOfflineClock()
+    void cancelSession() override
+    {
+        awaitStep(server_->abortUpload(std::exchange(session_, QString())), [this](const Status &) { canceled(); });
+    }
+
+    void stopWaiting() override
     {
         offlineClock_.invalidate();
         retryTimer_.stop();
@@ -319,21 +180,13 @@ private:
     QPointer<EmbeddedStorageServer> server_;
     QPointer<NetworkLink> link_;
     StorageTokenProvider tokens_;
-    QString path_;
-    FileStorage::UploadSource source_;
     QString contentType_;
     QMap<QString, QString> custom_;
     qint64 maxRetryMs_;
-    std::optional<BackendError> refused_;
 
     Step step_ = Step::Token;
     QString token_;
     QString session_;
-    QFile file_;
-    bool busy_ = false;
-    bool paused_ = false;
-    bool cancelRequested_ = false;
-    bool committing_ = false;
     QElapsedTimer offlineClock_;
     QTimer retryTimer_;
 };
@@ -355,73 +208,65 @@ QString EmbeddedFileStorage::bucket() const
 UploadTask *EmbeddedFileStorage::startUpload(const QString &path, const UploadSource &source,
                                              const QString &contentType, const QMap<QString, QString> &customMetadata)
 {
-    qint64 total = source.data.size();
-    QString type = contentType;
-    std::optional<BackendError> refused;
-    if (!source.localPath.isEmpty()) {
-        const QFileInfo info(source.localPath);
-        if (!info.isFile() || !info.isReadable()) {
-            refused = storageError(storage_code::InvalidArgument,
-                                   QStringLiteral("Fichier local introuvable ou illisible : %1").arg(source.localPath));
-            total = 0;
-        } else {
-            total = info.size();
-        }
-        if (type.isEmpty())
-            type = QMimeDatabase().mimeTypeForFile(source.localPath, QMimeDatabase::MatchExtension).name();
-    }
-    if (type.isEmpty())
-        type = QStringLiteral("application/octet-stream");
-    return new EmbeddedUploadTask(server_, link_, tokens_, path, source, type, customMetadata, total,
-                                  maxUploadRetryTime(), std::move(refused), this);
+    UploadPlan plan = planUpload(source, contentType);
+    return new EmbeddedUploadTask(server_, link_, tokens_, path, source, plan.contentType, customMetadata, plan.total,
+                                  maxUploadRetryTime(), std::move(plan.refused), this);
 }
 
-QCoro::Task<QString> EmbeddedFileStorage::downloadUrl(QString path)
+namespace {
+
+// A one-shot call of the server with the caller's token; fails at once while
+// the link is down.
+template <typename T>
+using ServerCall = std::function<QCoro::Task<Result<T>>(EmbeddedStorageServer &, const QString &token)>;
+
+template <typename T>
+QCoro::Task<T> callServer(QPointer<EmbeddedStorageServer> server, QPointer<NetworkLink> link,
+                          StorageTokenProvider tokens, ServerCall<T> call)
 {
-    QPointer<EmbeddedStorageServer> server = server_;
-    QPointer<NetworkLink> link = link_;
-    StorageTokenProvider tokens = tokens_;
     const QString token = co_await tokenForCall(link, tokens);
     if (!server)
         raise(stoppedError());
-    Result<QString> r = co_await server->downloadUrlFor(token, path);
+    Result<T> r = co_await call(*server, token);
     co_return take(std::move(r));
+}
+
+QCoro::Task<void> withoutAnswer(QCoro::Task<Ok> call)
+{
+    co_await std::move(call);
+}
+
+} // namespace
+
+QCoro::Task<QString> EmbeddedFileStorage::downloadUrl(QString path)
+{
+    return callServer<QString>(server_, link_, tokens_, [path](EmbeddedStorageServer &server, const QString &token) {
+        return server.downloadUrlFor(token, path);
+    });
 }
 
 QCoro::Task<StorageMetadata> EmbeddedFileStorage::metadata(QString path)
 {
-    QPointer<EmbeddedStorageServer> server = server_;
-    QPointer<NetworkLink> link = link_;
-    StorageTokenProvider tokens = tokens_;
-    const QString token = co_await tokenForCall(link, tokens);
-    if (!server)
-        raise(stoppedError());
-    Result<StorageMetadata> r = co_await server->metadata(token, path);
-    co_return take(std::move(r));
+    return callServer<StorageMetadata>(server_, link_, tokens_,
+                                       [path](EmbeddedStorageServer &server, const QString &token) {
+                                           return server.metadata(token, path);
+                                       });
 }
 
 QCoro::Task<void> EmbeddedFileStorage::remove(QString path)
 {
-    QPointer<EmbeddedStorageServer> server = server_;
-    QPointer<NetworkLink> link = link_;
-    StorageTokenProvider tokens = tokens_;
-    const QString token = co_await tokenForCall(link, tokens);
-    if (!server)
-        raise(stoppedError());
-    Status r = co_await server->remove(token, path);
-    take(std::move(r));
+    return withoutAnswer(callServer<Ok>(server_, link_, tokens_,
+                                        [path](EmbeddedStorageServer &server, const QString &token) {
+                                            return server.remove(token, path);
+                                        }));
 }
 
 QCoro::Task<QByteArray> EmbeddedFileStorage::data(QString path, qint64 maxSize)
 {
-    QPointer<EmbeddedStorageServer> server = server_;
-    QPointer<NetworkLink> link = link_;
-    StorageTokenProvider tokens = tokens_;
-    const QString token = co_await tokenForCall(link, tokens);
-    if (!server)
-        raise(stoppedError());
-    Result<QByteArray> r = co_await server->read(token, path, maxSize);
-    co_return take(std::move(r));
+    return callServer<QByteArray>(server_, link_, tokens_,
+                                  [path, maxSize](EmbeddedStorageServer &server, const QString &token) {
+                                      return server.read(token, path, maxSize);
+                                  });
 }
 
 } // namespace kovra::backend

@@ -23,9 +23,6 @@ namespace kovra::backend {
 class EmbeddedStorageServer;
 class NetworkLink;
 
-// Gives the current identity token, or none when nobody is signed in.
-using StorageTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
-
 class EmbeddedFileStorage : public FileStorage
 {
     Q_OBJECT

@@ -1,6 +1,10 @@
 #include "platform/backend/file_storage.h"
 
+#include "utils/log.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -139,6 +143,178 @@ void UploadTask::finishWithError(State s, BackendError error)
     setState(s);
 }
 
+// ---------------------------------------------------------------- chunked upload
+
+namespace {
+
+const QString kTag = QStringLiteral("STOCKAGE");
+
+BackendError canceledError()
+{
+    return storageError(storage_code::Canceled, QStringLiteral("Envoi annulé."));
+}
+
+} // namespace
+
+ChunkedUploadTask::ChunkedUploadTask(qint64 total, QString path, FileStorage::UploadSource source,
+                                     std::optional<BackendError> refused, QObject *parent)
+    : UploadTask(total, parent), path_(std::move(path)), source_(std::move(source)), refused_(std::move(refused))
+{
+    // On a later turn, so that the caller can connect to the signals first.
+    QTimer::singleShot(0, this, &ChunkedUploadTask::pump);
+}
+
+bool ChunkedUploadTask::pause()
+{
+    if (isFinished() || cancelRequested_ || paused_ || !mayPause())
+        return false;
+    paused_ = true;
+    stopWaiting();
+    setState(State::Paused);
+    return true;
+}
+
+bool ChunkedUploadTask::resume()
+{
+    if (isFinished() || cancelRequested_ || !paused_)
+        return false;
+    paused_ = false;
+    setState(State::Running);
+    resumed();
+    // The upload goes on from the event loop: pieces answered at once would
+    // otherwise all be sent, and the upload finished, before resume()
+    // returns to a caller that expects it running.
+    QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool ChunkedUploadTask::cancel()
+{
+    if (isFinished() || cancelRequested_ || committing_)
+        return false;
+    cancelRequested_ = true;
+    stopWaiting();
+    pump();
+    return true;
+}
+
+void ChunkedUploadTask::pump()
+{
+    if (busy_ || ended_)
+        return;
+    if (cancelRequested_) {
+        doCancel();
+        return;
+    }
+    if (paused_)
+        return;
+    if (refused_) {
+        fail(*refused_);
+        return;
+    }
+    advance();
+}
+
+std::optional<QByteArray> ChunkedUploadTask::readChunk(qint64 offset, qint64 length)
+{
+    QByteArray chunk;
+    if (source_.localPath.isEmpty()) {
+        chunk = source_.data.mid(offset, length);
+    } else {
+        if (!file_.isOpen()) {
+            file_.setFileName(source_.localPath);
+            if (!file_.open(QIODevice::ReadOnly)) {
+                fail(storageError(storage_code::Unknown,
+                                  QStringLiteral("Lecture du fichier local impossible : %1").arg(file_.errorString())));
+                return std::nullopt;
+            }
+        }
+        if (file_.pos() != offset)
+            file_.seek(offset);
+        chunk = file_.read(length);
+    }
+    if (chunk.size() != length) {
+        fail(storageError(storage_code::Unknown, QStringLiteral("Le fichier local a changé pendant l'envoi.")));
+        return std::nullopt;
+    }
+    return chunk;
+}
+
+void ChunkedUploadTask::complete(StorageMetadata metadata)
+{
+    ended_ = true;
+    file_.close();
+    succeed(std::move(metadata));
+}
+
+void ChunkedUploadTask::fail(const BackendError &error)
+{
+    ended_ = true;
+    stopWaiting();
+    file_.close();
+    if (holdsSession())
+        dropSession();
+    if (cancelRequested_) {
+        canceled();
+        return;
+    }
+    log::failure(kTag, QStringLiteral("envoi de « %1 » échoué").arg(path_), error.toString());
+    finishWithError(State::Error, error);
+}
+
+void ChunkedUploadTask::canceled()
+{
+    finishWithError(State::Canceled, canceledError());
+}
+
+void ChunkedUploadTask::doCancel()
+{
+    ended_ = true;
+    stopWaiting();
+    file_.close();
+    if (!holdsSession()) {
+        canceled();
+        return;
+    }
+    // Canceled is announced once the server has dropped the partial object.
+    cancelSession();
+}
+
+void ChunkedUploadTask::endOnDestruction()
+{
+    if (isFinished())
+        return;
+    if (holdsSession())
+        dropSession();
+    canceled();
+}
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+// Outside the coroutine below: values built inside a coroutine body
+// miscompile with g++ 12.
+QString tokenText(const std::optional<QString> &token)
+{
+    return token ? *token : QString();
+}
+
+} // namespace
+
+QCoro::Task<QString> callerToken(StorageTokenProvider tokens)
+{
+    if (!tokens)
+        co_return QString();
+    std::optional<QString> token;
+    try {
+        token = co_await tokens();
+    } catch (const std::exception &e) {
+        log::failure(kTag, QStringLiteral("jeton d'identité indisponible"), QString::fromUtf8(e.what()));
+    }
+    co_return tokenText(token);
+}
+
 namespace {
 
 // The task given back for an upload that cannot even start (invalid path).
@@ -265,6 +441,28 @@ QCoro::Task<QByteArray> StorageRef::getData(qint64 maxSize) const
 }
 
 // ---------------------------------------------------------------- storage
+
+FileStorage::UploadPlan FileStorage::planUpload(const UploadSource &source, const QString &contentType)
+{
+    UploadPlan plan;
+    plan.total = source.data.size();
+    plan.contentType = contentType;
+    if (!source.localPath.isEmpty()) {
+        const QFileInfo info(source.localPath);
+        if (!info.isFile() || !info.isReadable()) {
+            plan.refused = storageError(storage_code::InvalidArgument,
+                                        QStringLiteral("Fichier local introuvable ou illisible : %1").arg(source.localPath));
+            plan.total = 0;
+        } else {
+            plan.total = info.size();
+        }
+        if (plan.contentType.isEmpty())
+            plan.contentType = QMimeDatabase().mimeTypeForFile(source.localPath, QMimeDatabase::MatchExtension).name();
+    }
+    if (plan.contentType.isEmpty())
+        plan.contentType = QStringLiteral("application/octet-stream");
+    return plan;
+}
 
 StorageRef FileStorage::ref(const QString &path)
 {

@@ -14,12 +14,15 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFile>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kovra::backend {
 
@@ -57,6 +60,13 @@ struct StorageMetadata
     QMap<QString, QString> customMetadata;
     QStringList downloadTokens;
 };
+
+// Gives the current identity token, or none when nobody is signed in.
+using StorageTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// The provider's token, or an empty text when nobody is signed in or it
+// cannot be had (said in the log): the server then decides without one.
+QCoro::Task<QString> callerToken(StorageTokenProvider tokens);
 
 // One upload. Signals are delivered on the thread of the storage. The task is
 // a child of its FileStorage; the caller may delete it once it has finished
@@ -170,6 +180,18 @@ public:
         QString localPath; // set for a file upload
     };
 
+    // What an upload will send, as a transport starts it: its size, its
+    // content type (guessed from a file's name, else
+    // "application/octet-stream"), or why it cannot start (a local file
+    // missing or unreadable: "invalid-argument").
+    struct UploadPlan
+    {
+        qint64 total = 0;
+        QString contentType;
+        std::optional<BackendError> refused;
+    };
+    static UploadPlan planUpload(const UploadSource &source, const QString &contentType);
+
 protected:
     friend class StorageRef;
     // Paths given to these are normalised object paths.
@@ -182,6 +204,83 @@ protected:
 
 private:
     qint64 maxUploadRetryTimeMs_ = kDefaultMaxUploadRetryTimeMs;
+};
+
+// An upload sent piece by piece, whatever the transport: the state machine
+// every transport shares. Pause, resume and cancel set what the next step
+// reads; one request is in flight at a time (awaitStep); the source is read
+// chunk by chunk; a failure or the task's destruction drops the transport's
+// session without waiting, a cancellation ends it before saying "canceled".
+// A transport takes the next step of its protocol (advance), tells whether
+// it holds a session and ends it, and stops its own waits (for the link, for
+// a new attempt).
+class ChunkedUploadTask : public UploadTask
+{
+public:
+    bool pause() override;
+    bool resume() override;
+    // Refused once the last step has been sent.
+    bool cancel() override;
+
+protected:
+    ChunkedUploadTask(qint64 total, QString path, FileStorage::UploadSource source, std::optional<BackendError> refused,
+                      QObject *parent);
+
+    // Decides the next move; called after every event (an answer, a
+    // resume, a timer, a change of link).
+    void pump();
+    // The transport's next step: the task runs and nothing is in flight.
+    virtual void advance() = 0;
+    virtual bool holdsSession() const = 0;
+    // Ends the session without waiting for the answer.
+    virtual void dropSession() = 0;
+    // Ends the session, then calls canceled().
+    virtual void cancelSession() = 0;
+    // Stops waiting for the link or for a new attempt.
+    virtual void stopWaiting() = 0;
+    virtual bool mayPause() const { return true; }
+    // A paused upload goes on: the transport may want to ask where it stands.
+    virtual void resumed() {}
+
+    // Runs one request of the upload; `then` gets its answer.
+    template <typename T, typename Then>
+    void awaitStep(QCoro::Task<T> request, Then then)
+    {
+        busy_ = true;
+        QCoro::connect(std::move(request), this, [this, then = std::move(then)](const T &answer) {
+            busy_ = false;
+            then(answer);
+        });
+    }
+
+    // The source's bytes from offset; nothing when they cannot be read (the
+    // task has then failed).
+    std::optional<QByteArray> readChunk(qint64 offset, qint64 length);
+    void closeSource() { file_.close(); }
+    // Ends the task: success, a failure ("canceled" when a cancel was
+    // asked), the cancellation announced.
+    void complete(StorageMetadata metadata);
+    void fail(const BackendError &error);
+    void canceled();
+    // For the transport's destructor: a task still running is cancelled.
+    void endOnDestruction();
+
+    const QString &path() const { return path_; }
+    bool committing() const { return committing_; }
+    void setCommitting(bool committing) { committing_ = committing; }
+
+private:
+    void doCancel();
+
+    QString path_;
+    FileStorage::UploadSource source_;
+    QFile file_;
+    std::optional<BackendError> refused_;
+    bool busy_ = false;
+    bool paused_ = false;
+    bool cancelRequested_ = false;
+    bool committing_ = false;
+    bool ended_ = false;
 };
 
 } // namespace kovra::backend

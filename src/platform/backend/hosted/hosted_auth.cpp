@@ -1,20 +1,17 @@
 #include "platform/backend/hosted/hosted_auth.h"
 
+#include "platform/backend/auth_session.h"
 #include "platform/backend/auth_token.h"
 #include "platform/backend/hosted/hosted_rest.h"
 #include "platform/secrets/secret_store.h"
 #include "utils/app_config.h"
-#include "utils/async.h"
 #include "utils/log.h"
 
 #include <QCoroSignal>
-#include <QCoroTimer>
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QUrlQuery>
-#include <chrono>
 
 namespace kovra::backend::hosted {
 
@@ -27,17 +24,9 @@ const QString kTag = QStringLiteral("AUTH");
     throw BackendException(error);
 }
 
-[[noreturn]] void cancelled()
-{
-    fail(authError(code::Cancelled, QStringLiteral("La session a changé pendant l'opération.")));
-}
-
-// Lets callers always see the answer on a later turn of the event loop, as
-// the embedded client does.
-QCoro::Task<void> nextTurn()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
+using authsession::cancelled;
+using authsession::endsSession;
+using authsession::SessionSecrets;
 
 // The claims of a token this client holds. Its signature is the servers'
 // business (they check it on every request): the client only reads it.
@@ -50,31 +39,14 @@ std::optional<IdTokenResult> readToken(const QString &token)
     if (!payload)
         return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(*payload);
-    if (!doc.isObject())
+    if (!doc.isObject() || doc.object().value(QStringLiteral("sub")).toString().isEmpty())
         return std::nullopt;
-    const QJsonObject p = doc.object();
-    const auto seconds = [&p](const char *name) -> std::optional<QDateTime> {
-        const QJsonValue value = p.value(QLatin1String(name));
-        if (!value.isDouble())
-            return std::nullopt;
-        return QDateTime::fromSecsSinceEpoch(qint64(value.toDouble()), Qt::UTC);
-    };
-    const auto iat = seconds("iat");
-    const auto exp = seconds("exp");
-    const auto authTime = seconds("auth_time");
-    if (!iat || !exp || !authTime || p.value(QStringLiteral("sub")).toString().isEmpty())
-        return std::nullopt;
-    return IdTokenResult{token, p.toVariantMap(), *iat, *exp, *authTime};
+    return authsession::idTokenResult(token, doc.object());
 }
 
 BackendError unreadableToken()
 {
     return authError(code::Internal, QStringLiteral("Jeton d'identité reçu illisible."));
-}
-
-bool endsSession(const BackendError &error)
-{
-    return error.is(authcode::UserDisabled) || error.is(authcode::UserNotFound) || error.is(authcode::UserTokenExpired);
 }
 
 struct KnownError
@@ -133,9 +105,7 @@ QString sessionText(const AuthUser &user, const QString &refreshToken, const std
     o.insert(QStringLiteral("email"), user.email);
     o.insert(QStringLiteral("displayName"), user.displayName);
     o.insert(QStringLiteral("emailVerified"), user.emailVerified);
-    o.insert(QStringLiteral("refresh"), refreshToken);
-    o.insert(QStringLiteral("id"), token ? token->token : QString());
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return SessionSecrets::text(o, refreshToken, token);
 }
 
 qint64 expiresIn(const QJsonValue &value)
@@ -154,6 +124,27 @@ QUrl withKey(QUrl url, const QString &apiKey)
     if (!apiKey.isEmpty())
         url.setQuery(QUrlQuery{{QStringLiteral("key"), apiKey}});
     return url;
+}
+
+RestRequest identityRequest(const HostedAuth::Options &options, const QString &method, const QJsonObject &body)
+{
+    RestRequest request =
+        jsonPost(withKey(joinUrl(options.identityUrl, QStringLiteral("/v1/accounts:") + method), options.apiKey), body);
+    request.timeoutMs = options.requestTimeoutMs;
+    return request;
+}
+
+RestRequest refreshRequest(const HostedAuth::Options &options, const QString &refreshToken)
+{
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    form.addQueryItem(QStringLiteral("refresh_token"), refreshToken);
+    RestRequest request;
+    request.url = withKey(joinUrl(options.secureTokenUrl, QStringLiteral("/v1/token")), options.apiKey);
+    request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+    request.body = form.toString(QUrl::FullyEncoded).toUtf8();
+    request.timeoutMs = options.requestTimeoutMs;
+    return request;
 }
 
 AuthUser userFrom(const QJsonObject &u)
@@ -229,7 +220,8 @@ HostedAuth::Options HostedAuth::optionsFrom(const BackendConfig &config)
 }
 
 HostedAuth::HostedAuth(Options options, QObject *parent)
-    : Auth(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this))
+    : Auth(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)),
+      secrets_(new SessionSecrets(options_.secrets, secretName(), kTag, this))
 {
     log::maskSecret(options_.apiKey);
 }
@@ -243,9 +235,7 @@ QDateTime HostedAuth::now() const
 
 QString HostedAuth::secretName() const
 {
-    const QByteArray where = (options_.projectId + QLatin1Char('|') + options_.identityUrl).toUtf8();
-    return QLatin1String(kSecretPrefix)
-           + QString::fromLatin1(QCryptographicHash::hash(where, QCryptographicHash::Sha256).toHex().left(24));
+    return authsession::secretName(kSecretPrefix, (options_.projectId + QLatin1Char('|') + options_.identityUrl).toUtf8());
 }
 
 void HostedAuth::requireUser() const
@@ -259,14 +249,26 @@ void HostedAuth::requireUser() const
 QCoro::Task<QJsonObject> HostedAuth::identityCall(QString method, QJsonObject body)
 {
     QPointer<HostedAuth> self(this);
-    const QUrl url = withKey(joinUrl(options_.identityUrl, QStringLiteral("/v1/accounts:") + method), options_.apiKey);
-    RestRequest request = jsonPost(url, body);
-    request.timeoutMs = options_.requestTimeoutMs;
-    const RestReply reply = co_await exchange(*network_, std::move(request));
+    const RestReply reply = co_await exchange(*network_, identityRequest(options_, method, body));
     if (!self)
         cancelled();
     if (!reply.ok())
         fail(errorOf(reply));
+    co_return reply.body;
+}
+
+// A request made for the signed-in session: the service's answer once sure
+// the session is still the one it was sent for ("cancelled" otherwise). A
+// refusal that ends the session signs out locally.
+QCoro::Task<QJsonObject> HostedAuth::forSession(RestRequest request)
+{
+    QPointer<HostedAuth> self(this);
+    const quint64 generation = generation_;
+    const RestReply reply = co_await exchange(*network_, std::move(request));
+    if (!self || generation != generation_)
+        cancelled();
+    if (!reply.ok())
+        failSession(errorOf(reply));
     co_return reply.body;
 }
 
@@ -287,9 +289,7 @@ QCoro::Task<AuthUser> HostedAuth::lookUp(QString idToken)
 QCoro::Task<AuthUser> HostedAuth::signInWith(QString method, QJsonObject body)
 {
     QPointer<HostedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     body.insert(QStringLiteral("returnSecureToken"), true);
     const QJsonObject answer = co_await identityCall(method, body);
     const Tokens tokens = tokensFrom(answer, false);
@@ -364,10 +364,7 @@ QCoro::Task<AuthUser> HostedAuth::signInWithCustomToken(QString token)
 
 QCoro::Task<void> HostedAuth::signOut()
 {
-    QPointer<HostedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     signOutLocally();
 }
 
@@ -381,9 +378,7 @@ std::optional<QString> HostedAuth::freshIdToken() const
 QCoro::Task<IdTokenResult> HostedAuth::getIdToken(bool forceRefresh)
 {
     QPointer<HostedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     requireUser();
     if (!forceRefresh && freshIdToken())
         co_return IdTokenResult(*token_);
@@ -425,54 +420,24 @@ QCoro::Task<void> HostedAuth::refreshOnce()
 
 QCoro::Task<void> HostedAuth::refresh()
 {
-    QPointer<HostedAuth> self(this);
-    const quint64 generation = generation_;
-    const QUrl url = withKey(joinUrl(options_.secureTokenUrl, QStringLiteral("/v1/token")), options_.apiKey);
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
-    form.addQueryItem(QStringLiteral("refresh_token"), refreshToken_);
-    RestRequest request;
-    request.url = url;
-    request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
-    request.body = form.toString(QUrl::FullyEncoded).toUtf8();
-    request.timeoutMs = options_.requestTimeoutMs;
-    const RestReply reply = co_await exchange(*network_, std::move(request));
-    if (!self || generation != generation_)
-        cancelled();
-    if (!reply.ok())
-        failSession(errorOf(reply));
-    const Tokens tokens = tokensFrom(reply.body, true);
-    applyTokens(tokens, *user_, false);
+    const QJsonObject answer = co_await forSession(refreshRequest(options_, refreshToken_));
+    applyTokens(tokensFrom(answer, true), *user_, false);
 }
 
 QCoro::Task<void> HostedAuth::reauthenticateWithPassword(QString password)
 {
     log::maskSecret(password);
-    QPointer<HostedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     requireUser();
-    const quint64 generation = generation_;
     const AuthUser current = *user_;
     QJsonObject body;
     body.insert(QStringLiteral("email"), current.email);
     body.insert(QStringLiteral("password"), password);
     body.insert(QStringLiteral("returnSecureToken"), true);
-    QJsonObject answer;
-    try {
-        answer = co_await identityCall(QStringLiteral("signInWithPassword"), body);
-    } catch (const BackendException &e) {
-        if (!self || generation != generation_)
-            cancelled();
-        failSession(e.error());
-    }
-    if (!self || generation != generation_)
-        cancelled();
+    const QJsonObject answer = co_await forSession(identityRequest(options_, QStringLiteral("signInWithPassword"), body));
     if (answer.value(QStringLiteral("localId")).toString() != current.uid)
         fail(authError(authcode::InvalidCredential, QStringLiteral("Ces identifiants sont ceux d'un autre compte.")));
-    const Tokens tokens = tokensFrom(answer, false);
-    applyTokens(tokens, current, false);
+    applyTokens(tokensFrom(answer, false), current, false);
 }
 
 QCoro::Task<void> HostedAuth::updatePassword(QString newPassword)
@@ -482,22 +447,12 @@ QCoro::Task<void> HostedAuth::updatePassword(QString newPassword)
     const IdTokenResult token = co_await getIdToken();
     if (!self)
         cancelled();
-    const quint64 generation = generation_;
     const AuthUser current = *user_;
     QJsonObject body;
     body.insert(QStringLiteral("idToken"), token.token);
     body.insert(QStringLiteral("password"), newPassword);
     body.insert(QStringLiteral("returnSecureToken"), true);
-    QJsonObject answer;
-    try {
-        answer = co_await identityCall(QStringLiteral("update"), body);
-    } catch (const BackendException &e) {
-        if (!self || generation != generation_)
-            cancelled();
-        failSession(e.error());
-    }
-    if (!self || generation != generation_)
-        cancelled();
+    const QJsonObject answer = co_await forSession(identityRequest(options_, QStringLiteral("update"), body));
     const Tokens tokens = tokensFrom(answer, false);
     // The service ends the other sessions of the account and gives this one new tokens.
     if (!tokens.idToken.isEmpty())
@@ -510,17 +465,7 @@ QCoro::Task<void> HostedAuth::updateDisplayName(QString displayName)
     const IdTokenResult token = co_await getIdToken();
     if (!self)
         cancelled();
-    const quint64 generation = generation_;
-    const QJsonObject body = displayNameChange(token.token, displayName);
-    try {
-        co_await identityCall(QStringLiteral("update"), body);
-    } catch (const BackendException &e) {
-        if (!self || generation != generation_)
-            cancelled();
-        failSession(e.error());
-    }
-    if (!self || generation != generation_)
-        cancelled();
+    co_await forSession(identityRequest(options_, QStringLiteral("update"), displayNameChange(token.token, displayName)));
     const std::optional<AuthUser> before = user_;
     user_->displayName = displayName;
     queueSession();
@@ -530,10 +475,7 @@ QCoro::Task<void> HostedAuth::updateDisplayName(QString displayName)
 
 QCoro::Task<void> HostedAuth::sendPasswordResetEmail(QString email)
 {
-    QPointer<HostedAuth> self(this);
-    co_await nextTurn();
-    if (!self)
-        cancelled();
+    co_await authsession::laterTurn(this);
     QJsonObject body;
     body.insert(QStringLiteral("requestType"), QStringLiteral("PASSWORD_RESET"));
     body.insert(QStringLiteral("email"), email.trimmed());
@@ -549,21 +491,12 @@ QCoro::Task<void> HostedAuth::restoreSession()
         co_return;
     QPointer<HostedAuth> self(this);
     const quint64 generation = generation_;
-    std::optional<QString> kept;
-    try {
-        kept = co_await options_.secrets->read(secretName());
-    } catch (const SecretStoreError &e) {
-        if (self)
-            log::failure(kTag, QStringLiteral("Session locale non reprise"), e.message());
+    const SessionSecrets::Kept kept = co_await secrets_->read();
+    if (!kept.readable || !self || generation != generation_ || user_ || !kept.object)
         co_return;
-    }
-    if (!self || generation != generation_ || user_ || !kept)
-        co_return;
-    const QJsonObject o = QJsonDocument::fromJson(kept->toUtf8()).object();
-    const QString refresh = o.value(QStringLiteral("refresh")).toString();
+    const QJsonObject &o = *kept.object;
+    const QString refresh = o.value(SessionSecrets::kRefreshField).toString();
     const QString uid = o.value(QStringLiteral("uid")).toString();
-    log::maskSecret(refresh);
-    log::maskSecret(o.value(QStringLiteral("id")).toString());
     if (refresh.isEmpty() || uid.isEmpty()) {
         log::failure(kTag, QStringLiteral("Session locale ignorée"), QStringLiteral("session conservée illisible"));
         queueSession();
@@ -572,56 +505,19 @@ QCoro::Task<void> HostedAuth::restoreSession()
     user_ = keptUser(o);
     refreshToken_ = refresh;
     // An unreadable or foreign token is dropped; the next getIdToken refreshes it.
-    auto token = readToken(o.value(QStringLiteral("id")).toString());
+    auto token = readToken(o.value(SessionSecrets::kIdField).toString());
     if (token && token->claims.value(QStringLiteral("sub")).toString() == uid) {
         localExpiry_ = token->expiresAt;
         token_ = std::move(token);
     }
 }
 
-void HostedAuth::sayNoStoreOnce(const QString &why)
-{
-    if (saidNoStore_)
-        return;
-    saidNoStore_ = true;
-    log::line(kTag, QStringLiteral("Aucun stockage protégé (%1) : la session ne sera pas gardée après la fermeture.")
-                        .arg(why));
-}
-
 void HostedAuth::queueSession()
 {
-    if (!options_.secrets) {
-        if (user_)
-            sayNoStoreOnce(QStringLiteral("aucun"));
-        return;
-    }
-    pendingSession_ = user_ ? sessionText(*user_, refreshToken_, token_) : QString();
-    if (!writing_)
-        async::fireAndForget(writeSession(), kTag);
-}
-
-// One write at a time, the latest value wins.
-QCoro::Task<void> HostedAuth::writeSession()
-{
-    QPointer<HostedAuth> self(this);
-    SecretStore *secrets = options_.secrets;
-    const QString name = secretName();
-    writing_ = true;
-    while (self && pendingSession_) {
-        const QString value = *pendingSession_;
-        pendingSession_.reset();
-        try {
-            if (value.isEmpty())
-                co_await secrets->remove(name);
-            else
-                co_await secrets->write(name, value);
-        } catch (const SecretStoreError &e) {
-            if (self && !value.isEmpty())
-                self->sayNoStoreOnce(e.message());
-        }
-    }
-    if (self)
-        writing_ = false;
+    if (user_)
+        secrets_->keep(sessionText(*user_, refreshToken_, token_));
+    else
+        secrets_->forget();
 }
 
 } // namespace kovra::backend::hosted

@@ -25,9 +25,14 @@ class SecretStore;
 struct BackendConfig;
 }
 
+namespace kovra::backend::authsession {
+class SessionSecrets;
+}
+
 namespace kovra::backend::hosted {
 
 struct RestReply;
+struct RestRequest;
 
 // Codes only the hosted service gives, beside those of authcode: a sign-in
 // method the project has not enabled, a project key it refuses.
@@ -106,6 +111,7 @@ private:
     static Tokens tokensFrom(const QJsonObject &answer, bool secureTokenForm);
     QDateTime now() const;
     QCoro::Task<QJsonObject> identityCall(QString method, QJsonObject body);
+    QCoro::Task<QJsonObject> forSession(RestRequest request);
     QCoro::Task<AuthUser> signInWith(QString method, QJsonObject body);
     QCoro::Task<AuthUser> lookUp(QString idToken);
     QCoro::Task<void> refresh();
@@ -115,8 +121,6 @@ private:
     [[noreturn]] void failSession(const BackendError &error);
     void signOutLocally();
     void queueSession();
-    QCoro::Task<void> writeSession();
-    void sayNoStoreOnce(const QString &why);
 
     Options options_;
     QNetworkAccessManager *network_;
@@ -130,9 +134,7 @@ private:
     RefreshGate gate_;
     bool refreshing_ = false;
     std::optional<BackendError> refreshError_;
-    std::optional<QString> pendingSession_; // empty text: remove
-    bool writing_ = false;
-    bool saidNoStore_ = false;
+    authsession::SessionSecrets *secrets_; // a child: the session in the protected store
 };
 
 } // namespace kovra::backend::hosted

@@ -5,10 +5,7 @@
 #include "utils/log.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
@@ -24,21 +21,6 @@ const QString kTag = QStringLiteral("STOCKAGE");
 [[noreturn]] void raise(const BackendError &error)
 {
     throw BackendException(error);
-}
-
-BackendError canceledError()
-{
-    return storageError(storage_code::Canceled, QStringLiteral("Envoi annulé."));
-}
-
-QString tokenText(const std::optional<QString> &token)
-{
-    return token ? *token : QString();
-}
-
-void logTokenFailure(const std::exception &e)
-{
-    log::failure(kTag, QStringLiteral("jeton d'identité indisponible"), QString::fromUtf8(e.what()));
 }
 
 // The coroutines of this file keep to plain statements: aggregates and
@@ -66,18 +48,11 @@ RestRequest withToken(RestRequest request, const QString &token)
 QCoro::Task<RestReply> sendAs(QPointer<QNetworkAccessManager> network, StorageTokenProvider tokens,
                               RestRequest request)
 {
-    std::optional<QString> token;
-    if (tokens) {
-        try {
-            token = co_await tokens();
-        } catch (const std::exception &e) {
-            logTokenFailure(e);
-        }
-    }
+    const QString token = co_await callerToken(tokens);
     if (!network)
         co_return RestReply();
-    log::maskSecret(tokenText(token));
-    RestReply reply = co_await exchange(*network, withToken(std::move(request), tokenText(token)));
+    log::maskSecret(token);
+    RestReply reply = co_await exchange(*network, withToken(std::move(request), token));
     co_return reply;
 }
 
@@ -96,7 +71,7 @@ RestRequest uploadCommand(const QString &sessionUrl, const QByteArray &command, 
 }
 
 // Ends a session whose outcome nobody waits for any more.
-QCoro::Task<void> dropSession(QPointer<QNetworkAccessManager> network, StorageTokenProvider tokens, RestRequest cancel)
+QCoro::Task<void> dropSessionOf(QPointer<QNetworkAccessManager> network, StorageTokenProvider tokens, RestRequest cancel)
 {
     co_await sendAs(network, tokens, std::move(cancel));
 }
@@ -163,111 +138,66 @@ RestRequest rangeRequest(const QUrl &url, qint64 maxSize, int timeoutMs)
 
 // ---------------------------------------------------------------------------
 
-class HostedUploadTask : public UploadTask
+// The resumable protocol: a session started, chunks sent ("upload", the
+// last one "upload, finalize"), the service asked how much it holds after a
+// failed chunk or a resume ("query"), new attempts after a growing delay.
+class HostedUploadTask : public ChunkedUploadTask
 {
 public:
     HostedUploadTask(HostedFileStorage *storage, QString path, FileStorage::UploadSource source, QString contentType,
                      QMap<QString, QString> customMetadata, qint64 total, std::optional<BackendError> refused)
-        : UploadTask(total, storage), network_(storage->network_), tokens_(storage->options_.tokens),
-          timings_(storage->options_.timings), chunkSize_(std::max<qint64>(storage->options_.chunkSize, 1)),
-          startUrl_(storage->objectUrl(QString())), path_(std::move(path)), source_(std::move(source)),
+        : ChunkedUploadTask(total, std::move(path), std::move(source), std::move(refused), storage),
+          network_(storage->network_), tokens_(storage->options_.tokens), timings_(storage->options_.timings),
+          chunkSize_(std::max<qint64>(storage->options_.chunkSize, 1)), startUrl_(storage->objectUrl(QString())),
           contentType_(std::move(contentType)), custom_(std::move(customMetadata)),
-          maxRetryMs_(storage->maxUploadRetryTime()), refused_(std::move(refused)),
-          nextDelayMs_(timings_.firstRetryDelayMs)
+          maxRetryMs_(storage->maxUploadRetryTime()), nextDelayMs_(timings_.firstRetryDelayMs)
     {
         retryTimer_.setSingleShot(true);
         connect(&retryTimer_, &QTimer::timeout, this, &HostedUploadTask::pump);
-        // On a later turn, so that the caller can connect to the signals first.
-        QTimer::singleShot(0, this, &HostedUploadTask::pump);
     }
 
-    ~HostedUploadTask() override
-    {
-        if (isFinished())
-            return;
-        abortSession();
-        finishWithError(State::Canceled, canceledError());
-    }
-
-    bool pause() override
-    {
-        if (isFinished() || cancelRequested_ || paused_ || committing_)
-            return false;
-        paused_ = true;
-        stopRetrying();
-        setState(State::Paused);
-        return true;
-    }
-
-    bool resume() override
-    {
-        if (isFinished() || cancelRequested_ || !paused_)
-            return false;
-        paused_ = false;
-        setState(State::Running);
-        // The service says how much it holds before anything more is sent.
-        if (!session_.isEmpty())
-            step_ = Step::Query;
-        QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
-        return true;
-    }
-
-    bool cancel() override
-    {
-        if (isFinished() || cancelRequested_ || committing_)
-            return false;
-        cancelRequested_ = true;
-        retryTimer_.stop();
-        pump();
-        return true;
-    }
+    ~HostedUploadTask() override { endOnDestruction(); }
 
 private:
-    enum class Step { Start, Chunks, Query, Done };
+    enum class Step { Start, Chunks, Query };
 
-    // Decides the next move; called after every answer, resume and retry.
-    void pump()
+    void advance() override
     {
-        if (busy_ || step_ == Step::Done)
+        if (retryTimer_.isActive())
             return;
-        if (cancelRequested_) {
-            doCancel();
-            return;
-        }
-        if (paused_ || retryTimer_.isActive())
-            return;
-        if (refused_) {
-            fail(*refused_);
-            return;
-        }
         switch (step_) {
         case Step::Start: start(); break;
         case Step::Chunks: sendChunk(); break;
         case Step::Query: query(); break;
-        case Step::Done: break;
         }
+    }
+
+    bool mayPause() const override { return !committing(); }
+
+    // The service says how much it holds before anything more is sent.
+    void resumed() override
+    {
+        if (!session_.isEmpty())
+            step_ = Step::Query;
     }
 
     void send(RestRequest request, void (HostedUploadTask::*then)(const RestReply &))
     {
-        busy_ = true;
-        QCoro::connect(sendAs(network_, tokens_, std::move(request)), this, [this, then](const RestReply &reply) {
-            busy_ = false;
-            (this->*then)(reply);
-        });
+        awaitStep(sendAs(network_, tokens_, std::move(request)),
+                  [this, then](const RestReply &reply) { (this->*then)(reply); });
     }
 
     void start()
     {
         QUrl url(startUrl_);
-        url.setQuery(QUrlQuery{{QStringLiteral("name"), path_}});
+        url.setQuery(QUrlQuery{{QStringLiteral("name"), path()}});
         RestRequest r = storageRequest(url, QByteArrayLiteral("POST"), timings_.requestTimeoutMs);
         r.contentType = QByteArrayLiteral("application/json; charset=utf-8");
         r.headers.append({QByteArrayLiteral("X-Goog-Upload-Protocol"), QByteArrayLiteral("resumable")});
         r.headers.append({QByteArrayLiteral("X-Goog-Upload-Command"), QByteArrayLiteral("start")});
         r.headers.append({QByteArrayLiteral("X-Goog-Upload-Header-Content-Length"), QByteArray::number(totalBytes())});
         r.headers.append({QByteArrayLiteral("X-Goog-Upload-Header-Content-Type"), contentType_.toUtf8()});
-        r.body = startBody(path_, contentType_, custom_);
+        r.body = startBody(path(), contentType_, custom_);
         send(std::move(r), &HostedUploadTask::onStarted);
     }
 
@@ -289,46 +219,43 @@ private:
     {
         const qint64 sent = bytesTransferred();
         const qint64 length = std::min(chunkSize_, totalBytes() - sent);
-        QByteArray chunk;
-        if (source_.localPath.isEmpty()) {
-            chunk = source_.data.mid(sent, length);
-        } else {
-            if (!file_.isOpen()) {
-                file_.setFileName(source_.localPath);
-                if (!file_.open(QIODevice::ReadOnly)) {
-                    fail(storageError(storage_code::Unknown, QStringLiteral("Lecture du fichier local impossible : %1")
-                                                                 .arg(file_.errorString())));
-                    return;
-                }
-            }
-            if (file_.pos() != sent)
-                file_.seek(sent);
-            chunk = file_.read(length);
-        }
-        if (chunk.size() != length) {
-            fail(storageError(storage_code::Unknown, QStringLiteral("Le fichier local a changé pendant l'envoi.")));
+        const std::optional<QByteArray> chunk = readChunk(sent, length);
+        if (!chunk)
             return;
-        }
         const bool last = sent + length >= totalBytes();
-        committing_ = last;
+        setCommitting(last);
         chunkLength_ = length;
         send(uploadCommand(session_, last ? QByteArrayLiteral("upload, finalize") : QByteArrayLiteral("upload"), sent,
-                           chunk, timings_.requestTimeoutMs),
+                           *chunk, timings_.requestTimeoutMs),
              &HostedUploadTask::onChunk);
+    }
+
+    // A chunk or a query answered "final": the object is stored.
+    bool finishedBy(const RestReply &reply)
+    {
+        if (reply.header("X-Goog-Upload-Status") != "final")
+            return false;
+        session_.clear();
+        const StorageMetadata meta = metadataFrom(reply.body, QString());
+        if (meta.fullPath.isEmpty()) {
+            fail(storageError(storage_code::Unknown, QStringLiteral("Le serveur de fichiers n'a pas décrit le fichier reçu.")));
+            return true;
+        }
+        reportProgress(totalBytes());
+        complete(meta);
+        return true;
     }
 
     void onChunk(const RestReply &reply)
     {
         if (reply.ok()) {
             answered();
-            if (reply.header("X-Goog-Upload-Status") == "final") {
-                finish(reply);
+            if (finishedBy(reply))
                 return;
-            }
-            committing_ = false;
+            setCommitting(false);
             reportProgress(bytesTransferred() + chunkLength_);
         } else {
-            committing_ = false;
+            setCommitting(false);
             // Whether the chunk arrived is the service's to say.
             step_ = Step::Query;
             if (!settle(reply))
@@ -347,10 +274,8 @@ private:
     {
         if (reply.ok()) {
             answered();
-            if (reply.header("X-Goog-Upload-Status") == "final") {
-                finish(reply);
+            if (finishedBy(reply))
                 return;
-            }
             bool ok = false;
             const qint64 received = reply.header("X-Goog-Upload-Size-Received").toLongLong(&ok);
             if (!ok || received < 0 || received > totalBytes()) {
@@ -366,26 +291,12 @@ private:
         pump();
     }
 
-    void finish(const RestReply &reply)
-    {
-        step_ = Step::Done;
-        session_.clear();
-        file_.close();
-        const StorageMetadata meta = metadataFrom(reply.body, QString());
-        if (meta.fullPath.isEmpty()) {
-            fail(storageError(storage_code::Unknown, QStringLiteral("Le serveur de fichiers n'a pas décrit le fichier reçu.")));
-            return;
-        }
-        reportProgress(totalBytes());
-        succeed(meta);
-    }
-
     // After a failed request: false when the upload has failed for good,
     // true when a new attempt is planned.
     bool settle(const RestReply &reply)
     {
         if (!HostedFileStorage::isPassing(reply)) {
-            fail(HostedFileStorage::errorOf(reply, path_));
+            fail(HostedFileStorage::errorOf(reply, path()));
             return false;
         }
         if (!failingFor_.isValid())
@@ -408,74 +319,39 @@ private:
         nextDelayMs_ = timings_.firstRetryDelayMs;
     }
 
-    void stopRetrying()
+    void stopWaiting() override
     {
         retryTimer_.stop();
         failingFor_.invalidate();
         nextDelayMs_ = timings_.firstRetryDelayMs;
     }
 
-    void doCancel()
+    bool holdsSession() const override { return !session_.isEmpty() && network_; }
+
+    RestRequest cancelCommand()
     {
-        step_ = Step::Done;
-        stopRetrying();
-        file_.close();
-        if (session_.isEmpty() || !network_) {
-            finishWithError(State::Canceled, canceledError());
-            return;
-        }
-        // Canceled is announced once the service has dropped the partial object.
-        send(uploadCommand(std::exchange(session_, QString()), QByteArrayLiteral("cancel"), -1, {},
-                           timings_.requestTimeoutMs),
-             &HostedUploadTask::onCanceled);
+        return uploadCommand(std::exchange(session_, QString()), QByteArrayLiteral("cancel"), -1, {},
+                             timings_.requestTimeoutMs);
     }
 
-    void onCanceled(const RestReply &) { finishWithError(State::Canceled, canceledError()); }
+    void dropSession() override { async::fireAndForget(dropSessionOf(network_, tokens_, cancelCommand()), kTag); }
 
-    void fail(const BackendError &error)
-    {
-        step_ = Step::Done;
-        stopRetrying();
-        file_.close();
-        abortSession();
-        if (cancelRequested_) {
-            finishWithError(State::Canceled, canceledError());
-            return;
-        }
-        log::failure(kTag, QStringLiteral("envoi de « %1 » échoué").arg(path_), error.toString());
-        finishWithError(State::Error, error);
-    }
+    void cancelSession() override { send(cancelCommand(), &HostedUploadTask::onCanceled); }
 
-    void abortSession()
-    {
-        if (session_.isEmpty() || !network_)
-            return;
-        async::fireAndForget(dropSession(network_, tokens_,
-                                    uploadCommand(std::exchange(session_, QString()), QByteArrayLiteral("cancel"), -1,
-                                                  {}, timings_.requestTimeoutMs)),
-                             kTag);
-    }
+    void onCanceled(const RestReply &) { canceled(); }
 
     QPointer<QNetworkAccessManager> network_;
     StorageTokenProvider tokens_;
     HostedStorageTimings timings_;
     qint64 chunkSize_;
     QString startUrl_;
-    QString path_;
-    FileStorage::UploadSource source_;
     QString contentType_;
     QMap<QString, QString> custom_;
     qint64 maxRetryMs_;
-    std::optional<BackendError> refused_;
 
     Step step_ = Step::Start;
     QString session_;
-    QFile file_;
     qint64 chunkLength_ = 0;
-    bool busy_ = false;
-    bool paused_ = false;
-    bool cancelRequested_ = false;
-    bool committing_ = false;
     QElapsedTimer failingFor_;
     int nextDelayMs_;
     QTimer retryTimer_;
@@ -529,24 +405,9 @@ BackendError HostedFileStorage::errorOf(const RestReply &reply, const QString &p
 UploadTask *HostedFileStorage::startUpload(const QString &path, const UploadSource &source, const QString &contentType,
                                            const QMap<QString, QString> &customMetadata)
 {
-    qint64 total = source.data.size();
-    QString type = contentType;
-    std::optional<BackendError> refused;
-    if (!source.localPath.isEmpty()) {
-        const QFileInfo info(source.localPath);
-        if (!info.isFile() || !info.isReadable()) {
-            refused = storageError(storage_code::InvalidArgument,
-                                   QStringLiteral("Fichier local introuvable ou illisible : %1").arg(source.localPath));
-            total = 0;
-        } else {
-            total = info.size();
-        }
-        if (type.isEmpty())
-            type = QMimeDatabase().mimeTypeForFile(source.localPath, QMimeDatabase::MatchExtension).name();
-    }
-    if (type.isEmpty())
-        type = QStringLiteral("application/octet-stream");
-    return new HostedUploadTask(this, path, source, type, customMetadata, total, std::move(refused));
+    UploadPlan plan = planUpload(source, contentType);
+    return new HostedUploadTask(this, path, source, plan.contentType, customMetadata, plan.total,
+                                std::move(plan.refused));
 }
 
 QCoro::Task<StorageMetadata> HostedFileStorage::readMetadata(QString path)

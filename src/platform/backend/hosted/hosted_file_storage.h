@@ -16,7 +16,6 @@
 // Every request carries the caller's identity token ("Authorization:
 // Firebase <token>"), none when nobody is signed in; errors have the codes
 // and French messages of the embedded storage.
-#include "platform/backend/embedded_file_storage.h"
 #include "platform/backend/file_storage.h"
 
 class QNetworkAccessManager;
