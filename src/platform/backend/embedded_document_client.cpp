@@ -562,6 +562,11 @@ bool EmbeddedDocumentClient::readyForCacheWork()
 Status EmbeddedDocumentClient::commitCache()
 {
     applyAcks();
+    return commitOpenTransaction();
+}
+
+Status EmbeddedDocumentClient::commitOpenTransaction()
+{
     if (!cacheTransactionStillOpen())
         return Ok{};
     cacheCommitTimer_.stop();
@@ -591,6 +596,10 @@ void EmbeddedDocumentClient::scheduleCacheCommit()
 qint64 EmbeddedDocumentClient::ackedBelow() const
 {
     qint64 below = batches_.empty() ? nextBatchId_ : batches_.front()->id;
+    // Acknowledged batches whose rows are still in the file (their removal
+    // not yet applied, or not yet committed) keep their records on the server.
+    for (const AckedBatch &a : unappliedAcks_)
+        below = std::min(below, a.batch->id);
     for (const qint64 floor : {uncommittedAckFloor_, lostAckFloor_}) {
         if (floor && floor < below)
             below = floor;
@@ -695,9 +704,31 @@ std::optional<Document> EmbeddedDocumentClient::withQueuedWrites(const ResourceP
     return doc;
 }
 
+bool EmbeddedDocumentClient::touchedByUnappliedAck(const ResourcePath &path) const
+{
+    for (const AckedBatch &a : unappliedAcks_) {
+        for (const WriteOp &op : std::as_const(a.batch->writes)) {
+            if (op.path == path)
+                return true;
+        }
+        if (a.result) {
+            for (const Document &d : a.result->docs) {
+                if (d.path == path)
+                    return true;
+            }
+            if (a.result->deleted.contains(path))
+                return true;
+        }
+    }
+    return false;
+}
+
 Result<std::optional<Document>> EmbeddedDocumentClient::localVersion(const ResourcePath &path)
 {
-    applyAcks();
+    // The cache work of acknowledgements that do not touch this document
+    // may wait (for the caller to be waiting on the server).
+    if (touchedByUnappliedAck(path))
+        applyAcks();
     const QString key = path.toString();
     if (!hasPending(key))
         return remoteVersion(path, key);
@@ -759,43 +790,39 @@ Result<QList<Document>> EmbeddedDocumentClient::localQuery(const QuerySpec &quer
 Status EmbeddedDocumentClient::storeRemote(QList<Document> upserts, const QList<ResourcePath> &deletes)
 {
     if (!upserts.isEmpty()) {
-        // The versions they replace: they decide which index entries go.
-        QHash<QString, std::optional<Document>> before;
-        QHash<QString, qsizetype> last; // an answer naming a document twice: its last version holds
-        QList<ResourcePath> unknown;
-        for (qsizetype i = 0; i < upserts.size(); ++i) {
-            const QString key = upserts[i].path.toString();
-            last.insert(key, i);
-            if (before.contains(key))
-                continue;
-            if (auto m = remoteMemo_.take(key))
-                before.insert(key, std::move(*m));
-            else
-                unknown.append(upserts[i].path);
-        }
-        if (!unknown.isEmpty()) {
-            auto existing = remote_->getMany(unknown);
-            if (!existing)
-                return existing.error();
-            for (const ResourcePath &p : std::as_const(unknown))
-                before.insert(p.toString(), std::nullopt);
-            for (Document &e : *existing)
-                before[e.path.toString()] = std::move(e);
-        }
+        // One change per document (an answer naming one twice: its last
+        // version holds), with the version it replaces, which decides which
+        // index entries go: remembered, or read.
         QList<DocumentChange> fresh;
         fresh.reserve(upserts.size());
-        for (qsizetype i = 0; i < upserts.size(); ++i) {
-            Document &d = upserts[i];
-            const QString key = d.path.toString();
-            if (last.value(key) != i)
-                continue;
-            localMemo_.take(key);
-            std::optional<Document> &e = before[key];
-            if (e && d.updateTime < e->updateTime) {
-                remoteMemo_.remember(key, std::move(e)); // an older answer overtaken by a newer push
+        ChangeSlots slots(upserts.size());
+        for (Document &d : upserts) {
+            if (const qsizetype at = slots.find(fresh, d.path); at >= 0) {
+                fresh[at].after = std::move(d);
                 continue;
             }
-            fresh.append(DocumentChange{d.path, std::move(e), std::move(d)});
+            const QString key = d.path.toString();
+            localMemo_.take(key);
+            DocumentChange c{d.path, std::nullopt, std::nullopt};
+            if (auto known = remoteMemo_.take(key)) {
+                c.before = std::move(*known);
+            } else {
+                auto stored = remote_->get(d.path);
+                if (!stored)
+                    return stored.error();
+                c.before = std::move(*stored);
+            }
+            c.after = std::move(d);
+            slots.added(c.path, fresh.size());
+            fresh.append(std::move(c));
+        }
+        for (qsizetype i = fresh.size() - 1; i >= 0; --i) {
+            DocumentChange &c = fresh[i];
+            if (c.before && c.after->updateTime < c.before->updateTime) {
+                // An older answer overtaken by a newer push: the stored version stays.
+                remoteMemo_.remember(c.path.toString(), std::move(c.before));
+                fresh.removeAt(i);
+            }
         }
         // The transaction of the caller rolls back whenever this fails.
         auto r = remote_->replaceInTransaction(std::move(fresh));
@@ -994,8 +1021,9 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     // the cache's open transaction already holds, without a savepoint: each
     // statement fails whole, the queued row is the last one written, and a
     // failed commit undoes everything (the acknowledgements it held are
-    // then counted as lost).
-    const bool joined = readyForCacheWork();
+    // then counted as lost). Acknowledgements not applied yet wait: their
+    // cache work is done while the server works on this write.
+    const bool joined = cacheTransactionStillOpen();
     if (!joined) {
         if (auto s = statements_->exec("BEGIN IMMEDIATE"); !s)
             return s;
@@ -1025,7 +1053,7 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
         if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
             return abandon(s);
     }
-    if (auto s = commitCache(); !s)
+    if (auto s = commitOpenTransaction(); !s)
         return s;
     nextBatchId_ = id + 1;
     reservedBatchIds_ = reserved;
@@ -1159,8 +1187,6 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
     } else {
         log::failure(kTag, QStringLiteral("écriture refusée par le serveur"), result.error().toString());
     }
-    // Its row is removed with the cache's next commit at the earliest.
-    lowerFloor(uncommittedAckFloor_, batchId);
     std::shared_ptr<ReplySlot<Ok>> ack = batch->ack;
     Result<Ok> answer = result ? Result<Ok>(Ok{}) : Result<Ok>(result.error());
     unappliedAcks_.push_back(AckedBatch{std::move(batch), std::move(result)});
@@ -1234,8 +1260,11 @@ void EmbeddedDocumentClient::applyAck(qint64 batchId, Result<WriteAck> result)
         }
         if (st && result)
             st = storeRemote(std::move(result->docs), result->deleted);
-        if (st)
+        if (st) {
+            // Its row is removed with the cache's next commit.
+            lowerFloor(uncommittedAckFloor_, batchId);
             st = work.keep(false);
+        }
     }
     if (!st) {
         // The batch's row stays in the file: a later session sends it again.

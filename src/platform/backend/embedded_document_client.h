@@ -131,7 +131,8 @@ private:
     // The cache's write transaction may stay open after an acknowledgement
     // or a push (their bookkeeping only: nothing a crash must keep), to be
     // committed with the next change that must be durable, or soon after.
-    Status commitCache();
+    Status commitCache(); // applies what waits, then commits
+    Status commitOpenTransaction();
     void scheduleCacheCommit();
     bool cacheTransactionStillOpen();
     bool readyForCacheWork(); // applies what waits, then: whether the transaction is open
@@ -186,6 +187,7 @@ private:
     void onAck(qint64 batchId, Result<WriteAck> result);
     // The cache work of acknowledgements, done after their callers resume.
     void applyAcks();
+    bool touchedByUnappliedAck(const ResourcePath &path) const;
     void applyAck(qint64 batchId, Result<WriteAck> result);
     void checkWaiters();
 
@@ -223,7 +225,8 @@ private:
     QTimer cacheCommitTimer_;
     // The lowest acknowledged batch whose row removal is in the open
     // transaction (0: none): until it is committed, the server must keep its
-    // record of that batch, since a crash would send it again.
+    // record of that batch, since a crash would send it again (as for the
+    // acknowledgements not applied yet).
     qint64 uncommittedAckFloor_ = 0;
     // The same, for removals lost with a transaction that could not be
     // committed: their rows stay in the file until a later session.
