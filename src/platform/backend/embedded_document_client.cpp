@@ -657,22 +657,30 @@ void EmbeddedDocumentClient::forgetMemos()
     remoteMemo_.forget();
 }
 
+namespace {
+// The path of a document's collection, from the document's own.
+QString collectionOf(const QString &documentKey)
+{
+    return documentKey.left(documentKey.lastIndexOf(QLatin1Char('/')));
+}
+} // namespace
+
 void EmbeddedDocumentClient::addPending(const ResourcePath &path, const QString &key)
 {
     Pending &p = pending_[key];
     if (p.count++ == 0) {
         p.path = path;
-        ++pendingPerCollection_[path.parent().toString()];
+        ++pendingPerCollection_[collectionOf(key)];
     }
 }
 
-void EmbeddedDocumentClient::removePending(const ResourcePath &path, const QString &key)
+void EmbeddedDocumentClient::removePending(const QString &key)
 {
     const auto p = pending_.find(key);
     if (p == pending_.end() || --p->count > 0)
         return;
     pending_.erase(p);
-    const auto c = pendingPerCollection_.find(path.parent().toString());
+    const auto c = pendingPerCollection_.find(collectionOf(key));
     if (c != pendingPerCollection_.end() && --*c <= 0)
         pendingPerCollection_.erase(c);
 }
@@ -725,11 +733,15 @@ bool EmbeddedDocumentClient::touchedByUnappliedAck(const ResourcePath &path) con
 
 Result<std::optional<Document>> EmbeddedDocumentClient::localVersion(const ResourcePath &path)
 {
+    return localVersion(path, path.toString());
+}
+
+Result<std::optional<Document>> EmbeddedDocumentClient::localVersion(const ResourcePath &path, const QString &key)
+{
     // The cache work of acknowledgements that do not touch this document
     // may wait (for the caller to be waiting on the server).
     if (touchedByUnappliedAck(path))
         applyAcks();
-    const QString key = path.toString();
     if (!hasPending(key))
         return remoteVersion(path, key);
     if (const std::optional<Document> *known = localMemo_.find(key))
@@ -846,10 +858,11 @@ Status EmbeddedDocumentClient::storeRemote(QList<Document> upserts, const QList<
 Result<DocumentRead> EmbeddedDocumentClient::cachedDocument(const ResourcePath &path, bool fromCache,
                                                             bool requirePresent)
 {
-    auto r = localVersion(path);
+    const QString key = path.toString();
+    auto r = localVersion(path, key);
     if (!r)
         return r.error();
-    const bool pending = hasPending(path.toString());
+    const bool pending = hasPending(key);
     if (requirePresent && !*r && !pending)
         return firestoreError(code::Unavailable,
                               QStringLiteral("Document absent du cache local : %1").arg(path.toString()));
@@ -1177,7 +1190,7 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
     for (const WriteOp &op : batch->writes) {
         const QString key = op.path.toString();
         paths.append(op.path);
-        removePending(op.path, key);
+        removePending(key);
         localMemo_.take(key); // without this write now (a refused one disappears from the local view)
     }
     if (result) {

@@ -163,12 +163,13 @@ private:
     // The local view: the server's version as the cache holds it, with the
     // queued writes of the document applied in queue order.
     Result<std::optional<Document>> localVersion(const ResourcePath &path);
+    Result<std::optional<Document>> localVersion(const ResourcePath &path, const QString &key);
     Result<QList<Document>> localVersions(const QList<ResourcePath> &paths); // absent ones left out
     Result<QList<Document>> localQuery(const QuerySpec &query);
     Result<std::optional<Document>> remoteVersion(const ResourcePath &path, const QString &key);
     std::optional<Document> withQueuedWrites(const ResourcePath &path, std::optional<Document> doc) const;
     void addPending(const ResourcePath &path, const QString &key);
-    void removePending(const ResourcePath &path, const QString &key);
+    void removePending(const QString &key);
 
     // Cache work (inside a transaction of the caller): the server's versions
     // stored, older answers overtaken by newer pushes left out.
