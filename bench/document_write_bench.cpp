@@ -40,7 +40,9 @@ using namespace kovra::backend;
 
 namespace {
 
-constexpr int kWrites = 10'000;
+// KOVRA_BENCH_WRITES sets another count (a profiler's shorter run).
+const int kWrites = qEnvironmentVariableIsSet("KOVRA_BENCH_WRITES") ? qEnvironmentVariableIntValue("KOVRA_BENCH_WRITES")
+                                                                     : 10'000;
 constexpr int kConversations = 200;
 
 template <typename T>

@@ -270,14 +270,16 @@ Status EmbeddedDocumentClient::open()
     if (salvage)
         if (auto s = restore(*salvage); !s)
             return s;
+    // Caches written before the local view was laid over the server
+    // versions on reading kept it as a second copy of every document.
+    if (auto s = embedded::exec(db_, "DROP TABLE IF EXISTS local_index_entries; DROP TABLE IF EXISTS local_index_defs;"
+                                     " DROP TABLE IF EXISTS local_store_meta; DROP TABLE IF EXISTS local_documents;");
+        !s)
+        return s;
     auto remote = DocumentStore::attach(db_, QStringLiteral("remote_"));
     if (!remote)
         return remote.error();
     remote_ = std::move(*remote);
-    auto local = DocumentStore::attach(db_, QStringLiteral("local_"));
-    if (!local)
-        return local.error();
-    local_ = std::move(*local);
 
     {
         Statement st(db_, "SELECT key, value FROM client_meta");
@@ -301,7 +303,6 @@ Status EmbeddedDocumentClient::open()
             return s;
     }
 
-    // The local view was written with each batch, so only the queue itself is reloaded.
     QList<qint64> unreadable;
     {
         Statement st(db_, "SELECT batch_id, ops, created_us FROM client_pending ORDER BY batch_id");
@@ -321,11 +322,8 @@ Status EmbeddedDocumentClient::open()
             b->id = id;
             b->writes = std::move(*writes);
             b->localTime = Timestamp::fromMicros(st.int64(2));
-            for (const WriteOp &op : b->writes) {
-                Pending &p = pending_[op.path.toString()];
-                p.path = op.path;
-                ++p.count;
-            }
+            for (const WriteOp &op : b->writes)
+                addPending(op.path, op.path.toString());
             batches_.push_back(std::move(b));
         }
         if (rc != SQLITE_DONE)
@@ -338,14 +336,6 @@ Status EmbeddedDocumentClient::open()
     }
     if (!batches_.empty())
         log::line(kTag, QStringLiteral("%1 lot(s) d'écritures en attente rechargé(s)").arg(batches_.size()));
-    if (salvage && !pending_.isEmpty()) {
-        // The local view of the file set aside is gone: the queued writes make it again.
-        QList<ResourcePath> paths;
-        for (const Pending &p : std::as_const(pending_))
-            paths.append(p.path);
-        if (auto s = rebuildLocal(paths, {}); !s)
-            return s;
-    }
 
     cacheCommitTimer_.setSingleShot(true);
     connect(&cacheCommitTimer_, &QTimer::timeout, this, [this] { commitCache(); });
@@ -374,7 +364,6 @@ EmbeddedDocumentClient::~EmbeddedDocumentClient()
         server_->detachClient(connection_);
     views_.clear();
     remote_.reset();
-    local_.reset();
     statements_.reset(); // its statements go before the connection
     checkpointer_.reset();
     if (db_)
@@ -573,6 +562,11 @@ bool EmbeddedDocumentClient::readyForCacheWork()
 Status EmbeddedDocumentClient::commitCache()
 {
     applyAcks();
+    return commitOpenTransaction();
+}
+
+Status EmbeddedDocumentClient::commitOpenTransaction()
+{
     if (!cacheTransactionStillOpen())
         return Ok{};
     cacheCommitTimer_.stop();
@@ -602,6 +596,10 @@ void EmbeddedDocumentClient::scheduleCacheCommit()
 qint64 EmbeddedDocumentClient::ackedBelow() const
 {
     qint64 below = batches_.empty() ? nextBatchId_ : batches_.front()->id;
+    // Acknowledged batches whose rows are still in the file (their removal
+    // not yet applied, or not yet committed) keep their records on the server.
+    for (const AckedBatch &a : unappliedAcks_)
+        below = std::min(below, a.batch->id);
     for (const qint64 floor : {uncommittedAckFloor_, lostAckFloor_}) {
         if (floor && floor < below)
             below = floor;
@@ -659,176 +657,212 @@ void EmbeddedDocumentClient::forgetMemos()
     remoteMemo_.forget();
 }
 
-Result<std::optional<Document>> EmbeddedDocumentClient::loadLocal(const ResourcePath &path)
+namespace {
+// The path of a document's collection, from the document's own.
+QString collectionOf(const QString &documentKey)
 {
-    applyAcks();
-    const QString key = path.toString();
-    if (const std::optional<Document> *known = localMemo_.find(key))
+    return documentKey.left(documentKey.lastIndexOf(QLatin1Char('/')));
+}
+} // namespace
+
+void EmbeddedDocumentClient::addPending(const ResourcePath &path, const QString &key)
+{
+    Pending &p = pending_[key];
+    if (p.count++ == 0) {
+        p.path = path;
+        ++pendingPerCollection_[collectionOf(key)];
+    }
+}
+
+void EmbeddedDocumentClient::removePending(const QString &key)
+{
+    const auto p = pending_.find(key);
+    if (p == pending_.end() || --p->count > 0)
+        return;
+    pending_.erase(p);
+    const auto c = pendingPerCollection_.find(collectionOf(key));
+    if (c != pendingPerCollection_.end() && --*c <= 0)
+        pendingPerCollection_.erase(c);
+}
+
+Result<std::optional<Document>> EmbeddedDocumentClient::remoteVersion(const ResourcePath &path, const QString &key)
+{
+    if (const std::optional<Document> *known = remoteMemo_.find(key))
         return *known;
-    auto r = local_->get(path);
+    auto r = remote_->get(path);
     if (r)
-        localMemo_.remember(key, *r);
+        remoteMemo_.remember(key, *r);
     return r;
 }
 
-Result<EmbeddedDocumentClient::Known> EmbeddedDocumentClient::storeRemote(const QList<Document> &upserts,
-                                                                          const QList<ResourcePath> &deletes)
+std::optional<Document> EmbeddedDocumentClient::withQueuedWrites(const ResourcePath &path,
+                                                                 std::optional<Document> doc) const
 {
-    Known known;
-    if (!upserts.isEmpty()) {
-        QHash<QString, const Document *> byPath;
-        QList<ResourcePath> unknown;
-        for (const Document &d : upserts) {
-            const QString key = d.path.toString();
-            if (const std::optional<Document> *m = remoteMemo_.find(key)) {
-                if (*m)
-                    byPath.insert(key, &**m);
-            } else {
-                unknown.append(d.path);
-            }
+    for (const auto &b : batches_) {
+        const ApplyContext ctx{true, b->localTime};
+        for (const WriteOp &op : b->writes) {
+            if (!(op.path == path))
+                continue;
+            // A write this device cannot apply (an update of a document it
+            // has not seen) stays queued: the server decides.
+            if (auto next = applyWrite(op, doc, ctx))
+                doc = std::move(*next);
         }
-        Result<QList<Document>> existing = QList<Document>();
-        if (!unknown.isEmpty())
-            existing = remote_->getMany(unknown);
-        if (!existing)
-            return existing.error();
-        for (const Document &e : *existing)
-            byPath.insert(e.path.toString(), &e);
+    }
+    return doc;
+}
+
+bool EmbeddedDocumentClient::touchedByUnappliedAck(const ResourcePath &path) const
+{
+    for (const AckedBatch &a : unappliedAcks_) {
+        for (const WriteOp &op : std::as_const(a.batch->writes)) {
+            if (op.path == path)
+                return true;
+        }
+        if (a.result) {
+            for (const Document &d : a.result->docs) {
+                if (d.path == path)
+                    return true;
+            }
+            if (a.result->deleted.contains(path))
+                return true;
+        }
+    }
+    return false;
+}
+
+Result<std::optional<Document>> EmbeddedDocumentClient::localVersion(const ResourcePath &path)
+{
+    return localVersion(path, path.toString());
+}
+
+Result<std::optional<Document>> EmbeddedDocumentClient::localVersion(const ResourcePath &path, const QString &key)
+{
+    // The cache work of acknowledgements that do not touch this document
+    // may wait (for the caller to be waiting on the server).
+    if (touchedByUnappliedAck(path))
+        applyAcks();
+    if (!hasPending(key))
+        return remoteVersion(path, key);
+    if (const std::optional<Document> *known = localMemo_.find(key))
+        return *known;
+    auto remote = remoteVersion(path, key);
+    if (!remote)
+        return remote;
+    std::optional<Document> doc = withQueuedWrites(path, std::move(*remote));
+    localMemo_.remember(key, doc);
+    return doc;
+}
+
+Result<QList<Document>> EmbeddedDocumentClient::localVersions(const QList<ResourcePath> &paths)
+{
+    QList<Document> out;
+    out.reserve(paths.size());
+    for (const ResourcePath &p : paths) {
+        auto doc = localVersion(p);
+        if (!doc)
+            return doc.error();
+        if (*doc)
+            out.append(std::move(**doc));
+    }
+    return out;
+}
+
+Result<QList<Document>> EmbeddedDocumentClient::localQuery(const QuerySpec &query)
+{
+    applyAcks();
+    if (!pendingPerCollection_.contains(query.collection.toString()))
+        return remote_->query(query);
+    // The queued writes may take documents out of the server's result or
+    // bring others in: the server versions are read past the limit by as
+    // many documents as the queue touches, the queued ones replaced by
+    // their local versions, and the query applied again to the whole.
+    QSet<QString> queued;
+    QList<ResourcePath> queuedPaths;
+    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
+        if (it->path.parent() == query.collection) {
+            queued.insert(it.key());
+            queuedPaths.append(it->path);
+        }
+    }
+    QuerySpec wider = query;
+    if (wider.limit)
+        *wider.limit += queuedPaths.size();
+    auto docs = remote_->query(wider);
+    if (!docs)
+        return docs.error();
+    docs->removeIf([&queued](const Document &d) { return queued.contains(d.path.toString()); });
+    auto local = localVersions(queuedPaths);
+    if (!local)
+        return local.error();
+    docs->append(std::move(*local));
+    return query.apply(std::move(*docs));
+}
+
+Status EmbeddedDocumentClient::storeRemote(QList<Document> upserts, const QList<ResourcePath> &deletes)
+{
+    if (!upserts.isEmpty()) {
+        // One change per document (an answer naming one twice: its last
+        // version holds), with the version it replaces, which decides which
+        // index entries go: remembered, or read.
         QList<DocumentChange> fresh;
         fresh.reserve(upserts.size());
-        for (const Document &d : upserts) {
-            const QString key = d.path.toString();
-            const Document *e = byPath.value(key);
-            if (e && d.updateTime < e->updateTime) {
-                known.insert(key, *e); // an older answer overtaken by a newer push
+        ChangeSlots slots(upserts.size());
+        for (Document &d : upserts) {
+            if (const qsizetype at = slots.find(fresh, d.path); at >= 0) {
+                fresh[at].after = std::move(d);
                 continue;
             }
-            fresh.append(DocumentChange{d.path, e ? std::optional<Document>(*e) : std::nullopt, d});
-            known.insert(key, d);
+            const QString key = d.path.toString();
+            localMemo_.take(key);
+            DocumentChange c{d.path, std::nullopt, std::nullopt};
+            if (auto known = remoteMemo_.take(key)) {
+                c.before = std::move(*known);
+            } else {
+                auto stored = remote_->get(d.path);
+                if (!stored)
+                    return stored.error();
+                c.before = std::move(*stored);
+            }
+            c.after = std::move(d);
+            slots.added(c.path, fresh.size());
+            fresh.append(std::move(c));
         }
-        // The versions stored now were just read: no second read.
-        auto r = remote_->replace(std::move(fresh));
+        for (qsizetype i = fresh.size() - 1; i >= 0; --i) {
+            DocumentChange &c = fresh[i];
+            if (c.before && c.after->updateTime < c.before->updateTime) {
+                // An older answer overtaken by a newer push: the stored version stays.
+                remoteMemo_.remember(c.path.toString(), std::move(c.before));
+                fresh.removeAt(i);
+            }
+        }
+        // The transaction of the caller rolls back whenever this fails.
+        auto r = remote_->replaceInTransaction(std::move(fresh));
         if (!r)
             return r.error();
         remoteMemo_.remember(std::move(*r));
     }
-    for (const ResourcePath &p : deletes)
-        known.insert(p.toString(), std::nullopt);
     if (!deletes.isEmpty()) {
         auto r = remote_->put({}, deletes);
         if (!r)
             return r.error();
-        for (const ResourcePath &p : deletes)
-            remoteMemo_.remember(p.toString(), std::nullopt);
-    }
-    return known;
-}
-
-Status EmbeddedDocumentClient::rebuildLocal(const QList<ResourcePath> &paths, const Known &known)
-{
-    QList<ResourcePath> deletes;
-    // With every current local version known, they are not read again.
-    QList<DocumentChange> changes;
-    bool allKnown = true;
-    QSet<QString> seen;
-    for (const ResourcePath &p : paths) {
-        const QString key = p.toString();
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        std::optional<Document> doc;
-        if (const auto k = known.constFind(key); k != known.constEnd()) {
-            doc = *k;
-        } else if (const std::optional<Document> *m = remoteMemo_.find(key)) {
-            doc = *m;
-        } else {
-            auto r = remote_->get(p);
-            if (!r)
-                return r.error();
-            remoteMemo_.remember(key, *r);
-            doc = std::move(*r);
+        for (const ResourcePath &p : deletes) {
+            const QString key = p.toString();
+            localMemo_.take(key);
+            remoteMemo_.remember(key, std::nullopt);
         }
-        if (hasPending(key)) {
-            for (const auto &b : batches_) {
-                const ApplyContext ctx{true, b->localTime};
-                for (const WriteOp &op : b->writes) {
-                    if (!(op.path == p))
-                        continue;
-                    if (auto next = applyWrite(op, doc, ctx))
-                        doc = std::move(*next);
-                }
-            }
-        }
-        std::optional<std::optional<Document>> before = localMemo_.take(key);
-        if (!before)
-            allKnown = false;
-        if (!doc)
-            deletes.append(p);
-        changes.append(DocumentChange{p, before ? std::move(*before) : std::nullopt, std::move(doc)});
     }
-    if (changes.isEmpty())
-        return Ok{};
-    Result<QList<DocumentChange>> r = QList<DocumentChange>();
-    if (allKnown) {
-        r = local_->replace(std::move(changes));
-    } else {
-        QList<Document> upserts;
-        for (DocumentChange &c : changes) {
-            if (c.after)
-                upserts.append(std::move(*c.after));
-        }
-        r = local_->put(upserts, deletes);
-    }
-    if (!r)
-        return r.error();
-    localMemo_.remember(std::move(*r));
-    for (const ResourcePath &p : deletes)
-        localMemo_.remember(p.toString(), std::nullopt);
-    return Ok{};
-}
-
-Status EmbeddedDocumentClient::applyLocally(const QList<WriteOp> &writes, Timestamp localTime)
-{
-    QList<DocumentChange> changes;
-    QHash<QString, qsizetype> slot;
-    const ApplyContext ctx{true, localTime};
-    for (const WriteOp &op : writes) {
-        const QString key = op.path.toString();
-        auto it = slot.constFind(key);
-        if (it == slot.constEnd()) {
-            std::optional<Document> before;
-            if (auto known = localMemo_.take(key)) {
-                before = std::move(*known);
-            } else {
-                auto cur = local_->get(op.path);
-                if (!cur)
-                    return cur.error();
-                before = std::move(*cur);
-            }
-            it = slot.insert(key, changes.size());
-            std::optional<Document> after = before;
-            changes.append(DocumentChange{op.path, std::move(before), std::move(after)});
-        }
-        DocumentChange &c = changes[*it];
-        // A write this device cannot apply (an update of a document it has
-        // not seen) stays queued: the server decides.
-        if (auto next = applyWrite(op, c.after, ctx))
-            c.after = std::move(*next);
-    }
-    auto r = local_->replace(std::move(changes));
-    if (!r)
-        return r.error();
-    localMemo_.remember(std::move(*r));
     return Ok{};
 }
 
 Result<DocumentRead> EmbeddedDocumentClient::cachedDocument(const ResourcePath &path, bool fromCache,
                                                             bool requirePresent)
 {
-    auto r = loadLocal(path);
+    const QString key = path.toString();
+    auto r = localVersion(path, key);
     if (!r)
         return r.error();
-    const bool pending = hasPending(path.toString());
+    const bool pending = hasPending(key);
     if (requirePresent && !*r && !pending)
         return firestoreError(code::Unavailable,
                               QStringLiteral("Document absent du cache local : %1").arg(path.toString()));
@@ -857,8 +891,7 @@ Result<QueryView> EmbeddedDocumentClient::syncedQuery(const QuerySpec &query,
         if (!serverSet.contains(it.key()) && it->path.parent() == query.collection)
             paths.append(it->path);
     }
-    applyAcks();
-    auto docs = local_->getMany(paths);
+    auto docs = localVersions(paths);
     if (!docs)
         return docs.error();
     return toView(query.apply(std::move(*docs)), false);
@@ -882,13 +915,10 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &
             QList<Document> upserts;
             QList<ResourcePath> deletes;
             if (*r)
-                upserts.append(**r);
+                upserts.append(std::move(**r));
             else
                 deletes.append(path);
-            auto known = storeRemote(upserts, deletes);
-            if (!known)
-                return known.error();
-            if (auto s = rebuildLocal({path}, *known); !s)
+            if (auto s = storeRemote(std::move(upserts), deletes); !s)
                 return s.error();
             if (auto s = work.keep(true); !s)
                 return s.error();
@@ -926,16 +956,13 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &quer
             CacheWork work(*this);
             if (!work.begun())
                 return work.begun().error();
-            auto known = storeRemote(*r, {});
-            if (!known)
-                return known.error();
             QList<ResourcePath> paths;
             QHash<QString, ResourcePath> set;
             for (const Document &d : *r) {
                 paths.append(d.path);
                 set.insert(d.path.toString(), d.path);
             }
-            if (auto s = rebuildLocal(paths, *known); !s)
+            if (auto s = storeRemote(std::move(*r), {}); !s)
                 return s.error();
             if (auto s = work.keep(true); !s)
                 return s.error();
@@ -957,8 +984,7 @@ QCoro::Task<QueryView> EmbeddedDocumentClient::runQuery(QuerySpec query, Source 
                 throw;
         }
     }
-    applyAcks();
-    auto docs = local_->query(query);
+    auto docs = localQuery(query);
     co_return toView(docs.take(), true);
 }
 
@@ -1003,30 +1029,45 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     }
     const qint64 id = nextBatchId_;
     const Timestamp localTime = Timestamp::fromMicros(Timestamp::now().toMicros());
+    // The queued row is all this write stores: the local view lays it over
+    // the server versions as they are read. It is committed with whatever
+    // the cache's open transaction already holds, without a savepoint: each
+    // statement fails whole, the queued row is the last one written, and a
+    // failed commit undoes everything (the acknowledgements it held are
+    // then counted as lost). Acknowledgements not applied yet wait: their
+    // cache work is done while the server works on this write.
+    const bool joined = cacheTransactionStillOpen();
+    if (!joined) {
+        if (auto s = statements_->exec("BEGIN IMMEDIATE"); !s)
+            return s;
+        cacheTxnOpen_ = true;
+    }
+    const auto abandon = [this, joined](Status s) {
+        if (!joined) {
+            statements_->exec("ROLLBACK");
+            cacheTxnOpen_ = false;
+        }
+        return s;
+    };
     qint64 reserved = reservedBatchIds_;
+    if (id >= reservedBatchIds_) {
+        // Ids are set aside a block at a time: after a restart the queue
+        // goes on past the block, above every id it may have used.
+        Statement meta(*statements_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
+                                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        meta.bind(1, id + kBatchIdBlock);
+        if (auto s = meta.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
+            return abandon(s);
+        reserved = id + kBatchIdBlock;
+    }
     {
-        CacheWork work(*this);
-        if (!work.begun())
-            return work.begun();
         Statement ins(*statements_, "INSERT INTO client_pending(batch_id, ops, created_us) VALUES(?1, ?2, ?3)");
         ins.bind(1, id).bind(2, embedded::encodeWrites(writes)).bind(3, localTime.toMicros());
         if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
-            return s;
-        if (id >= reservedBatchIds_) {
-            // Ids are set aside a block at a time: after a restart the queue
-            // goes on past the block, above every id it may have used.
-            Statement meta(*statements_, "INSERT INTO client_meta(key, value) VALUES('next_batch_id', ?1) "
-                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-            meta.bind(1, id + kBatchIdBlock);
-            if (auto s = meta.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
-                return s;
-            reserved = id + kBatchIdBlock;
-        }
-        if (auto s = applyLocally(writes, localTime); !s)
-            return s;
-        if (auto s = work.keep(true); !s)
-            return s;
+            return abandon(s);
     }
+    if (auto s = commitOpenTransaction(); !s)
+        return s;
     nextBatchId_ = id + 1;
     reservedBatchIds_ = reserved;
     auto batch = std::make_unique<Batch>();
@@ -1035,10 +1076,19 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     batch->localTime = localTime;
     batch->ack = std::move(ack);
     QList<ResourcePath> paths;
+    paths.reserve(writes.size());
+    const ApplyContext ctx{true, localTime};
     for (const WriteOp &op : writes) {
-        Pending &p = pending_[op.path.toString()];
-        p.path = op.path;
-        ++p.count;
+        const QString key = op.path.toString();
+        // A local version already worked out (read since the document was
+        // first queued) gets this write too; the others are worked out when read.
+        if (auto known = localMemo_.take(key)) {
+            std::optional<Document> doc = std::move(*known);
+            if (auto next = applyWrite(op, doc, ctx))
+                doc = std::move(*next);
+            localMemo_.remember(key, std::move(doc));
+        }
+        addPending(op.path, key);
         paths.append(op.path);
     }
     batches_.push_back(std::move(batch));
@@ -1124,12 +1174,12 @@ void EmbeddedDocumentClient::sendBatch(qint64 batchId, const Token &token, quint
     req.writes = (*it)->writes;
     sendOut([this, req = std::move(req), token, epoch] {
         server_->commitBatch(connection_, token, req, [this, epoch, id = req.batchId](Result<WriteAck> r) {
-            receive(epoch, [this, id, r = std::move(r)] { onAck(id, r); });
+            receive(epoch, [this, id, r = std::move(r)]() mutable { onAck(id, std::move(r)); });
         });
     });
 }
 
-void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &result)
+void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
 {
     auto it = std::find_if(batches_.begin(), batches_.end(), [batchId](const auto &b) { return b->id == batchId; });
     if (it == batches_.end())
@@ -1138,10 +1188,10 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
     batches_.erase(it);
     QList<ResourcePath> paths;
     for (const WriteOp &op : batch->writes) {
+        const QString key = op.path.toString();
         paths.append(op.path);
-        auto p = pending_.find(op.path.toString());
-        if (p != pending_.end() && --p->count <= 0)
-            pending_.erase(p);
+        removePending(key);
+        localMemo_.take(key); // without this write now (a refused one disappears from the local view)
     }
     if (result) {
         for (const Document &d : result->docs)
@@ -1150,10 +1200,9 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
     } else {
         log::failure(kTag, QStringLiteral("écriture refusée par le serveur"), result.error().toString());
     }
-    // Its row is removed with the cache's next commit at the earliest.
-    lowerFloor(uncommittedAckFloor_, batchId);
     std::shared_ptr<ReplySlot<Ok>> ack = batch->ack;
-    unappliedAcks_.push_back(AckedBatch{std::move(batch), result});
+    Result<Ok> answer = result ? Result<Ok>(Ok{}) : Result<Ok>(result.error());
+    unappliedAcks_.push_back(AckedBatch{std::move(batch), std::move(result)});
     markDirty(paths);
     // The cache catches up once the caller has resumed (who then mostly waits
     // on something else), and before anything reads or changes it: the
@@ -1166,7 +1215,7 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
         // poll, per confirmed write).
         checkWaiters();
         QPointer<EmbeddedDocumentClient> self(this);
-        ack->complete(result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()));
+        ack->complete(std::move(answer));
         if (self)
             self->applyAcks();
         return;
@@ -1179,7 +1228,7 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, const Result<WriteAck> &resul
             context = this;
         QMetaObject::invokeMethod(
             context,
-            [slot = std::move(ack), r = result ? Result<Ok>(Ok{}) : Result<Ok>(result.error()),
+            [slot = std::move(ack), r = std::move(answer),
              self = QPointer<EmbeddedDocumentClient>(this), scheduleApply]() mutable {
                 slot->complete(std::move(r));
                 if (scheduleApply && self) {
@@ -1205,17 +1254,14 @@ void EmbeddedDocumentClient::applyAcks()
     if (applyingAcks_ || unappliedAcks_.empty())
         return;
     applyingAcks_ = true;
-    const std::vector<AckedBatch> acks = std::exchange(unappliedAcks_, {});
-    for (const AckedBatch &a : acks)
-        applyAck(a.batch->id, a.batch->writes, a.result);
+    std::vector<AckedBatch> acks = std::exchange(unappliedAcks_, {});
+    for (AckedBatch &a : acks)
+        applyAck(a.batch->id, std::move(a.result));
     applyingAcks_ = false;
 }
 
-void EmbeddedDocumentClient::applyAck(qint64 batchId, const QList<WriteOp> &writes, const Result<WriteAck> &result)
+void EmbeddedDocumentClient::applyAck(qint64 batchId, Result<WriteAck> result)
 {
-    QList<ResourcePath> paths;
-    for (const WriteOp &op : writes)
-        paths.append(op.path);
     Status st = Ok{};
     {
         CacheWork work(*this);
@@ -1225,22 +1271,13 @@ void EmbeddedDocumentClient::applyAck(qint64 batchId, const QList<WriteOp> &writ
             del.bind(1, batchId);
             st = del.run(QStringLiteral("Retrait de l'écriture confirmée impossible"));
         }
-        Known known;
-        if (st && result) {
-            auto k = storeRemote(result->docs, result->deleted);
-            if (k) {
-                known = std::move(*k);
-                for (const Document &d : result->docs)
-                    paths.append(d.path);
-                paths.append(result->deleted);
-            } else {
-                st = k.error();
-            }
-        }
-        if (st)
-            st = rebuildLocal(paths, known); // a refused write disappears from the local view here
-        if (st)
+        if (st && result)
+            st = storeRemote(std::move(result->docs), result->deleted);
+        if (st) {
+            // Its row is removed with the cache's next commit.
+            lowerFloor(uncommittedAckFloor_, batchId);
             st = work.keep(false);
+        }
     }
     if (!st) {
         // The batch's row stays in the file: a later session sends it again.
@@ -1347,13 +1384,10 @@ QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRea
             CacheWork work(*this);
             if (!work.begun())
                 return work.begun().error();
-            auto known = storeRemote(r->docs, r->deleted);
-            if (!known)
-                return known.error();
             QList<ResourcePath> paths = r->deleted;
             for (const Document &d : r->docs)
                 paths.append(d.path);
-            if (auto s = rebuildLocal(paths, *known); !s)
+            if (auto s = storeRemote(std::move(r->docs), r->deleted); !s)
                 return s.error();
             if (auto s = work.keep(true); !s)
                 return s.error();
@@ -1499,16 +1533,8 @@ void EmbeddedDocumentClient::applyPush(const TargetUpdate &u)
     if (!paths.isEmpty()) {
         CacheWork work(*this);
         Status st = work.begun();
-        Known known;
-        if (st) {
-            auto k = storeRemote(u.upserts, u.deletes);
-            if (k)
-                known = std::move(*k);
-            else
-                st = k.error();
-        }
         if (st)
-            st = rebuildLocal(paths, known);
+            st = storeRemote(u.upserts, u.deletes);
         if (st)
             st = work.keep(false);
         if (!st)
@@ -1602,8 +1628,7 @@ void EmbeddedDocumentClient::evaluate(View &v)
     }
 
     Result<QueryView> r = v.current ? syncedQuery(v.query, v.serverSet) : [&]() -> Result<QueryView> {
-        applyAcks();
-        auto docs = local_->query(v.query);
+        auto docs = localQuery(v.query);
         if (!docs)
             return docs.error();
         return toView(*docs, true);

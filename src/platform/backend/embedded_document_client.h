@@ -1,9 +1,10 @@
 #pragma once
 // The device side of the embedded document database: a cache file holding
-// the server versions this device has seen ("remote_" tables), the local
-// view = those versions + the writes not yet confirmed ("local_" tables),
-// and the persisted queue of those writes — all in one SQLite connection,
-// used on the thread the client lives on.
+// the server versions this device has seen ("remote_" tables) and the
+// persisted queue of the writes not yet confirmed — both in one SQLite
+// connection, used on the thread the client lives on. The local view is
+// those versions with the queued writes laid over them as they are read: a
+// confirmed write stores the server's version once, and nothing else.
 //
 // The link to the server follows a NetworkLink (and disableNetwork()):
 // Online, requests and pushes flow; Offline, server calls fail at once with
@@ -100,7 +101,6 @@ private:
         int count = 0;
     };
     using Token = std::optional<QString>;
-    using Known = QHash<QString, std::optional<Document>>;
 
     EmbeddedDocumentClient(std::shared_ptr<EmbeddedDocumentServer> server, Options options);
     Status open();
@@ -131,15 +131,16 @@ private:
     // The cache's write transaction may stay open after an acknowledgement
     // or a push (their bookkeeping only: nothing a crash must keep), to be
     // committed with the next change that must be durable, or soon after.
-    Status commitCache();
+    Status commitCache(); // applies what waits, then commits
+    Status commitOpenTransaction();
     void scheduleCacheCommit();
     bool cacheTransactionStillOpen();
     bool readyForCacheWork(); // applies what waits, then: whether the transaction is open
     qint64 ackedBelow() const;
 
-    // The versions of recently touched documents as one store of the cache
-    // holds them now (the client is the only writer of its file), so that
-    // what was just written or read is not read again. Forgotten whenever a
+    // The versions of recently touched documents as the cache holds them
+    // now (the client is the only writer of its file), so that what was
+    // just written or read is not read again. Forgotten whenever a
     // transaction of the cache rolls back.
     class Memo
     {
@@ -157,13 +158,22 @@ private:
         QHash<QString, std::optional<Document>> recent_;
         QHash<QString, std::optional<Document>> older_;
     };
-    Result<std::optional<Document>> loadLocal(const ResourcePath &path);
     void forgetMemos();
 
-    // Cache work (inside a transaction of the caller).
-    Result<Known> storeRemote(const QList<Document> &upserts, const QList<ResourcePath> &deletes);
-    Status rebuildLocal(const QList<ResourcePath> &paths, const Known &known);
-    Status applyLocally(const QList<WriteOp> &writes, Timestamp localTime);
+    // The local view: the server's version as the cache holds it, with the
+    // queued writes of the document applied in queue order.
+    Result<std::optional<Document>> localVersion(const ResourcePath &path);
+    Result<std::optional<Document>> localVersion(const ResourcePath &path, const QString &key);
+    Result<QList<Document>> localVersions(const QList<ResourcePath> &paths); // absent ones left out
+    Result<QList<Document>> localQuery(const QuerySpec &query);
+    Result<std::optional<Document>> remoteVersion(const ResourcePath &path, const QString &key);
+    std::optional<Document> withQueuedWrites(const ResourcePath &path, std::optional<Document> doc) const;
+    void addPending(const ResourcePath &path, const QString &key);
+    void removePending(const QString &key);
+
+    // Cache work (inside a transaction of the caller): the server's versions
+    // stored, older answers overtaken by newer pushes left out.
+    Status storeRemote(QList<Document> upserts, const QList<ResourcePath> &deletes);
     Result<DocumentRead> cachedDocument(const ResourcePath &path, bool fromCache, bool requirePresent);
     Result<QueryView> syncedQuery(const QuerySpec &query, const QHash<QString, ResourcePath> &serverSet);
     QueryView toView(const QList<Document> &docs, bool fromCache) const;
@@ -175,10 +185,11 @@ private:
     QCoro::Task<void> sendLoop();
     void sendBatch(qint64 batchId, const Token &token, quint64 epoch);
     void markUnsent(qint64 batchId);
-    void onAck(qint64 batchId, const Result<WriteAck> &result);
+    void onAck(qint64 batchId, Result<WriteAck> result);
     // The cache work of acknowledgements, done after their callers resume.
     void applyAcks();
-    void applyAck(qint64 batchId, const QList<WriteOp> &writes, const Result<WriteAck> &result);
+    bool touchedByUnappliedAck(const ResourcePath &path) const;
+    void applyAck(qint64 batchId, Result<WriteAck> result);
     void checkWaiters();
 
     // Views.
@@ -205,7 +216,6 @@ private:
     std::unique_ptr<embedded::StatementCache> statements_;
     std::unique_ptr<sqlite::WalCheckpointer> checkpointer_;
     std::unique_ptr<DocumentStore> remote_;
-    std::unique_ptr<DocumentStore> local_;
     QString clientId_;
     qint64 nextBatchId_ = 1;
     static constexpr qint64 kBatchIdBlock = 1000;
@@ -216,11 +226,15 @@ private:
     QTimer cacheCommitTimer_;
     // The lowest acknowledged batch whose row removal is in the open
     // transaction (0: none): until it is committed, the server must keep its
-    // record of that batch, since a crash would send it again.
+    // record of that batch, since a crash would send it again (as for the
+    // acknowledgements not applied yet).
     qint64 uncommittedAckFloor_ = 0;
     // The same, for removals lost with a transaction that could not be
     // committed: their rows stay in the file until a later session.
     qint64 lostAckFloor_ = 0;
+    // Local versions of documents with queued writes (the others are their
+    // server versions), dropped whenever the server version or the queue of
+    // the document changes, kept up to date by a new queued write.
     Memo localMemo_;
     Memo remoteMemo_;
 
@@ -245,6 +259,7 @@ private:
     bool ackApplyScheduled_ = false;
     bool fromMailbox_ = false; // an answer is being delivered straight from the event loop
     QHash<QString, Pending> pending_;            // documents touched by queued writes
+    QHash<QString, int> pendingPerCollection_;   // the same, counted per collection
     bool sending_ = false;
     struct Waiter
     {

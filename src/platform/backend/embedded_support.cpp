@@ -212,33 +212,79 @@ constexpr int kMaxDepth = 64;
 
 enum class Tag : quint8 { Plain = 0, Sentinel = 1, MapWithMarkers = 2 };
 
-void encodeMap(QDataStream &out, const Map &m);
-
-void encodeValue(QDataStream &out, const Value &v)
+// The stored form is QDataStream's (version 6.4, big-endian), which reads
+// it back; written straight into the bytes, without a stream and its device
+// in between (a queued write is encoded on every send of the outbox).
+class Encoder
 {
-    if (const Sentinel *s = v.sentinel()) {
-        out << quint8(Tag::Sentinel) << quint8(s->kind);
-        if (s->operand) {
-            out << quint8(1) << s->operand->encode();
-        } else {
-            out << quint8(0);
+public:
+    QByteArray bytes;
+
+    void u8(quint8 v) { bytes.append(char(v)); }
+    void u32(quint32 v)
+    {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        bytes.append(b, 4);
+    }
+    void u64(quint64 v)
+    {
+        u32(quint32(v >> 32));
+        u32(quint32(v));
+    }
+    void string(const QString &v)
+    {
+        if (v.isNull()) {
+            u32(0xFFFFFFFFu);
+            return;
         }
-    } else if (v.type() == ValueType::Map && v.containsSentinel()) {
-        out << quint8(Tag::MapWithMarkers);
-        encodeMap(out, v.toMap());
-    } else {
-        out << quint8(Tag::Plain) << v.encode();
+        u32(quint32(v.size()) * 2);
+        const qsizetype at = bytes.size();
+        bytes.resize(at + v.size() * 2);
+        char *out = bytes.data() + at;
+        for (const QChar c : v) {
+            *out++ = char(c.unicode() >> 8);
+            *out++ = char(c.unicode());
+        }
     }
-}
+    void blob(const QByteArray &v)
+    {
+        if (v.isNull()) {
+            u32(0xFFFFFFFFu);
+            return;
+        }
+        u32(quint32(v.size()));
+        bytes.append(v);
+    }
 
-void encodeMap(QDataStream &out, const Map &m)
-{
-    out << quint32(m.size());
-    for (const auto &[key, value] : m) {
-        out << key;
-        encodeValue(out, value);
+    void map(const Map &m)
+    {
+        u32(quint32(m.size()));
+        for (const auto &[key, v] : m) {
+            string(key);
+            value(v);
+        }
     }
-}
+
+    void value(const Value &v)
+    {
+        if (const Sentinel *s = v.sentinel()) {
+            u8(quint8(Tag::Sentinel));
+            u8(quint8(s->kind));
+            if (s->operand) {
+                u8(1);
+                blob(s->operand->encode());
+            } else {
+                u8(0);
+            }
+        } else if (v.type() == ValueType::Map && v.containsSentinel()) {
+            u8(quint8(Tag::MapWithMarkers));
+            map(v.toMap());
+        } else {
+            u8(quint8(Tag::Plain));
+            blob(v.encode());
+        }
+    }
+};
 
 std::optional<Map> decodeMap(QDataStream &in, int depth);
 
@@ -325,16 +371,19 @@ std::optional<Map> decodeMap(QDataStream &in, int depth)
 
 QByteArray encodeWrites(const QList<WriteOp> &writes)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << kWritesMagic << quint32(writes.size());
+    Encoder out;
+    out.bytes.reserve(256 * writes.size());
+    out.u32(kWritesMagic);
+    out.u32(quint32(writes.size()));
     for (const WriteOp &op : writes) {
-        out << quint8(op.kind) << op.path.toString() << quint8(op.precondition.kind)
-            << qint64(op.precondition.updateTime.seconds) << qint32(op.precondition.updateTime.nanoseconds);
-        encodeMap(out, op.data);
+        out.u8(quint8(op.kind));
+        out.string(op.path.toString());
+        out.u8(quint8(op.precondition.kind));
+        out.u64(quint64(qint64(op.precondition.updateTime.seconds)));
+        out.u32(quint32(qint32(op.precondition.updateTime.nanoseconds)));
+        out.map(op.data);
     }
-    return bytes;
+    return out.bytes;
 }
 
 Result<QList<WriteOp>> decodeWrites(const QByteArray &bytes)

@@ -108,5 +108,67 @@ TEST_F(FirestoreCacheVersions, ACallerResumedByTheAcknowledgementReadsTheServerV
     EXPECT_EQ(out->stamped, QStringList{QStringLiteral("t")});
 }
 
+// The queued writes lie over the server versions the cache holds: a limited
+// query on the cache must count the documents they take out of its result
+// or bring into it, and give what the server gives once they are confirmed.
+TEST_F(FirestoreCacheVersions, LimitedQueriesOnTheCacheTakeTheQueuedWritesIntoAccount)
+{
+    QList<WriteOp> writes;
+    for (int i = 0; i < 10; ++i)
+        writes.append(setOp(QStringLiteral("tenants/t1/items/i%1").arg(i),
+                            Map{{"rank", 10 - i}, {"kind", i % 2 == 0 ? "pair" : "impair"}}));
+    seed(writes);
+    Device &a = device(QStringLiteral("a"));
+    CollectionReference items = a.db->collection(QStringLiteral("tenants/t1/items"));
+    const Query byRank = items.orderBy(QStringLiteral("rank"));
+    struct Case
+    {
+        const char *name;
+        Query query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"premiers par rang", byRank.limit(3), {"n1", "i6", "i5"}},
+        {"égalité + ordre + limite", items.whereEqualTo(QStringLiteral("kind"), "pair").orderBy(QStringLiteral("rank")).limit(2),
+         {"n1", "i4"}},
+        {"derniers par rang", items.orderBy(QStringLiteral("rank"), true).limit(2), {"i9", "i7"}},
+        {"après un curseur", byRank.startAfter(Array{Value(5)}).limit(3), {"i4", "i3", "i2"}},
+        {"plage", items.whereGreaterThan(QStringLiteral("rank"), 9), {"i0", "i7", "i9"}},
+    };
+    // The cache holds every document, and the indexes of the queries exist.
+    ASSERT_TRUE(finish(items.get(Source::Server)).value);
+    for (const Case &c : cases)
+        ASSERT_TRUE(finish(c.query.get(Source::Cache)).value) << c.name;
+
+    a.link.setState(NetworkLink::State::Offline);
+    const QList<std::shared_ptr<Outcome<Ok>>> queued{
+        track(items.doc(QStringLiteral("i9")).update(Map{{"rank", 20}})),              // leaves the first ones
+        track(items.doc(QStringLiteral("i8")).remove()),                               // leaves everything
+        track(items.doc(QStringLiteral("n1")).set(Map{{"rank", 0}, {"kind", "pair"}})), // comes first
+        track(items.doc(QStringLiteral("i6")).update(Map{{"kind", "impair"}})),        // leaves "pair"
+        track(items.doc(QStringLiteral("i7")).update(Map{{"rank", Value::increment(10)}})),
+    };
+    pumpEvents(20);
+    ASSERT_EQ(a.client->pendingWriteCount(), queued.size());
+    for (const Case &c : cases) {
+        auto out = finish(c.query.get(Source::Cache));
+        ASSERT_TRUE(out.value) << c.name << " " << out.errorCode().toStdString();
+        EXPECT_EQ(ids(*out.value), c.expected) << c.name << " (en attente)";
+    }
+
+    a.link.setState(NetworkLink::State::Online);
+    ASSERT_TRUE(waitUntil([&] { return a.client->pendingWriteCount() == 0; }));
+    for (const auto &w : queued)
+        ASSERT_TRUE(waitUntil([&] { return w->done; }));
+    for (const Case &c : cases) {
+        for (const Source source : {Source::Cache, Source::Server}) {
+            auto out = finish(c.query.get(source));
+            ASSERT_TRUE(out.value) << c.name << " " << out.errorCode().toStdString();
+            EXPECT_EQ(ids(*out.value), c.expected) << c.name << (source == Source::Cache ? " (cache" : " (serveur")
+                                                   << ", confirmé)";
+        }
+    }
+}
+
 } // namespace
 } // namespace kovra::test
