@@ -48,13 +48,13 @@ inline void await(QCoro::Task<void> &&task)
         std::rethrow_exception(error);
 }
 
-// Processes events until the condition holds or the time runs out; returns
-// whether it held. The default bound is generous: it only limits how long a
+// Processes events, deferred deletions included, until the condition holds
+// or the time runs out; returns whether it held. The default bound is generous: it only limits how long a
 // failing test hangs, and a loaded build machine can take seconds for what
 // takes milliseconds here.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
 
-// Processes events for the given time.
+// Processes events, deferred deletions included, for the given time.
 void pumpEvents(int ms);
 
 } // namespace kovra::test
