@@ -10,7 +10,7 @@ namespace {
 // processEvents() leaves alone the deletions (deleteLater) asked outside any
 // running event loop, as a test's own calls are: a sheet closed by a direct
 // call would stay until the next nested loop. The event loop the
-// application runs would carry them out: so does every wait of the tests.
+// application runs would carry them out.
 void processEventsAndDeletions()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -19,13 +19,25 @@ void processEventsAndDeletions()
 
 } // namespace
 
+bool waitUntilDeleted(const QPointer<QObject> &objet, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (objet) {
+        if (deadline.hasExpired())
+            return false;
+        processEventsAndDeletions();
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        processEventsAndDeletions();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
     return true;
@@ -35,7 +47,7 @@ void pumpEvents(int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        processEventsAndDeletions();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
 }

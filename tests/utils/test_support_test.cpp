@@ -1,6 +1,6 @@
-// The tests' own waits carry out what the application's event loop would,
-// deferred deletions included: a sheet closed by a test's direct call goes
-// away while the test waits for it to be gone.
+// Waiting for an object to be gone carries out what the application's event
+// loop would, deferred deletions included: a sheet closed by a test's direct
+// call goes away while the test waits for it.
 #include "support/test_support.h"
 
 #include <QObject>
@@ -11,23 +11,15 @@ using namespace kovra::test;
 
 namespace {
 
-TEST(TestWaits, ADeletionAskedOutsideAnyEventLoopIsCarriedOutWhileWaiting)
+TEST(TestWaits, ADeletionAskedOutsideAnyEventLoopIsCarriedOutWhileWaitingForIt)
 {
-    const struct
-    {
-        const char *nom;
-        std::function<void(QPointer<QObject> &)> attendre;
-    } cas[] = {
-        {"waitUntil", [](QPointer<QObject> &o) { EXPECT_TRUE(waitUntil([&] { return o.isNull(); }, 2000)); }},
-        {"pumpEvents", [](QPointer<QObject> &o) { pumpEvents(20); }},
-    };
-    for (const auto &c : cas) {
-        SCOPED_TRACE(c.nom);
-        QPointer<QObject> objet(new QObject);
-        objet->deleteLater();
-        c.attendre(objet);
-        EXPECT_TRUE(objet.isNull());
-    }
+    QPointer<QObject> objet(new QObject);
+    objet->deleteLater();
+    EXPECT_TRUE(waitUntilDeleted(objet, 2000));
+    EXPECT_TRUE(objet.isNull());
+
+    QObject reste;
+    EXPECT_FALSE(waitUntilDeleted(QPointer<QObject>(&reste), 20)) << "nothing deletes it";
 }
 
 } // namespace
