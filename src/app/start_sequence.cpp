@@ -214,6 +214,8 @@ QCoro::Task<void> Demarrage::ouvrirLeBackend()
     // A lost device session is not resumed from the cached profile: the user signs in again.
     if (backend_->sessionDropped())
         AuthController::oublierLeProfilEnCache();
+    else
+        co_await oublierUnProfilSansSession();
 
     backend_->documentServer().setRuleHook(reglesDocuments());
     registerSessionFunctions(*backend_);
@@ -234,6 +236,24 @@ QCoro::Task<void> Demarrage::ouvrirLeBackend()
                          texteDeLErreur(std::current_exception()));
         }
     }
+}
+
+QCoro::Task<void> Demarrage::oublierUnProfilSansSession()
+{
+    // A cached profile opens the home screen at once, offline, while its
+    // session comes back: from the tokens the sign-in service kept, else by
+    // the device session's resume. Where neither was kept (a system without
+    // a secret store keeps them for the run only), nothing can bring it back:
+    // the sign-in screen shows at once rather than an offline home that the
+    // session watch would close only after its refusals.
+    const QString uid = Preferences::instance().getString(AuthController::kCleUid);
+    if (uid.isEmpty() || backend_->auth().currentUser())
+        co_return;
+    auto envisageable = SessionAppareil::repriseEnvisageable(uid);
+    if (co_await std::move(envisageable))
+        co_return;
+    log::line(kTag, QStringLiteral("aucune session à reprendre sur cet appareil : écran de connexion"));
+    AuthController::oublierLeProfilEnCache();
 }
 
 } // namespace kovra

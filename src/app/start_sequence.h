@@ -92,6 +92,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> ouvrirLeBackend();
+    QCoro::Task<void> oublierUnProfilSansSession();
     void etape(const QString &nom) { etapes_.append(nom); }
     void avertir(const QString &texte);
 

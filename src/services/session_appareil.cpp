@@ -257,6 +257,21 @@ QCoro::Task<void> SessionAppareil::ouvrir(QString uid)
     e.ouvertureEnCours = false;
 }
 
+QCoro::Task<bool> SessionAppareil::repriseEnvisageable(QString uid)
+{
+    if (uid.isEmpty() || Preferences::instance().getString(cle(kCleUid)) != uid)
+        co_return false;
+    try {
+        auto lecture = SecretStore::instance().read(cle(kCleSecret));
+        const std::optional<QString> secret = co_await std::move(lecture);
+        co_return secret && !secret->isEmpty();
+    } catch (const SecretStoreError &e) {
+        co_return !e.storeAbsent();
+    } catch (...) {
+        co_return true;
+    }
+}
+
 QCoro::Task<std::optional<QString>> SessionAppareil::jetonDeReprise(QString uid)
 {
     std::optional<QString> secret;

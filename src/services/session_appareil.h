@@ -64,6 +64,11 @@ public:
     // Registers the device session of uid (once per run and uid, one
     // registration at a time). Failures are logged and swallowed.
     static QCoro::Task<void> ouvrir(QString uid);
+    // Whether a resume of uid's session can be asked from this device: its
+    // device secret is kept, or the secret store cannot be read just now (it
+    // may come back). False when nothing is kept for uid, as where the
+    // system offers no secret store at all.
+    static QCoro::Task<bool> repriseEnvisageable(QString uid);
     // A custom sign-in token for uid, or nothing. A secret refused by the
     // server (400 or 403) is forgotten here.
     static QCoro::Task<std::optional<QString>> jetonDeReprise(QString uid);

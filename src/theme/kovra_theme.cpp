@@ -1,10 +1,12 @@
 #include "theme/kovra_theme.h"
 
 #include "state/theme_controller.h"
+#include "theme/style_kovra.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
+#include <utility>
 
 namespace kovra {
 
@@ -47,6 +49,7 @@ ThemeColors common(const QColor &brand, bool dark)
     c.brand = brand;
     c.primary = brand;
     c.onPrimary = Qt::white;
+    c.onTopBar = Qt::white;
     c.progress = KovraTheme::kProgress;
     return c;
 }
@@ -55,6 +58,13 @@ ThemeColors &currentColors()
 {
     static ThemeColors colors = KovraTheme::light(KovraTheme::kDefaultBrand);
     return colors;
+}
+
+// Drawing happens on the UI thread only; a colour held there by CouleurIcones.
+QColor &couleurIconesTenue()
+{
+    static QColor couleur;
+    return couleur;
 }
 
 } // namespace
@@ -189,7 +199,8 @@ QString KovraTheme::styleSheet(const ThemeColors &c)
     s += QStringLiteral("QFrame[kovraRole=\"topBar\"] { background-color: %1; border: none; }\n")
              .arg(css(c.topBar));
     s += QStringLiteral("QFrame[kovraRole=\"topBar\"] QLabel, QFrame[kovraRole=\"topBar\"] QToolButton"
-                        " { color: white; background: transparent; }\n");
+                        " { color: %1; background: transparent; }\n")
+             .arg(css(c.onTopBar));
     s += QStringLiteral("QLabel[kovraRole=\"topBarTitle\"] { color: white; font-size: 19px; font-weight: 600; }\n");
     s += QStringLiteral("QFrame[kovraRole=\"topBar\"] QTabBar::tab { background: transparent;"
                         " color: rgba(255, 255, 255, 179); border: none; border-bottom: 3px solid transparent;"
@@ -225,10 +236,12 @@ void KovraTheme::apply(const ThemeColors &colors)
     auto *app = qobject_cast<QApplication *>(QApplication::instance());
     if (!app)
         return;
-    // The native styles of some platforms ignore palettes; Fusion follows them.
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
-        if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+    // The native styles of some platforms ignore palettes; Fusion follows
+    // them. The application owns the style and deletes it if another replaces it.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new StyleKovra;
+        QApplication::setStyle(style);
     }
     QApplication::setFont(font(QApplication::font()));
     QApplication::setPalette(palette(colors));
@@ -238,6 +251,19 @@ void KovraTheme::apply(const ThemeColors &colors)
 const ThemeColors &KovraTheme::current()
 {
     return currentColors();
+}
+
+QColor KovraTheme::couleurIcones()
+{
+    const QColor &tenue = couleurIconesTenue();
+    return tenue.isValid() ? tenue : QGuiApplication::palette().color(QPalette::WindowText);
+}
+
+KovraTheme::CouleurIcones::CouleurIcones(const QColor &couleur) : avant_(std::exchange(couleurIconesTenue(), couleur)) {}
+
+KovraTheme::CouleurIcones::~CouleurIcones()
+{
+    couleurIconesTenue() = avant_;
 }
 
 } // namespace kovra

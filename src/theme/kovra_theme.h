@@ -30,6 +30,7 @@ struct ThemeColors
     QColor background;
     QColor divider;
     QColor topBar;
+    QColor onTopBar; // the top bar's texts and icons, light in both forms
     QColor inputFill;
     QColor progress;
     QColor error;
@@ -62,6 +63,22 @@ public:
 
     // "#rrggbb" or "rgba(r, g, b, a)" for style sheets.
     static QString css(const QColor &color);
+
+    // The colour of an icon made without one (Icones): the palette's text
+    // colour, or the colour a CouleurIcones holds while it lives (the top
+    // bar's controls are drawn under one, see StyleKovra).
+    static QColor couleurIcones();
+    class CouleurIcones
+    {
+    public:
+        explicit CouleurIcones(const QColor &couleur);
+        ~CouleurIcones();
+        CouleurIcones(const CouleurIcones &) = delete;
+        CouleurIcones &operator=(const CouleurIcones &) = delete;
+
+    private:
+        QColor avant_;
+    };
 };
 
 } // namespace kovra

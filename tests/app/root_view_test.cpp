@@ -2,6 +2,8 @@
 // the workspace started at sign-in and left at sign-out — driven through the
 // sign-in screen's own widgets on an embedded backend.
 #include "app_fixture.h"
+#include "platform/secrets/secret_store.h"
+#include "services/session_appareil.h"
 
 #include "db/account_dao.h"
 #include "state/chat_controller.h"
@@ -84,6 +86,9 @@ TEST_F(RootViewTest, ACachedSessionOpensTheShellOfItsRole)
         p.setString(AuthController::kCleTenant, QStringLiteral("t9"));
         p.setString(AuthController::kCleRole, c.role);
         p.setString(AuthController::kCleNom, QStringLiteral("Nadia Kasongo"));
+        // A session that can come back: the device secret of its silent resume is kept.
+        p.setString(QString::fromLatin1(SessionAppareil::kCleUid), QStringLiteral("u9"));
+        await(SecretStore::instance().write(QString::fromLatin1(SessionAppareil::kCleSecret), QStringLiteral("secret-u9")));
         demarrer(options());
 
         ASSERT_TRUE(montre(c.cle));

@@ -160,6 +160,51 @@ TEST_F(StartSequenceTest, ATruncatedDeviceSessionSendsTheUserBackToTheSignInScre
     EXPECT_TRUE(waitUntil([&] { return d.app()->auth().status() == AuthStatus::signedIn; }));
 }
 
+// Where the system offers no secret store, the session's tokens and the
+// device secret last for the run: after a restart nothing can bring the
+// cached session back, and the sign-in screen shows at once, never the home
+// screen offline until the session watch gives up.
+TEST_F(StartSequenceTest, WithoutASecretStoreARestartOpensTheSignInScreenAtOnce)
+{
+    secrets_->setFailure(QStringLiteral("aucun trousseau sur ce système"), true);
+    Demarrage &premier = demarrer(options());
+    AuthController &auth = premier.app()->auth();
+    await(auth.signIn(kDemoEmail, kDemoPassword));
+    ASSERT_TRUE(waitUntil([&] { return auth.status() == AuthStatus::signedIn && auth.user(); }));
+    ASSERT_FALSE(Preferences::instance().getString(AuthController::kCleUid).isEmpty()) << "the profile is cached";
+    finir();
+
+    LogRecorder logs;
+    DemarrageOptions o = options();
+    // The application's own waits: only the start may decide at once.
+    o.authTimings = AuthTimings{};
+    Demarrage &d = demarrer(std::move(o));
+    ASSERT_TRUE(d.backendOuvert());
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("[DÉMARRAGE] aucune session à reprendre")).size(), 1);
+    EXPECT_TRUE(Preferences::instance().getString(AuthController::kCleUid).isEmpty());
+    EXPECT_FALSE(d.app()->auth().user().has_value());
+    EXPECT_TRUE(montre(RootView::kCleLogin));
+}
+
+// A kept device secret can still resume the session without the password:
+// the cached profile opens the home screen at once, as before.
+TEST_F(StartSequenceTest, AKeptDeviceSecretKeepsTheCachedSessionOpening)
+{
+    Demarrage &premier = demarrer(options());
+    AuthController &auth = premier.app()->auth();
+    await(auth.signIn(kDemoEmail, kDemoPassword));
+    ASSERT_TRUE(waitUntil([&] { return auth.status() == AuthStatus::signedIn && auth.user(); }));
+    ASSERT_TRUE(waitUntil([&] { return storedSecret().has_value(); })) << "the device session is registered";
+    finir();
+
+    DemarrageOptions o = options();
+    o.authTimings = AuthTimings{};
+    Demarrage &d = demarrer(std::move(o));
+    ASSERT_TRUE(d.app()->auth().user().has_value());
+    EXPECT_EQ(d.app()->auth().status(), AuthStatus::signedIn);
+    EXPECT_FALSE(Preferences::instance().getString(AuthController::kCleUid).isEmpty());
+}
+
 TEST_F(StartSequenceTest, TheWipeHookStopsTheSynchronisationThenForgetsOneWorkspace)
 {
     Demarrage &d = demarrer(options());

@@ -1,28 +1,26 @@
 // Shows the template analytics screen with figures given here (no server),
 // and the operator's offer sheet, so that they can be looked at:
-//   kovra_analytique_modele_demo [--sombre] [--etroit] [--bas] [--vue contenu|vide|erreur|proposer]
+//   kovra_demo analytique-modele [--sombre] [--etroit] [--bas] [--vue contenu|vide|erreur|proposer]
 // "contenu": a month of sends with their cost; "vide": nothing sent and no
 // series from Meta (the switch offered); "erreur": statistics switched off;
 // "--bas" scrolls the page to its end (the chart).
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/kovra_sheet.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/templates/proposer_modele_sheet.h"
 #include "ui/templates/template_analytics_screen.h"
 #include "data/template_repository.h"
-#include "utils/app_folders.h"
 #include "utils/async.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 
 namespace {
 
@@ -55,33 +53,18 @@ TemplateAnalytics mois(const QDate &fin)
     return a;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("contenu");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("contenu"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
 
-    auto *fenetre = new QWidget;
     auto *ecran = new QWidget;
     ecran->setAutoFillBackground(true);
-    auto *navigateur = new Navigateur(ecran);
-    auto *messager = new MessagerAuPremierPlan(navigateur, fenetre);
-    auto *cadre = new QVBoxLayout(fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre->resize(etroit ? 800 : 1400, 900);
-    fenetre->show();
+    FenetreDemo fenetre(ecran, QSize(etroit ? 800 : 1400, 900));
+    Navigateur *navigateur = fenetre.navigateur();
 
     if (vue == QLatin1String("proposer")) {
         WhatsAppTemplate t;
@@ -104,7 +87,7 @@ int main(int argc, char **argv)
                 co_await std::move(ouverture);
             }(navigateur, p, t, s),
             QStringLiteral("DEMO"));
-        return app.exec();
+        return QApplication::exec();
     }
 
     const QDate aujourdhui = QDate::currentDate();
@@ -124,10 +107,15 @@ int main(int argc, char **argv)
     auto *page = new TemplateAnalyticsScreen(QStringLiteral("MARKETING"), QStringLiteral("1234567890"),
                                              QStringLiteral("promo_rentree_scolaire"), s);
     navigateur->pousser(page);
-    if (args.contains(QStringLiteral("--bas")))
+    if (args.a(QStringLiteral("--bas")))
         QTimer::singleShot(800, page, [page] {
             if (auto *defile = page->findChild<QScrollArea *>())
                 defile->verticalScrollBar()->setValue(defile->verticalScrollBar()->maximum());
         });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("analytique-modele", "Statistiques d'un modèle et proposition à la bibliothèque",
+                                         "[--sombre] [--etroit] [--bas] [--vue contenu|vide|erreur|proposer]", &lancer);
+
+} // namespace

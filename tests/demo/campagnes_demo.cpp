@@ -1,6 +1,6 @@
 // Shows the campaign screens over an embedded backend holding a few
 // campaigns, so that they can be looked at:
-//   kovra_campagnes_demo [--sombre] [--etroit] [--servi]
+//   kovra_demo campagnes [--sombre] [--etroit] [--servi]
 //                        [--vue historique|detail|detail-id|composeur|champs [--ouvert]]
 // Without --servi the server functions of campaigns ("campaignDetail",
 // "countConversations", "listTemplates"...) are not served, as on the
@@ -13,6 +13,8 @@
 #include "platform/backend/functions_host.h"
 #include "state/auth_controller.h"
 #include "state/tenant_controller.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/campaigns/campaign_composer_screen.h"
 #include "ui/campaigns/campaign_detail_screen.h"
@@ -20,40 +22,23 @@
 #include "ui/common/contexte_session.h"
 #include "ui/common/decoration_champ.h"
 #include "ui/common/formulaire_centre.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/common/section_formulaire.h"
-#include "utils/app_folders.h"
 #include "utils/async.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 using namespace kovra::backend;
 
 namespace {
-
-void poser(EmbeddedBackend &b, const QString &chemin, Map champs)
-{
-    QList<WriteOp> ops;
-    ops.append(WriteOp::set(ResourcePath::parse(chemin).take(), std::move(champs)));
-    QCoro::waitFor(b.documentServer().adminCommit(ops));
-}
-
-void repondre(EmbeddedBackend &b, const QString &nom, std::function<QJsonObject(const QJsonObject &)> f)
-{
-    b.functions().registerFunction(nom, [f](const CallContext &, const QJsonValue &d) -> QCoro::Task<QJsonValue> {
-        co_return QJsonValue(f(d.toObject()));
-    });
-}
 
 Map campagne(const char *canal, const char *titre, const char *audience, const char *auteur, qint64 at,
              std::initializer_list<std::pair<const char *, int>> chiffres)
@@ -95,29 +80,18 @@ QWidget *champs(bool ouvert)
     return page;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const bool servi = args.contains(QStringLiteral("--servi"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("historique");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const bool servi = args.a(QStringLiteral("--servi"));
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("historique"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
 
-    EmbeddedBackend::Options options;
-    options.folder = dossier.filePath(QStringLiteral("backend"));
-    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
-    const QString uid = *b->authServer().createUser(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1"));
-    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", "tenant_admin"}});
-    BackendServices::install(b->services());
+    const BackendDemo b = ouvrirBackend(bac.chemin(QStringLiteral("backend")), QStringLiteral("grace@kovra.test"),
+                                        QStringLiteral("tenant_admin"), false);
+    const QString uid = b.uid;
     poser(*b, QStringLiteral("users/") + uid, Map{{"tenantId", Value("t1")}, {"role", Value("tenant_admin")}});
     poser(*b, QStringLiteral("tenants/t1/users/") + uid,
           Map{{"tenantId", Value("t1")}, {"role", Value("tenant_admin")}, {"displayName", Value("Grâce Mbuyi")},
@@ -171,17 +145,10 @@ int main(int argc, char **argv)
     tenant.load(QStringLiteral("t1"));
     ContexteSession::instance().setTenant(&tenant);
 
-    QWidget fenetre;
     auto *ecran = new QWidget;
     ecran->setAutoFillBackground(true);
-    auto *navigateur = new Navigateur(ecran);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre.resize(etroit ? 800 : 1400, 900);
-    fenetre.show();
+    FenetreDemo fenetre(ecran, QSize(etroit ? 800 : 1400, 900));
+    Navigateur *navigateur = fenetre.navigateur();
 
     QTimer::singleShot(700, &fenetre, [&] {
         if (vue == QLatin1String("detail")) {
@@ -196,10 +163,15 @@ int main(int argc, char **argv)
         } else if (vue == QLatin1String("composeur")) {
             navigateur->pousser(new CampaignComposerScreen);
         } else if (vue == QLatin1String("champs")) {
-            navigateur->pousser(champs(args.contains(QStringLiteral("--ouvert"))));
+            navigateur->pousser(champs(args.a(QStringLiteral("--ouvert"))));
         } else {
             navigateur->pousser(new CampaignScreen(true));
         }
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("campagnes", "Historique, détail et composition des campagnes",
+                                         "[--sombre] [--etroit] [--servi] [--vue historique|detail|detail-id|composeur|champs [--ouvert]]", &lancer);
+
+} // namespace

@@ -1,6 +1,6 @@
 // Shows the users screen, the account forms and the tab bar chooser over an
 // embedded backend seeded with a few accounts, so that they can be looked at:
-//   kovra_comptes_demo [--sombre] [--etroit] [--vue liste|coupes|supprimes|creation|edition|onglets|menu]
+//   kovra_demo comptes [--sombre] [--etroit] [--vue liste|coupes|supprimes|creation|edition|onglets|menu]
 #include "models/app_user.h"
 #include "platform/backend/auth_server.h"
 #include "platform/backend/backend_services.h"
@@ -8,60 +8,39 @@
 #include "platform/backend/embedded_document_server.h"
 #include "services/account_functions.h"
 #include "services/regles_documents.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/admin/formulaires_compte.h"
 #include "ui/admin/tab_layout_sheet.h"
 #include "ui/admin/users_screen.h"
 #include "ui/common/kovra_sheet.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
-#include "utils/app_folders.h"
 #include "utils/async.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 using namespace kovra::backend;
 
 namespace {
 
-void poser(EmbeddedBackend &b, const QString &chemin, Map champs)
+int lancer(const QStringList &arguments)
 {
-    QList<WriteOp> ops;
-    ops.append(WriteOp::set(ResourcePath::parse(chemin).take(), std::move(champs)));
-    QCoro::waitFor(b.documentServer().adminCommit(ops));
-}
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("liste"));
 
-} // namespace
+    const Bac bac(args.sombre());
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("liste");
-
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
-
-    EmbeddedBackend::Options options;
-    options.folder = dossier.filePath(QStringLiteral("backend"));
-    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
-    const QString uid = *b->authServer().createUser(QStringLiteral("beatrice@kovra.test"), QStringLiteral("motdepasse1"));
-    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", "tenant_admin"}});
-    QCoro::waitFor(b->auth().signInWithEmailAndPassword(QStringLiteral("beatrice@kovra.test"), QStringLiteral("motdepasse1")));
-    BackendServices::install(b->services());
+    const BackendDemo b = ouvrirBackend(bac.chemin(QStringLiteral("backend")), QStringLiteral("beatrice@kovra.test"), "tenant_admin");
+    const QString uid = b.uid;
     b->documentServer().setRuleHook(reglesDocuments());
     registerAccountFunctions(*b);
 
@@ -95,16 +74,8 @@ int main(int argc, char **argv)
     contexte.utilisateur = [admin]() -> std::optional<AppUser> { return admin; };
     contexte.peutEnvoyerWhatsapp = [] { return true; };
 
-    QWidget fenetre;
     auto *ecran = new UsersScreen(contexte);
-    auto *navigateur = new Navigateur(ecran);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre.resize(etroit ? 400 : 1200, etroit ? 820 : 800);
-    fenetre.show();
+    FenetreDemo fenetre(ecran, QSize(etroit ? 400 : 1200, etroit ? 820 : 800));
 
     QTimer::singleShot(900, &fenetre, [&] {
         if (vue == QLatin1String("coupes"))
@@ -122,5 +93,10 @@ int main(int argc, char **argv)
                 return new TabLayoutSheet({"chat", "clients", "vente"}, admin, {}, QStringLiteral("Écrans de ce compte"), {}, true);
             }, [] { SheetOptions o; o.isScrollControlled = true; return o; }());
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("comptes", "Comptes de l'équipe, formulaires et choix des onglets",
+                                         "[--sombre] [--etroit] [--vue liste|coupes|supprimes|creation|edition|onglets|menu]", &lancer);
+
+} // namespace

@@ -1,7 +1,7 @@
 // Shows the template sending sheets over an embedded backend whose template
 // functions answer as the messaging server would, so that they can be
 // looked at:
-//   kovra_envoi_modeles_demo [--sombre] [--etroit] [--vue envoi|apercu|ecrire|campagne]
+//   kovra_demo envoi-modeles [--sombre] [--etroit] [--vue envoi|apercu|ecrire|campagne]
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
 #include "platform/backend/auth_server.h"
@@ -11,67 +11,39 @@
 #include "platform/backend/functions_host.h"
 #include "state/tenant_controller.h"
 #include "sync/sync_coordinator.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/common/write_to_client_sheet.h"
 #include "ui/templates/audience_preview_dialog.h"
 #include "ui/templates/send_template_sheet.h"
-#include "utils/app_folders.h"
 #include "utils/async.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 using namespace kovra::backend;
 
 namespace {
 
-void poser(EmbeddedBackend &b, const QString &chemin, Map champs)
+int lancer(const QStringList &arguments)
 {
-    QList<WriteOp> ops;
-    ops.append(WriteOp::set(ResourcePath::parse(chemin).take(), std::move(champs)));
-    QCoro::waitFor(b.documentServer().adminCommit(ops));
-}
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("envoi"));
 
-void repondre(EmbeddedBackend &b, const QString &nom, std::function<QJsonObject(const QJsonObject &)> f)
-{
-    b.functions().registerFunction(nom, [f](const CallContext &, const QJsonValue &d) -> QCoro::Task<QJsonValue> {
-        co_return QJsonValue(f(d.toObject()));
-    });
-}
+    const Bac bac(args.sombre());
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("envoi");
-
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
-
-    EmbeddedBackend::Options options;
-    options.folder = dossier.filePath(QStringLiteral("backend"));
-    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
-    const QString uid = *b->authServer().createUser(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1"));
-    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", "tenant_admin"}});
-    QCoro::waitFor(b->auth().signInWithEmailAndPassword(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1")));
-    BackendServices::install(b->services());
+    const BackendDemo b = ouvrirBackend(bac.chemin(QStringLiteral("backend")), QStringLiteral("grace@kovra.test"), "tenant_admin");
+    const QString uid = b.uid;
     poser(*b, QStringLiteral("tenants/t1"), Map{{"modules", Value(Map{{"whatsapp", Value(true)}, {"email", Value(true)}})}});
     int ordre = 0;
     for (const char *nom : {"Nouveau contact", "Devis envoyé", "Négociation", "Client"})
@@ -103,7 +75,7 @@ int main(int argc, char **argv)
         return QJsonObject{{"rows", rows}, {"page", page}, {"pages", 129}, {"total", 1284}, {"noDate", 4}, {"capped", false}};
     });
 
-    db::AppDatabase base(dossier.filePath(QStringLiteral("kovra.sqlite")));
+    db::AppDatabase base(bac.chemin(QStringLiteral("kovra.sqlite")));
     SyncCoordinator::instance().useDatabase(&base);
     QList<db::ConversationsCompanion> lignes;
     const QDateTime maintenant = QDateTime::currentDateTime();
@@ -121,17 +93,9 @@ int main(int argc, char **argv)
     tenant.load(QStringLiteral("t1"));
     ContexteSession::instance().setTenant(&tenant);
 
-    QWidget fenetre;
     auto *ecran = new QWidget;
     ecran->setAutoFillBackground(true);
-    auto *navigateur = new Navigateur(ecran);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre.resize(etroit ? 400 : 1200, etroit ? 820 : 800);
-    fenetre.show();
+    FenetreDemo fenetre(ecran, QSize(etroit ? 400 : 1200, etroit ? 820 : 800));
 
     QTimer::singleShot(700, &fenetre, [&] {
         if (vue == QLatin1String("apercu")) {
@@ -154,5 +118,10 @@ int main(int argc, char **argv)
             SendTemplateSheet::ouvrir(ecran, m);
         }
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("envoi-modeles", "Envoi d'un modèle, aperçu de l'audience, écrire à un client, campagne vers une liste",
+                                         "[--sombre] [--etroit] [--vue envoi|apercu|ecrire|campagne]", &lancer);
+
+} // namespace

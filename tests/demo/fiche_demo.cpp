@@ -1,11 +1,12 @@
 // Shows the customer record screens with a sample customer, so that they can
 // be looked at:
-//   kovra_fiche_demo [--sombre] [--etroit] [--maison] [--sans-montants]
+//   kovra_demo fiche [--sombre] [--etroit] [--maison] [--sans-montants]
 //                    [--vue formulaire|lecture|bloc|historique|detail|prospection|version|choix|echec]
 #include "models/house_workspace.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/kovra_sheet.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/conversation/fiche/contact_details_block.h"
 #include "ui/conversation/fiche/contact_form.h"
@@ -13,20 +14,18 @@
 #include "ui/conversation/fiche/feuilles_maison.h"
 #include "ui/conversation/fiche/historique_achats_screen.h"
 #include "ui/conversation/fiche/section_produits_suivis.h"
-#include "utils/app_folders.h"
 #include "utils/async.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <stdexcept>
 
 using namespace kovra;
+using namespace kovra::demo;
 
 namespace {
 
@@ -98,25 +97,15 @@ QVariantMap reponseHistorique(bool montants)
     return QVariantMap{{"achats", achats}, {"montants", montants}, {"cles", QVariantMap{{"fiches", 2}}}};
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const bool maison = args.contains(QStringLiteral("--maison"));
-    const bool montants = !args.contains(QStringLiteral("--sans-montants"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    if (const qsizetype k = args.indexOf(QStringLiteral("--decalage")); k >= 0 && k + 1 < args.size())
-        app.setProperty("decalage", args.at(k + 1).toInt());
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("formulaire");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const bool maison = args.a(QStringLiteral("--maison"));
+    const bool montants = !args.a(QStringLiteral("--sans-montants"));
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("formulaire"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
     house::setId(maison ? QStringLiteral("t1") : QStringLiteral("maison"));
 
     const QString role = vue == QLatin1String("lecture") ? QStringLiteral("commercial") : QStringLiteral("tenant_admin");
@@ -167,28 +156,19 @@ int main(int argc, char **argv)
     c.voravoda.longitude = 15.3125;
     c.voravoda.zomtSyncAt = QDateTime::currentDateTime().addDays(-3);
 
-    QWidget fenetre;
     auto *ecran = new QWidget;
     auto *colEcran = new QVBoxLayout(ecran);
     auto *fond = new QLabel(QStringLiteral("Conversation avec ") + c.contactName);
     fond->setAlignment(Qt::AlignCenter);
     colEcran->addWidget(fond);
-    auto *navigateur = new Navigateur(ecran);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre.resize(etroit ? 420 : 1280, etroit ? 860 : 860);
-    fenetre.show();
+    FenetreDemo fenetre(ecran, QSize(etroit ? 420 : 1280, etroit ? 860 : 860));
 
     QTimer::singleShot(500, &fenetre, [&] {
         if (vue == QLatin1String("formulaire") || vue == QLatin1String("lecture") || vue == QLatin1String("bloc") ||
             vue == QLatin1String("echec")) {
             KovraSheet *feuille = ContactSheet::ouvrir(ecran, c, services);
-            const qsizetype d = args.indexOf(QStringLiteral("--defiler"));
-            if (d >= 0 && d + 1 < args.size())
-                QTimer::singleShot(400, feuille, [feuille, px = args.at(d + 1).toInt()] {
+            if (const QString defiler = args.valeur(QStringLiteral("--defiler"), QString()); !defiler.isEmpty())
+                QTimer::singleShot(400, feuille, [feuille, px = defiler.toInt()] {
                     if (auto *zone = feuille->findChild<QScrollArea *>(QStringLiteral("zoneFeuille")))
                         zone->verticalScrollBar()->setValue(px);
                 });
@@ -223,5 +203,10 @@ int main(int argc, char **argv)
                                  "DEMO");
         }
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("fiche", "Fiche client et ses écrans",
+                                         "[--sombre] [--etroit] [--maison] [--sans-montants] [--vue formulaire|lecture|bloc|historique|detail|prospection|version|choix|echec]", &lancer);
+
+} // namespace

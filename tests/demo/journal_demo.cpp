@@ -2,7 +2,7 @@
 // so that they can be looked at. The embedded server keeps no journal: this
 // program answers "journalLire" and "superListTenants" itself with a few
 // made-up entries and workspaces.
-//   kovra_journal_demo [--sombre] [--etroit] [--ecran journal|operateur|detail|entreprise|erreur|signalements|tous|vide]
+//   kovra_demo journal [--sombre] [--etroit] [--ecran journal|operateur|detail|entreprise|erreur|signalements|tous|vide]
 #include "models/app_user.h"
 #include "platform/backend/auth_server.h"
 #include "platform/backend/backend_services.h"
@@ -10,13 +10,12 @@
 #include "platform/backend/embedded_document_server.h"
 #include "platform/backend/functions_host.h"
 #include "services/regles_documents.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/admin/journal_screen.h"
 #include "ui/admin/reports_screen.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
-#include "utils/app_folders.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -24,22 +23,15 @@
 #include <QJsonObject>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 using namespace kovra::backend;
 
 namespace {
-
-void poser(EmbeddedBackend &b, const QString &chemin, Map champs)
-{
-    QList<WriteOp> ops;
-    ops.append(WriteOp::set(ResourcePath::parse(chemin).take(), std::move(champs)));
-    QCoro::waitFor(b.documentServer().adminCommit(ops));
-}
 
 QJsonObject entree(const QDateTime &at, const char *action, const char *libelle, const char *nom, const char *cible,
                    const char *resultat = "ok", bool plateforme = false, const char *erreur = "")
@@ -76,29 +68,16 @@ QJsonArray journal(bool deuxiemePage)
             entree(t(1, 8, 1), "compte.acces", "Accès coupé", "Béatrice Mukendi", "Paul Kasongo")};
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const qsizetype i = args.indexOf(QStringLiteral("--ecran"));
-    const QString ecran = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("journal");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const QString ecran = args.valeur(QStringLiteral("--ecran"), QStringLiteral("journal"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
 
-    EmbeddedBackend::Options options;
-    options.folder = dossier.filePath(QStringLiteral("backend"));
-    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
-    const QString uid = *b->authServer().createUser(QStringLiteral("beatrice@kovra.test"), QStringLiteral("motdepasse1"));
-    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", "tenant_admin"}});
-    QCoro::waitFor(b->auth().signInWithEmailAndPassword(QStringLiteral("beatrice@kovra.test"), QStringLiteral("motdepasse1")));
-    BackendServices::install(b->services());
+    const BackendDemo b = ouvrirBackend(bac.chemin(QStringLiteral("backend")), QStringLiteral("beatrice@kovra.test"), "tenant_admin");
+    const QString uid = b.uid;
     b->documentServer().setRuleHook(reglesDocuments());
     poser(*b, QStringLiteral("tenants/t1/users/") + uid,
           Map{{"displayName", Value("Béatrice Mukendi")}, {"role", Value("tenant_admin")}});
@@ -156,7 +135,6 @@ int main(int argc, char **argv)
                                                  {"displayName", "Béatrice Mukendi"}});
     };
 
-    QWidget fenetre;
     QWidget *contenu = nullptr;
     JournalScreen *journalEcran = nullptr;
     ReportsScreen *rapportsEcran = nullptr;
@@ -164,14 +142,7 @@ int main(int argc, char **argv)
         contenu = rapportsEcran = new ReportsScreen(QStringLiteral("t1"));
     else
         contenu = journalEcran = new JournalScreen(services);
-    auto *navigateur = new Navigateur(contenu);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre.resize(etroit ? 800 : 1400, 900);
-    fenetre.show();
+    FenetreDemo fenetre(contenu, QSize(etroit ? 800 : 1400, 900));
 
     QTimer::singleShot(1200, &fenetre, [&] {
         if (ecran == QLatin1String("tous") && rapportsEcran)
@@ -183,5 +154,10 @@ int main(int argc, char **argv)
         else if (ecran == QLatin1String("entreprise"))
             journalEcran->boutonAutreEntreprise()->click();
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("journal", "Journal d'activité et signalements de contacts",
+                                         "[--sombre] [--etroit] [--ecran journal|operateur|detail|entreprise|erreur|signalements|tous|vide]", &lancer);
+
+} // namespace

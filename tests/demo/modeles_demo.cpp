@@ -1,25 +1,25 @@
 // Draws the template pieces alone, in the light and dark themes, wide and
 // narrow, into PNG files to be looked at:
-//   kovra_modeles_demo <dossier>
+//   kovra_demo modeles <dossier>
 // The composer's form (a copy with problems), the shared library, the
 // vital templates and the analytics chart with its legend.
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/formulaire_centre.h"
 #include "ui/templates/formulaire_modele.h"
 #include "ui/templates/graphique_analytique.h"
 #include "ui/templates/modeles_predefinis_sheet.h"
 #include "ui/templates/modeles_vitaux_sheet.h"
-#include "utils/app_folders.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 
 namespace {
 
@@ -78,20 +78,14 @@ void enregistrer(QWidget *w, const QSize &taille, const QString &chemin)
     w->hide();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QString sortie = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    const QString sortie = Arguments(arguments).position(0, QStringLiteral("."));
     QDir().mkpath(sortie);
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
+    const Bac bac(false);
 
     for (const bool sombre : {false, true}) {
-        KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand)
-                                 : KovraTheme::light(KovraTheme::kDefaultBrand));
+        KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
         const QString theme = sombre ? QStringLiteral("sombre") : QStringLiteral("clair");
 
         ServicesFormulaireModele sf;
@@ -170,3 +164,8 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+const EcranDemo::Inscription inscription("modeles", "Pièces des modèles dessinées en PNG, claires et sombres, larges et étroites",
+                                         "[dossier]", &lancer);
+
+} // namespace

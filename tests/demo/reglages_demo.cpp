@@ -1,6 +1,6 @@
 // Shows the account deletion page and the catalogue import sheet over an
 // embedded backend seeded with a workspace, three branches and a few items:
-//   kovra_reglages_demo [--sombre] [--etroit] [--vue suppression|indisponible|code|confirmation|import|plan|erreurs]
+//   kovra_demo reglages [--sombre] [--etroit] [--vue suppression|indisponible|code|confirmation|import|plan|erreurs]
 // "indisponible" presses "Envoyer le code" on the embedded server, which does
 // not serve the deletion; "code" and "confirmation" answer the request as a
 // hosted server would, for the look of the later steps only.
@@ -12,14 +12,13 @@
 #include "platform/backend/functions_host.h"
 #include "services/import/catalog_import.h"
 #include "services/regles_documents.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/settings/catalog_import_sheet.h"
 #include "ui/settings/delete_account_screen.h"
-#include "utils/app_folders.h"
 #include "utils/async.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -27,22 +26,15 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <xlsxwriter.h>
 
 using namespace kovra;
+using namespace kovra::demo;
 using namespace kovra::backend;
 
 namespace {
-
-void poser(EmbeddedBackend &b, const QString &chemin, Map champs)
-{
-    QList<WriteOp> ops;
-    ops.append(WriteOp::set(ResourcePath::parse(chemin).take(), std::move(champs)));
-    QCoro::waitFor(b.documentServer().adminCommit(ops));
-}
 
 // A workbook as firms keep them: columns in their own order, no "Type"
 // column, a few rows that cannot be used.
@@ -71,29 +63,16 @@ QByteArray classeurAvecErreurs(const QString &dossier)
     return fichier.readAll();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("suppression");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("suppression"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
 
-    EmbeddedBackend::Options options;
-    options.folder = dossier.filePath(QStringLiteral("backend"));
-    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
-    const QString uid = *b->authServer().createUser(QStringLiteral("beatrice@kovra.test"), QStringLiteral("motdepasse1"));
-    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", "tenant_admin"}});
-    QCoro::waitFor(b->auth().signInWithEmailAndPassword(QStringLiteral("beatrice@kovra.test"), QStringLiteral("motdepasse1")));
-    BackendServices::install(b->services());
+    const BackendDemo b = ouvrirBackend(bac.chemin(QStringLiteral("backend")), QStringLiteral("beatrice@kovra.test"), "tenant_admin");
+    const QString uid = b.uid;
     b->documentServer().setRuleHook(reglesDocuments());
     poser(*b, QStringLiteral("tenants/t1/users/") + uid,
           Map{{"displayName", Value("Béatrice Mukendi")}, {"email", Value("beatrice@kovra.test")},
@@ -109,18 +88,11 @@ int main(int argc, char **argv)
                                             co_return QJsonObject{{"expiresInMinutes", 15}, {"email", "b•••••••@kovra.test"}};
                                         });
 
-    QWidget fenetre;
     auto *hote = new QWidget;
-    auto *navigateur = new Navigateur(hote);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre.resize(etroit ? 800 : 1400, 900);
-    fenetre.show();
+    FenetreDemo fenetre(hote, QSize(etroit ? 800 : 1400, 900));
+    Navigateur *navigateur = fenetre.navigateur();
 
-    const QString dossierDemo = dossier.path();
+    const QString dossierDemo = bac.racine();
     QTimer::singleShot(600, &fenetre, [&, dossierDemo] {
         if (vue == QLatin1String("import") || vue == QLatin1String("plan") || vue == QLatin1String("erreurs")) {
             const QByteArray octets = vue == QLatin1String("erreurs") ? classeurAvecErreurs(dossierDemo)
@@ -159,5 +131,10 @@ int main(int argc, char **argv)
                 ecran->wordField()->setText(QStringLiteral("suppr"));
             });
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("reglages", "Suppression du compte et import du catalogue",
+                                         "[--sombre] [--etroit] [--vue suppression|indisponible|code|confirmation|import|plan|erreurs]", &lancer);
+
+} // namespace

@@ -1,7 +1,7 @@
 // Shows the reminders screen and the follow-up sheets over an embedded
 // backend seeded with a few reminders, stages and due follow-ups, so that
 // they can be looked at:
-//   kovra_relances_demo [--sombre] [--etroit]
+//   kovra_demo relances [--sombre] [--etroit]
 //                       [--vue relances|envoyes|echecs|formulaire|cloture|etape|file|tout|contacts]
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
@@ -13,67 +13,46 @@
 #include "platform/backend/functions_host.h"
 #include "services/reminder_functions.h"
 #include "sync/sync_coordinator.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/inbox/follow_up_screen.h"
 #include "ui/inbox/relance_all_sheet.h"
 #include "ui/inbox/stage_picker.h"
 #include "ui/reminders/reminder_sheets.h"
 #include "ui/reminders/reminders_screen.h"
-#include "utils/app_folders.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTabBar>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QCoroTask>
 
 using namespace kovra;
+using namespace kovra::demo;
 using namespace kovra::backend;
 
 namespace {
-
-void poser(EmbeddedBackend &b, const QString &chemin, Map champs)
-{
-    QList<WriteOp> ops;
-    ops.append(WriteOp::set(ResourcePath::parse(chemin).take(), std::move(champs)));
-    QCoro::waitFor(b.documentServer().adminCommit(ops));
-}
 
 Value le(const QDateTime &t)
 {
     return Value(Timestamp::fromDateTime(t));
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("relances");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("relances"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
 
-    EmbeddedBackend::Options options;
-    options.folder = dossier.filePath(QStringLiteral("backend"));
-    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
-    const QString uid = *b->authServer().createUser(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1"));
-    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", "tenant_admin"}});
-    QCoro::waitFor(b->auth().signInWithEmailAndPassword(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1")));
-    BackendServices::install(b->services());
+    const BackendDemo b = ouvrirBackend(bac.chemin(QStringLiteral("backend")), QStringLiteral("grace@kovra.test"), "tenant_admin");
+    const QString uid = b.uid;
     registerReminderFunctions(*b);
     b->functions().registerFunction(QStringLiteral("listTemplates"), [](const CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
         QJsonArray modeles{
@@ -118,7 +97,7 @@ int main(int argc, char **argv)
              {"Perdu", false, true, "Le client a renoncé"}})
         poser(*b, QStringLiteral("tenants/t1/stages/s%1").arg(ordre), Map{{"name", Value(nom)}, {"order", Value(ordre++)}, {"isWon", Value(gagne)}, {"isLost", Value(perdu)}, {"description", Value(description)}});
 
-    db::AppDatabase base(dossier.filePath(QStringLiteral("kovra.sqlite")));
+    db::AppDatabase base(bac.chemin(QStringLiteral("kovra.sqlite")));
     SyncCoordinator::instance().useDatabase(&base);
     QList<db::ConversationsCompanion> lignes;
     const QList<std::tuple<const char *, const char *, int, int, bool>> dus{
@@ -143,17 +122,9 @@ int main(int argc, char **argv)
     services.tenant = Tenant::fromMap(QStringLiteral("t1"), {{"modules", QVariantMap{{"whatsapp", true}, {"email", true}}}});
     services.tenantDonne = true;
 
-    QWidget fenetre;
     auto *ecran = vue == QLatin1String("file") || vue == QLatin1String("tout") ? static_cast<QWidget *>(new FollowUpScreen({}, QStringLiteral("t1")))
                                                                                 : new RemindersScreen(services, false);
-    auto *navigateur = new Navigateur(ecran);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre.resize(etroit ? 400 : 1200, etroit ? 820 : 800);
-    fenetre.show();
+    FenetreDemo fenetre(ecran, QSize(etroit ? 400 : 1200, etroit ? 820 : 800));
 
     QTimer::singleShot(900, &fenetre, [&] {
         Conversation c;
@@ -186,5 +157,10 @@ int main(int argc, char **argv)
                 s->boutonProgrammer()->click();
         }
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("relances", "Relances et feuilles de suivi",
+                                         "[--sombre] [--etroit] [--vue relances|envoyes|echecs|formulaire|cloture|etape|file|tout|contacts]", &lancer);
+
+} // namespace

@@ -1,7 +1,7 @@
 // Shows the template composer's page over an embedded backend whose
 // "createTemplate" and "editTemplate" answer as the messaging server would,
 // so that it can be looked at and used:
-//   kovra_template_composer_demo [--sombre] [--etroit] [--vue nouveau|copie|edition|auth] [--apercu]
+//   kovra_demo composeur-modele [--sombre] [--etroit] [--vue nouveau|copie|edition|auth] [--apercu]
 // "copie" starts from a marketing template with a picture sample, "edition"
 // edits an approved one, "auth" is an authentication template; --apercu
 // shows the preview tab of a narrow window.
@@ -9,13 +9,12 @@
 #include "platform/backend/backend_services.h"
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/functions_host.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/templates/template_composer.h"
-#include "utils/app_folders.h"
 #include "utils/async.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QImage>
@@ -24,11 +23,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 using namespace kovra::backend;
 
 namespace {
@@ -84,36 +83,23 @@ QString photo(const QString &dossier)
     return chemin;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("copie");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("copie"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
 
-    EmbeddedBackend::Options options;
-    options.folder = dossier.filePath(QStringLiteral("backend"));
-    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
-    const QString uid = *b->authServer().createUser(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1"));
-    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", "super_admin"}});
-    QCoro::waitFor(b->auth().signInWithEmailAndPassword(QStringLiteral("grace@kovra.test"), QStringLiteral("motdepasse1")));
-    BackendServices::install(b->services());
+    const BackendDemo b = ouvrirBackend(bac.chemin(QStringLiteral("backend")), QStringLiteral("grace@kovra.test"), "super_admin");
+    const QString uid = b.uid;
     for (const char *nom : {"createTemplate", "editTemplate"})
         b->functions().registerFunction(QString::fromLatin1(nom),
                                         [](const CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
                                             co_return QJsonValue(QJsonObject{{"id", "5501"}, {"status", "PENDING"}});
                                         });
 
-    const QString image = photo(dossier.path());
+    const QString image = photo(bac.racine());
     ServicesTemplateComposer services;
     services.tenantId = [] { return std::optional<QString>(QStringLiteral("t1")); };
     services.formulaire.superAdmin = vue != QLatin1String("edition");
@@ -134,27 +120,24 @@ int main(int argc, char **argv)
     else if (vue == QLatin1String("auth"))
         copie = modele(true);
 
-    QWidget fenetre;
-    auto *racine = new QWidget;
-    auto *navigateur = new Navigateur(racine);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
+    FenetreDemo fenetre(new QWidget, QSize(etroit ? 800 : 1400, 900));
     fenetre.setWindowTitle(QStringLiteral("Composeur de modèles"));
-    fenetre.resize(etroit ? 800 : 1400, 900);
-    fenetre.show();
+    Navigateur *navigateur = fenetre.navigateur();
 
     auto *page = new TemplateComposerScreen(existant, copie, services);
     page->setAttribute(Qt::WA_DeleteOnClose);
     navigateur->pousser(page);
     if (vue == QLatin1String("copie"))
         async::fireAndForget(page->form()->choisirEchantillon(), QStringLiteral("DEMO"));
-    if (args.contains(QStringLiteral("--apercu")))
+    if (args.a(QStringLiteral("--apercu")))
         QTimer::singleShot(300, page, [page] {
             if (auto *onglets = page->findChild<QTabBar *>(QStringLiteral("ongletsComposeur")))
                 onglets->setCurrentIndex(1);
         });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("composeur-modele", "Composeur de modèle WhatsApp",
+                                         "[--sombre] [--etroit] [--vue nouveau|copie|edition|auth] [--apercu]", &lancer);
+
+} // namespace

@@ -2,7 +2,7 @@
 // over an embedded backend whose functions host answers as Meta's template
 // functions would (a fake: the real host does not serve them), so that they
 // can be looked at:
-//   kovra_templates_screen_demo [--sombre] [--etroit] [--agent]
+//   kovra_demo ecran-modeles [--sombre] [--etroit] [--agent]
 //       [--vue liste|recherche|options|actions|configuration|erreur|vide|waba|appid|diagnostic|suppression]
 #include "models/app_user.h"
 #include "platform/backend/auth_server.h"
@@ -10,41 +10,31 @@
 #include "platform/backend/embedded_backend.h"
 #include "platform/backend/embedded_document_server.h"
 #include "platform/backend/functions_host.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/kovra_search_field.h"
-#include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"
 #include "ui/templates/templates_screen.h"
 #include "ui/templates/templates_screen_liste.h"
-#include "utils/app_folders.h"
 #include "utils/async.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 using namespace kovra::backend;
 
 namespace {
 
-void poser(EmbeddedBackend &b, const QString &chemin, Map champs)
-{
-    QList<WriteOp> ops;
-    ops.append(WriteOp::set(ResourcePath::parse(chemin).take(), std::move(champs)));
-    QCoro::waitFor(b.documentServer().adminCommit(ops));
-}
-
 void repondre(EmbeddedBackend &b, const QString &nom, QJsonObject reponse)
 {
-    b.functions().registerFunction(nom, [reponse](const CallContext &, const QJsonValue &) -> QCoro::Task<QJsonValue> {
-        co_return QJsonValue(reponse);
-    });
+    demo::repondre(b, nom, [reponse](const QJsonObject &) { return reponse; });
 }
 
 QJsonObject modele(const QString &nom, const QString &statut, const QString &categorie, const QString &corps,
@@ -59,31 +49,18 @@ QJsonObject modele(const QString &nom, const QString &statut, const QString &cat
     return t;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const bool agent = args.contains(QStringLiteral("--agent"));
-    const qsizetype i = args.indexOf(QStringLiteral("--vue"));
-    const QString vue = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("liste");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const bool agent = args.a(QStringLiteral("--agent"));
+    const QString vue = args.valeur(QStringLiteral("--vue"), QStringLiteral("liste"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
 
-    EmbeddedBackend::Options options;
-    options.folder = dossier.filePath(QStringLiteral("backend"));
-    std::unique_ptr<EmbeddedBackend> b = QCoro::waitFor(EmbeddedBackend::open(options));
     const QString role = agent ? QStringLiteral("agent") : QStringLiteral("super_admin");
-    const QString uid = *b->authServer().createUser(QStringLiteral("beatrice@kovra.test"), QStringLiteral("motdepasse1"));
-    b->authServer().setCustomClaims(uid, QVariantMap{{"tenantId", "t1"}, {"role", role}});
-    QCoro::waitFor(b->auth().signInWithEmailAndPassword(QStringLiteral("beatrice@kovra.test"), QStringLiteral("motdepasse1")));
-    BackendServices::install(b->services());
+    const BackendDemo b = ouvrirBackend(bac.chemin(QStringLiteral("backend")), QStringLiteral("beatrice@kovra.test"), role);
+    const QString uid = b.uid;
 
     if (vue != QLatin1String("configuration"))
         poser(*b, QStringLiteral("tenants/t1"),
@@ -145,16 +122,8 @@ int main(int argc, char **argv)
                                                         {"displayName", "Béatrice Mukendi"}});
     services.chargement.utilisateur = [u] { return std::optional<AppUser>(u); };
 
-    QWidget fenetre;
     auto *ecran = new TemplatesScreen(false, services);
-    auto *navigateur = new Navigateur(ecran);
-    auto *messager = new MessagerAuPremierPlan(navigateur, &fenetre);
-    auto *cadre = new QVBoxLayout(&fenetre);
-    cadre->setContentsMargins(0, 0, 0, 0);
-    cadre->addWidget(messager);
-    Navigateur::setRacine(navigateur);
-    fenetre.resize(etroit ? 800 : 1400, 900);
-    fenetre.show();
+    FenetreDemo fenetre(ecran, QSize(etroit ? 800 : 1400, 900));
 
     QTimer::singleShot(1200, &fenetre, [&] {
         if (vue == QLatin1String("recherche"))
@@ -173,5 +142,10 @@ int main(int argc, char **argv)
         else if (vue == QLatin1String("suppression") && !ecran->templates().isEmpty())
             async::fireAndForget(ecran->confirmDelete(ecran->templates().first()), QStringLiteral("DEMO"));
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("ecran-modeles", "Écran des modèles et compte WhatsApp",
+                                         "[--sombre] [--etroit] [--agent] [--vue liste|recherche|options|actions|configuration|erreur|vide|waba|appid|diagnostic|suppression]", &lancer);
+
+} // namespace

@@ -1,40 +1,36 @@
 // Shows the update banner and the update settings section alone, against a
 // loopback stand-in of the update site, so that they can be looked at:
-//   kovra_update_demo [--sombre] [--etroit] [--phase proposition|telechargement|verification|info]
+//   kovra_demo mise-a-jour [--sombre] [--etroit] [--phase proposition|telechargement|verification|info]
 #include "platform/backend/http_server.h"
 #include "services/update/app_update_service.h"
 #include "state/theme_controller.h"
+#include "demo_ecrans.h"
+#include "demo_support.h"
 #include "theme/kovra_theme.h"
 #include "ui/update/bandeau_maj.h"
 #include "ui/update/dialogues_maj.h"
 #include "ui/update/mise_a_jour_section.h"
-#include "utils/app_folders.h"
-#include "utils/preferences.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kovra;
+using namespace kovra::demo;
 
-int main(int argc, char **argv)
+namespace {
+
+int lancer(const QStringList &arguments)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool sombre = args.contains(QStringLiteral("--sombre"));
-    const bool etroit = args.contains(QStringLiteral("--etroit"));
-    const qsizetype i = args.indexOf(QStringLiteral("--phase"));
-    const QString phase = i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QStringLiteral("proposition");
+    const Arguments args(arguments);
+    const bool etroit = args.etroit();
+    const QString phase = args.valeur(QStringLiteral("--phase"), QStringLiteral("proposition"));
 
-    QTemporaryDir dossier;
-    AppFolders::setRootForTests(dossier.path());
-    Preferences::useFile(dossier.filePath(QStringLiteral("preferences.ini")));
-    KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand) : KovraTheme::light(KovraTheme::kDefaultBrand));
+    const Bac bac(args.sombre());
 
     const QJsonObject version{{"version", "2.5.0"},
                               {"build", 41},
@@ -120,5 +116,10 @@ int main(int argc, char **argv)
         carte->show();
         carte->raise();
     });
-    return app.exec();
+    return QApplication::exec();
 }
+
+const EcranDemo::Inscription inscription("mise-a-jour", "Bandeau et réglages de mise à jour",
+                                         "[--sombre] [--etroit] [--phase proposition|telechargement|verification|info]", &lancer);
+
+} // namespace

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <exception>
 #include <functional>
@@ -53,6 +54,13 @@ inline void await(QCoro::Task<void> &&task)
 // failing test hangs, and a loaded build machine can take seconds for what
 // takes milliseconds here.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
+
+// Processes events, deferred deletions included, until `objet` is deleted or
+// the time runs out; returns whether it was. A sheet or a dialog closes with
+// deleteLater(), which processEvents() leaves pending when it was asked
+// outside any running event loop (a test's own call): waiting for one to be
+// gone goes through here.
+bool waitUntilDeleted(const QPointer<QObject> &objet, int timeoutMs = 15000);
 
 // Processes events for the given time.
 void pumpEvents(int ms);

@@ -1,12 +1,11 @@
 #include "ui/common/icones.h"
 
+#include "theme/kovra_theme.h"
 #include "utils/log.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
-#include <QPalette>
 
 namespace kovra {
 
@@ -20,7 +19,7 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor c = couleur_.isValid() ? couleur_ : QApplication::palette().color(QPalette::WindowText);
+        QColor c = couleur_.isValid() ? couleur_ : KovraTheme::couleurIcones();
         if (mode == QIcon::Disabled)
             c.setAlphaF(c.alphaF() * 0.38f);
         Icones::dessiner(*painter, QRectF(rect), nom_, c);

@@ -3,7 +3,8 @@
 // inside the program and named as that font names them ("chat", "settings",
 // "arrow_back"...). An icon is drawn at whatever size is asked, in the
 // colour given, or when none is given in the palette's text colour of the
-// moment (so it follows the light and dark themes). Catalogues that hold an
+// moment (so it follows the light and dark themes), the top bar's text
+// colour on the top bar (KovraTheme::couleurIcones). Catalogues that hold an
 // icon as a text (the tabs, the menu entries) hold such a name.
 #include <QColor>
 #include <QIcon>

@@ -5,6 +5,7 @@
 #include "data/template_repository.h"
 #include "models/number_fields.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/choix_modele_approuve.h"
 #include "ui/common/decoration_champ.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -119,19 +119,13 @@ void CampaignSheet::construire()
     auto *w = new QVBoxLayout(champsWa_);
     w->setContentsMargins(0, 0, 0, 0);
     w->setSpacing(6);
-    barre_ = new QProgressBar;
-    barre_->setRange(0, 0);
-    barre_->setTextVisible(false);
-    barre_->setFixedHeight(3);
-    w->addWidget(barre_);
-    modeles_ = new ListeOptions(QString(), QStringLiteral("Modèle approuvé"));
-    modeles_->setObjectName(QStringLiteral("modeleApprouve"));
-    connect(modeles_, &ListeOptions::change, this, [this] { choisirModele(modeles_->indexChoisi()); });
+    modeles_ = new ChoixModeleApprouve(QString(),
+                                       QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — une "
+                                                      "campagne en passe toujours par là."),
+                                       false);
+    connect(modeles_, &ChoixModeleApprouve::change, this, &CampaignSheet::actualiser);
+    connect(modeles_, &ChoixModeleApprouve::lu, this, &CampaignSheet::surModelesLus);
     w->addWidget(modeles_);
-    w->addWidget(texteAide(QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — une "
-                                             "campagne en passe toujours par là.")));
-    corps_ = boiteCorpsModele(QString());
-    w->addWidget(corps_);
     f->addWidget(champsWa_);
 
     erreur_ = new QLabel;
@@ -163,7 +157,17 @@ void CampaignSheet::choisirCanal(const QString &canal)
 
 void CampaignSheet::choisirModele(std::optional<int> index)
 {
-    choisi_ = index && *index < approuves_.size() ? index : std::nullopt;
+    modeles_->choisir(index);
+}
+
+
+
+
+
+void CampaignSheet::surModelesLus(const QString &erreur)
+{
+    if (!erreur.isEmpty())
+        texteErreur_ = erreur;
     actualiser();
 }
 
@@ -173,7 +177,7 @@ bool CampaignSheet::pret() const
         return false;
     if (canal_ == kEmail)
         return !objet_->text().trimmed().isEmpty() && !message_->toPlainText().trimmed().isEmpty();
-    return choisi_.has_value();
+    return modeles_->choisi().has_value();
 }
 
 void CampaignSheet::actualiser()
@@ -195,42 +199,14 @@ void CampaignSheet::actualiser()
                             : QStringLiteral("Aucun client de cette liste n'a d'adresse e-mail sur sa fiche."));
     champsWa_->setVisible(wa);
     champsEmail_->setVisible(!wa);
-    barre_->setVisible(chargement_);
-    corps_->setVisible(choisi_.has_value());
-    if (choisi_)
-        corps_->setText(approuves_.at(*choisi_).bodyText());
     erreur_->setText(texteErreur_);
     erreur_->setVisible(!texteErreur_.isEmpty());
     bouton_->setEnabled(pret());
     bouton_->setText(envoi_ ? QStringLiteral("Envoi en cours…")
                             : QStringLiteral("Envoyer à %1 destinataire(s)").arg(cible()));
     bouton_->setIcon(envoi_ ? QIcon() : Icones::icone(QStringLiteral("campaign"), Qt::white));
-    if (wa && !chargement_ && !chargeFaite_)
-        QMetaObject::invokeMethod(this, [this] { async::fireAndForget(chargerModeles(), kTag); }, Qt::QueuedConnection);
-}
-
-QCoro::Task<void> CampaignSheet::chargerModeles()
-{
-    if (chargement_ || chargeFaite_ || !approuves_.isEmpty())
-        co_return;
-    chargement_ = true;
-    chargeFaite_ = true;
-    ++chargements_;
-    actualiser();
-    QPointer<CampaignSheet> self(this);
-    auto lecture = chargerModelesApprouves();
-    const ModelesApprouves lus = co_await std::move(lecture);
-    if (!self)
-        co_return;
-    chargement_ = false;
-    approuves_ = lus.modeles;
-    if (!lus.erreur.isEmpty())
-        texteErreur_ = lus.erreur;
-    QStringList noms;
-    for (const WhatsAppTemplate &t : approuves_)
-        noms.append(t.name);
-    modeles_->setOptions(noms);
-    actualiser();
+    if (wa)
+        modeles_->demanderLesModeles();
 }
 
 QCoro::Task<void> CampaignSheet::lancer()
@@ -268,7 +244,7 @@ QCoro::Task<void> CampaignSheet::lancer()
             // The server sends one batch per call: the campaign goes on under
             // its id until nobody remains, and a press after a failure
             // continues it instead of starting the list again.
-            const WhatsAppTemplate m = approuves_.at(*choisi_);
+            const WhatsAppTemplate m = *modeles_->modele();
             BroadcastOptions o;
             o.phones = numeros_;
             o.header = m.headerText();

@@ -5,6 +5,7 @@
 #include "state/chat_controller.h"
 #include "state/tenant_controller.h"
 #include "theme/kovra_theme.h"
+#include "ui/common/choix_modele_approuve.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/decoration_champ.h"
 #include "ui/common/dialogue_erreur.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -38,15 +38,6 @@ QLabel *ligneErreur()
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("color: %1;").arg(KovraTheme::css(BarreMessage::kRougeErreur)));
     return l;
-}
-
-QProgressBar *barreFine()
-{
-    auto *b = new QProgressBar;
-    b->setRange(0, 0);
-    b->setTextVisible(false);
-    b->setFixedHeight(3);
-    return b;
 }
 
 void hauteurEnLignes(QPlainTextEdit *e, int min, int max)
@@ -215,24 +206,15 @@ void WriteSheet::construire()
     w->setContentsMargins(0, 0, 0, 0);
     w->setSpacing(8);
     w->addWidget(new QLabel(QStringLiteral("À : +") + target_.phone));
-    barre_ = barreFine();
-    w->addWidget(barre_);
-    modeles_ = new ListeOptions(target_.conversationId.isEmpty() ? QString() : QStringLiteral("Message libre"),
-                                QStringLiteral("Modèle approuvé"));
-    modeles_->setObjectName(QStringLiteral("modeleApprouve"));
-    connect(modeles_, &ListeOptions::change, this, [this] { choisirModele(modeles_->indexChoisi()); });
+    const bool sansDiscussion = target_.conversationId.isEmpty();
+    modeles_ = new ChoixModeleApprouve(
+        sansDiscussion ? QString() : QStringLiteral("Message libre"),
+        sansDiscussion ? QStringLiteral("Aucune discussion ouverte avec ce numéro : seul un modèle peut partir.")
+                       : QStringLiteral("Obligatoire hors de la fenêtre de 24 h."),
+        true);
+    connect(modeles_, &ChoixModeleApprouve::change, this, &WriteSheet::actualiser);
+    connect(modeles_, &ChoixModeleApprouve::lu, this, &WriteSheet::surModelesLus);
     w->addWidget(modeles_);
-    indication_ = texteAide(target_.conversationId.isEmpty()
-                                ? QStringLiteral("Aucune discussion ouverte avec ce numéro : seul un modèle peut partir.")
-                                : QStringLiteral("Obligatoire hors de la fenêtre de 24 h."));
-    indication_->setObjectName(QStringLiteral("indicationModele"));
-    w->addWidget(indication_);
-    corps_ = boiteCorpsModele(QString());
-    w->addWidget(corps_);
-    blocVariables_ = new QWidget;
-    colonneVariables_ = new QVBoxLayout(blocVariables_);
-    colonneVariables_->setContentsMargins(0, 0, 0, 0);
-    w->addWidget(blocVariables_);
     f->addWidget(champsWa_);
 
     champsEmail_ = new QWidget;
@@ -283,21 +265,19 @@ void WriteSheet::choisirCanal(const QString &canal)
 
 void WriteSheet::choisirModele(std::optional<int> index)
 {
-    choisi_ = index && *index < approuves_.size() ? index : std::nullopt;
-    // The previous fields go with their labels and boxes, not only their inputs.
-    while (QLayoutItem *item = colonneVariables_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    variables_.clear();
-    const int n = choisi_ ? approuves_.at(*choisi_).variableCount() : 0;
-    for (int i = 1; i <= n; ++i) {
-        auto *v = new QLineEdit;
-        v->setObjectName(QStringLiteral("variable%1").arg(i));
-        v->setMinimumHeight(36);
-        colonneVariables_->addWidget(decorationChamp(v, DecorationChamp(QStringLiteral("Variable {{%1}}").arg(i))));
-        variables_.append(v);
-    }
+    modeles_->choisir(index);
+}
+
+
+
+
+
+
+
+void WriteSheet::surModelesLus(const QString &erreur)
+{
+    if (!erreur.isEmpty())
+        texteErreur_ = erreur;
     actualiser();
 }
 
@@ -307,7 +287,7 @@ bool WriteSheet::pret() const
         return false;
     if (canal_ == kEmail)
         return !objet_->text().trimmed().isEmpty() && !message_->toPlainText().trimmed().isEmpty();
-    if (choisi_)
+    if (modeles_->choisi())
         return true;
     if (target_.conversationId.isEmpty())
         return false;
@@ -333,12 +313,7 @@ void WriteSheet::actualiser()
     const bool wa = canal_ == kWa;
     champsWa_->setVisible(wa);
     champsEmail_->setVisible(!wa);
-    barre_->setVisible(chargement_);
-    corps_->setVisible(wa && choisi_);
-    blocVariables_->setVisible(wa && choisi_);
-    if (choisi_)
-        corps_->setText(approuves_.at(*choisi_).bodyText());
-    blocMessage_->setVisible(!wa || (!choisi_ && !target_.conversationId.isEmpty()));
+    blocMessage_->setVisible(!wa || (!modeles_->choisi() && !target_.conversationId.isEmpty()));
     blocMessage_->findChild<QLabel *>(QStringLiteral("aideMessage"))->setVisible(wa);
     if (wa)
         hauteurEnLignes(message_, 3, 8);
@@ -349,32 +324,8 @@ void WriteSheet::actualiser()
     bouton_->setEnabled(pret());
     bouton_->setText(envoi_ ? QStringLiteral("Envoi…") : QStringLiteral("Envoyer"));
     bouton_->setIcon(envoi_ ? QIcon() : Icones::icone(QStringLiteral("send"), Qt::white));
-    if (wa && !chargement_ && !chargeFaite_)
-        QMetaObject::invokeMethod(this, [this] { async::fireAndForget(chargerModeles(), kTag); }, Qt::QueuedConnection);
-}
-
-QCoro::Task<void> WriteSheet::chargerModeles()
-{
-    if (chargement_ || chargeFaite_ || !approuves_.isEmpty())
-        co_return;
-    chargement_ = true;
-    chargeFaite_ = true;
-    ++chargements_;
-    actualiser();
-    QPointer<WriteSheet> self(this);
-    auto lecture = chargerModelesApprouves();
-    const ModelesApprouves lus = co_await std::move(lecture);
-    if (!self)
-        co_return;
-    chargement_ = false;
-    approuves_ = lus.modeles;
-    if (!lus.erreur.isEmpty())
-        texteErreur_ = lus.erreur;
-    QStringList noms;
-    for (const WhatsAppTemplate &t : approuves_)
-        noms.append(t.name);
-    modeles_->setOptions(noms);
-    actualiser();
+    if (wa)
+        modeles_->demanderLesModeles();
 }
 
 QCoro::Task<void> WriteSheet::envoyer()
@@ -400,17 +351,15 @@ QCoro::Task<void> WriteSheet::envoyer()
             const CallableClient client;
             auto appel = client.call(QStringLiteral("sendEmailMessage"), std::move(data));
             co_await std::move(appel);
-        } else if (!choisi_) {
+        } else if (!modeles_->choisi()) {
             ChatController *chat = ContexteSession::instance().chat();
             if (!chat)
                 throw TemplateException(QStringLiteral("La messagerie n'est pas ouverte sur cet appareil."));
             auto envoi = chat->sendTextTo(t.conversationId, message_->toPlainText().trimmed());
             co_await std::move(envoi);
         } else {
-            const WhatsAppTemplate m = approuves_.at(*choisi_);
-            QStringList valeurs;
-            for (QLineEdit *v : variables_)
-                valeurs.append(v->text().trimmed());
+            const WhatsAppTemplate m = *modeles_->modele();
+            const QStringList valeurs = modeles_->valeurs();
             BroadcastOptions o;
             if (m.variableCount() > 0)
                 o.params = valeurs;

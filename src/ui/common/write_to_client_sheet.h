@@ -14,6 +14,7 @@
 // and closes; a failure stays in its red line with everything typed, and a
 // press while a send runs does nothing.
 #include "models/whatsapp_template.h"
+#include "ui/common/choix_modele_approuve.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -26,9 +27,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
-class QVBoxLayout;
 
 namespace kovra {
 
@@ -85,29 +84,25 @@ public:
     // What the tests read.
     QLabel *refus() const { return refus_; }
     DeuxSegments *segments() const { return segments_; }
-    ListeOptions *listeModeles() const { return modeles_; }
-    QLabel *indication() const { return indication_; }
+    ChoixModeleApprouve *choixModele() const { return modeles_; }
+    ListeOptions *listeModeles() const { return modeles_->liste(); }
+    QLabel *indication() const { return modeles_->indication(); }
     QPlainTextEdit *message() const { return message_; }
     QLineEdit *objet() const { return objet_; }
-    QList<QLineEdit *> variables() const { return variables_; }
+    QList<QLineEdit *> variables() const { return modeles_->variables(); }
     QLabel *erreur() const { return erreur_; }
     QPushButton *bouton() const { return bouton_; }
-    const QList<WhatsAppTemplate> &approuves() const { return approuves_; }
-    int chargements() const { return chargements_; }
-    bool chargement() const { return chargement_; }
+    const QList<WhatsAppTemplate> &approuves() const { return modeles_->approuves(); }
+    int chargements() const { return modeles_->chargements(); }
+    bool chargement() const { return modeles_->chargement(); }
 
 private:
     void construire();
     void actualiser();
-    QCoro::Task<void> chargerModeles();
+    void surModelesLus(const QString &erreur);
 
     WriteTarget target_;
     QString canal_ = QStringLiteral("wa");
-    QList<WhatsAppTemplate> approuves_;
-    std::optional<int> choisi_;
-    bool chargement_ = false;
-    bool chargeFaite_ = false;
-    int chargements_ = 0;
     bool envoi_ = false;
     QString texteErreur_;
 
@@ -117,13 +112,7 @@ private:
     DeuxSegments *segments_ = nullptr;
     QWidget *champsWa_ = nullptr;
     QWidget *champsEmail_ = nullptr;
-    QProgressBar *barre_ = nullptr;
-    ListeOptions *modeles_ = nullptr;
-    QLabel *indication_ = nullptr;
-    QLabel *corps_ = nullptr;
-    QWidget *blocVariables_ = nullptr;
-    QVBoxLayout *colonneVariables_ = nullptr;
-    QList<QLineEdit *> variables_;
+    ChoixModeleApprouve *modeles_ = nullptr;
     QWidget *blocMessage_ = nullptr;
     QPlainTextEdit *message_ = nullptr;
     QLineEdit *objet_ = nullptr;
@@ -148,8 +137,9 @@ public:
     QLabel *refus() const { return refus_; }
     DeuxSegments *segments() const { return segments_; }
     QLabel *compte() const { return compte_; }
-    ListeOptions *listeModeles() const { return modeles_; }
-    QLabel *corps() const { return corps_; }
+    ChoixModeleApprouve *choixModele() const { return modeles_; }
+    ListeOptions *listeModeles() const { return modeles_->liste(); }
+    QLabel *corps() const { return modeles_->corps(); }
     QPlainTextEdit *message() const { return message_; }
     QLineEdit *objet() const { return objet_; }
     QLabel *erreur() const { return erreur_; }
@@ -157,23 +147,18 @@ public:
     const QStringList &numeros() const { return numeros_; }
     const QList<QPair<QString, QString>> &adresses() const { return adresses_; }
     std::optional<QString> campagne() const { return campagne_; }
-    int chargements() const { return chargements_; }
-    bool chargement() const { return chargement_; }
+    int chargements() const { return modeles_->chargements(); }
+    bool chargement() const { return modeles_->chargement(); }
 
 private:
     void construire();
     void actualiser();
-    QCoro::Task<void> chargerModeles();
+    void surModelesLus(const QString &erreur);
 
     QString audienceLabel_;
     QStringList numeros_;
     QList<QPair<QString, QString>> adresses_;
     QString canal_ = QStringLiteral("wa");
-    QList<WhatsAppTemplate> approuves_;
-    std::optional<int> choisi_;
-    bool chargement_ = false;
-    bool chargeFaite_ = false;
-    int chargements_ = 0;
     bool envoi_ = false;
     QString texteErreur_;
     // A WhatsApp campaign under way after a failed batch.
@@ -186,9 +171,7 @@ private:
     QLabel *compte_ = nullptr;
     QWidget *champsWa_ = nullptr;
     QWidget *champsEmail_ = nullptr;
-    QProgressBar *barre_ = nullptr;
-    ListeOptions *modeles_ = nullptr;
-    QLabel *corps_ = nullptr;
+    ChoixModeleApprouve *modeles_ = nullptr;
     QLineEdit *objet_ = nullptr;
     QPlainTextEdit *message_ = nullptr;
     QLabel *erreur_ = nullptr;

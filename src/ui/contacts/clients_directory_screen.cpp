@@ -11,10 +11,10 @@
 #include "ui/common/contexte_session.h"
 #include "ui/common/dialogue_erreur.h"
 #include "ui/common/icones.h"
-#include "ui/common/indicateur_progression.h"
 #include "ui/common/kovra_app_bar.h"
 #include "ui/common/kovra_search_field.h"
 #include "ui/common/kovra_sheet.h"
+#include "ui/contacts/corps_liste_contacts.h"
 #include "ui/contacts/crochets_contacts.h"
 #include "ui/contacts/liste_contacts.h"
 #include "ui/conversation/composants/contact_avatar.h"
@@ -29,7 +29,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -124,16 +123,6 @@ QCoro::Task<PageAnnuaire> appelerAnnuaire(QString tenantId, QString requete, QSt
     auto appel = client.call(QStringLiteral("listDirectoryContacts"), envoi);
     const QVariantMap reponse = co_await std::move(appel);
     co_return lirePage(reponse);
-}
-
-QLabel *texteCentre(const QString &nom, const QString &role)
-{
-    auto *l = new QLabel;
-    l->setObjectName(nom);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setProperty("kovraRole", role);
-    return l;
 }
 
 QWidget *ligneFiche(const QString &icone, const QString &texte)
@@ -333,21 +322,6 @@ ClientsDirectoryScreen::ClientsDirectoryScreen(QString tenantId, QString titre, 
     recherche_ = new KovraSearchField([this](const QString &t) { surRecherche(t); }, QStringLiteral("Rechercher un nom…"));
     col->addWidget(recherche_);
 
-    auto *ligneCompte = new QHBoxLayout;
-    ligneCompte->setContentsMargins(16, 0, 16, 6);
-    ligneCompte->setSpacing(8);
-    compte_ = new QLabel;
-    compte_->setObjectName(QStringLiteral("ligneCompte"));
-    compte_->setProperty("kovraRole", QStringLiteral("emptyText"));
-    ligneCompte->addWidget(compte_);
-    anneauCompte_ = new IndicateurProgression(14);
-    ligneCompte->addWidget(anneauCompte_);
-    ligneCompte->addStretch(1);
-    col->addLayout(ligneCompte);
-
-    auto *corps = new QWidget;
-    corps_ = new QStackedLayout(corps);
-    corps_->addWidget(IndicateurProgression::pageAttente(32));
     modele_ = new ModeleAnnuaire(this);
     vue_ = new QListView;
     vue_->setObjectName(QStringLiteral("listeAnnuaire"));
@@ -363,47 +337,18 @@ ClientsDirectoryScreen::ClientsDirectoryScreen(QString tenantId, QString titre, 
     vue_->viewport()->installEventFilter(this);
     connect(vue_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ClientsDirectoryScreen::surDefilement);
     connect(vue_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ClientsDirectoryScreen::surDefilement);
-    corps_->addWidget(vue_);
-    vide_ = texteCentre(QStringLiteral("listeVide"), QStringLiteral("emptyText"));
-    corps_->addWidget(vide_);
-
-    auto *pageErreur = new QWidget;
-    pageErreur->setObjectName(QStringLiteral("vueErreur"));
-    auto *colErreur = new QVBoxLayout(pageErreur);
-    colErreur->setContentsMargins(32, 0, 32, 0);
-    colErreur->addStretch(1);
-    auto *nuage = new QLabel;
-    nuage->setAlignment(Qt::AlignCenter);
-    nuage->setPixmap(Icones::pixmap(QStringLiteral("cloud_off"), 48, KovraTheme::current().onSurfaceVariant,
-                                    devicePixelRatioF()));
-    colErreur->addWidget(nuage);
-    auto *titreErreur = texteCentre(QStringLiteral("titreErreur"), QStringLiteral("emptyTitle"));
-    titreErreur->setText(QStringLiteral("Liste des clients indisponible."));
-    colErreur->addWidget(titreErreur);
-    texteErreur_ = texteCentre(QStringLiteral("texteErreur"), QStringLiteral("emptyText"));
-    colErreur->addWidget(texteErreur_);
-    reessayer_ = new QPushButton(Icones::icone(QStringLiteral("refresh")), QStringLiteral("Réessayer"));
-    reessayer_->setObjectName(QStringLiteral("reessayer"));
-    reessayer_->setProperty("kovraRole", QStringLiteral("outlined"));
-    connect(reessayer_, &QPushButton::clicked, this, [this] {
+    corps_ = new CorpsListeContacts(vue_, QStringLiteral("Liste des clients indisponible."));
+    connect(corps_, &CorpsListeContacts::reessayer, this, [this] {
         if (!requete_.isEmpty())
             async::fireAndForget(lancerRecherche(), kTag);
         else
             async::fireAndForget(chargerPageSuivante(), kTag);
     });
-    colErreur->addWidget(reessayer_, 0, Qt::AlignHCenter);
-    colErreur->addStretch(1);
-    corps_->addWidget(pageErreur);
-    col->addWidget(corps, 1);
+    col->addWidget(corps_, 1);
 
     if (peutCreer_) {
-        enregistrer_ = new QPushButton(Icones::icone(QStringLiteral("person_add"), Qt::white),
-                                       QStringLiteral("Enregistrer"), this);
-        enregistrer_->setObjectName(QStringLiteral("enregistrerContact"));
-        enregistrer_->setProperty("kovraRole", QStringLiteral("fab"));
-        enregistrer_->setCursor(Qt::PointingHandCursor);
-        enregistrer_->setMinimumHeight(48);
-        enregistrer_->setIconSize(QSize(20, 20));
+        enregistrer_ = CorpsListeContacts::boutonAjout(QStringLiteral("Enregistrer"), QStringLiteral("enregistrerContact"),
+                                                       this);
         connect(enregistrer_, &QPushButton::clicked, this, [this] { async::fireAndForget(enregistrerContact(), kTag); });
     }
     actualiser();
@@ -625,10 +570,9 @@ QCoro::Task<void> ClientsDirectoryScreen::enregistrerContact()
 
 void ClientsDirectoryScreen::surDefilement()
 {
-    if (!requete_.isEmpty() || corps_->currentIndex() != 1)
+    if (!requete_.isEmpty() || corps_->page() != CorpsListeContacts::Page::liste)
         return;
-    const QScrollBar *barre = vue_->verticalScrollBar();
-    if (barre->value() >= barre->maximum() - kMargeDefilement)
+    if (CorpsListeContacts::presDeLaFin(vue_, kMargeDefilement))
         async::fireAndForget(chargerPageSuivante(), kTag);
 }
 
@@ -666,55 +610,37 @@ QString ClientsDirectoryScreen::messageVide() const
 
 QString ClientsDirectoryScreen::etat() const
 {
-    switch (corps_->currentIndex()) {
-    case 0:
-        return QStringLiteral("chargement");
-    case 1:
-        return QStringLiteral("liste");
-    case 2:
-        return QStringLiteral("vide");
-    default:
-        return QStringLiteral("erreur");
-    }
+    return corps_->etat();
+}
+
+QPushButton *ClientsDirectoryScreen::boutonReessayer() const
+{
+    return corps_->boutonReessayer();
 }
 
 void ClientsDirectoryScreen::actualiser()
 {
     const QList<ContactAnnuaire> affichee = listeAffichee();
-    const bool rienCharge = premierChargement_ && charges_.isEmpty();
-    // The count line says nothing useful over the error view.
-    compte_->setVisible(!rienCharge && !(erreur_ && affichee.isEmpty()));
-    compte_->setText(ligneCompte());
-    anneauCompte_->setVisible(!rienCharge && (enRecherche_ || chargement_));
     const bool pied = requete_.isEmpty() && aEncore_ && !affichee.isEmpty();
     modele_->setContacts(affichee, pied);
-    if (pied && !vue_->indexWidget(modele_->index(int(affichee.size())))) {
-        auto *anneau = new QWidget;
-        auto *l = new QHBoxLayout(anneau);
-        l->setContentsMargins(0, 8, 0, 8);
-        l->addWidget(new IndicateurProgression(22), 0, Qt::AlignCenter);
-        vue_->setIndexWidget(modele_->index(int(affichee.size())), anneau);
-    }
-    int page = 1;
-    if (rienCharge)
-        page = 0;
-    else if (!erreur_ || !affichee.isEmpty())
-        page = affichee.isEmpty() ? 2 : 1;
-    else
-        page = 3;
-    vide_->setText(messageVide());
-    texteErreur_->setText(erreur_.value_or(QString()));
-    corps_->setCurrentIndex(page);
+    if (pied)
+        CorpsListeContacts::poserAnneauDePied(vue_, modele_->index(int(affichee.size())));
+    CorpsListeContacts::Etat e;
+    e.rienCharge = premierChargement_ && charges_.isEmpty();
+    e.enCours = enRecherche_ || chargement_;
+    e.erreur = erreur_;
+    // A failed search shows its error: the matches of another query would mislead.
+    e.sansDonnees = affichee.isEmpty();
+    e.afficheeVide = affichee.isEmpty();
+    e.ligneCompte = ligneCompte();
+    e.messageVide = messageVide();
+    corps_->afficher(e);
     placerBouton();
 }
 
 void ClientsDirectoryScreen::placerBouton()
 {
-    if (!enregistrer_)
-        return;
-    const QSize s = enregistrer_->sizeHint().expandedTo(QSize(150, 48));
-    enregistrer_->setGeometry(width() - s.width() - 20, height() - s.height() - 20, s.width(), s.height());
-    enregistrer_->raise();
+    CorpsListeContacts::placerBoutonAjout(enregistrer_, QSize(150, 48));
 }
 
 void ClientsDirectoryScreen::resizeEvent(QResizeEvent *event)

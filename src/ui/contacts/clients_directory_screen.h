@@ -21,15 +21,13 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QListView;
 class QPushButton;
-class QStackedLayout;
 
 namespace kovra {
 
 class AppUser;
-class IndicateurProgression;
+class CorpsListeContacts;
 class KovraAppBar;
 class KovraSearchField;
 
@@ -112,7 +110,7 @@ public:
     QListView *vue() const { return vue_; }
     ModeleAnnuaire *modele() const { return modele_; }
     QPushButton *boutonEnregistrer() const { return enregistrer_; }
-    QPushButton *boutonReessayer() const { return reessayer_; }
+    QPushButton *boutonReessayer() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -148,14 +146,9 @@ private:
 
     KovraAppBar *bar_ = nullptr;
     KovraSearchField *recherche_ = nullptr;
-    QLabel *compte_ = nullptr;
-    IndicateurProgression *anneauCompte_ = nullptr;
-    QStackedLayout *corps_ = nullptr;
+    CorpsListeContacts *corps_ = nullptr;
     QListView *vue_ = nullptr;
     ModeleAnnuaire *modele_ = nullptr;
-    QLabel *vide_ = nullptr;
-    QLabel *texteErreur_ = nullptr;
-    QPushButton *reessayer_ = nullptr;
     QPushButton *enregistrer_ = nullptr;
 };
 

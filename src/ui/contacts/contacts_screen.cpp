@@ -14,6 +14,7 @@
 #include "ui/common/kovra_app_bar.h"
 #include "ui/common/kovra_search_field.h"
 #include "ui/common/navigateur.h"
+#include "ui/contacts/corps_liste_contacts.h"
 #include "ui/contacts/crochets_contacts.h"
 #include "ui/contacts/liste_contacts.h"
 #include "ui/contacts/recherche_contacts.h"
@@ -29,7 +30,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -122,16 +122,6 @@ QWidgetAction *entreeAvecSousTitre(QMenu *menu, const QString &cle, const QStrin
     return action;
 }
 
-QLabel *texteCentre(const QString &nom, const QString &role)
-{
-    auto *l = new QLabel;
-    l->setObjectName(nom);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setProperty("kovraRole", role);
-    return l;
-}
-
 } // namespace
 
 ContactsScreen::ContactsScreen(OuvrirContact ouvrir, ContactsTimings timings, ChatController *chat, QWidget *parent)
@@ -182,22 +172,6 @@ ContactsScreen::ContactsScreen(OuvrirContact ouvrir, ContactsTimings timings, Ch
                                       QStringLiteral("Rechercher (nom, entreprise, numéro, email…)"));
     col->addWidget(recherche_);
 
-    auto *ligneCompte = new QHBoxLayout;
-    ligneCompte->setContentsMargins(16, 0, 16, 6);
-    ligneCompte->setSpacing(8);
-    compte_ = new QLabel;
-    compte_->setObjectName(QStringLiteral("ligneCompte"));
-    compte_->setProperty("kovraRole", QStringLiteral("emptyText"));
-    ligneCompte->addWidget(compte_);
-    anneauCompte_ = new IndicateurProgression(14);
-    ligneCompte->addWidget(anneauCompte_);
-    ligneCompte->addStretch(1);
-    col->addLayout(ligneCompte);
-
-    auto *corps = new QWidget;
-    corps_ = new QStackedLayout(corps);
-    corps_->addWidget(IndicateurProgression::pageAttente(32));
-
     modele_ = new ModeleContacts(this);
     modele_->setModifiable(peutModifier_);
     formes_ = new QStackedWidget;
@@ -245,34 +219,9 @@ ContactsScreen::ContactsScreen(OuvrirContact ouvrir, ContactsTimings timings, Ch
     cartes_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     cartes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     formes_->addWidget(cartes_);
-    corps_->addWidget(formes_);
-
-    vide_ = texteCentre(QStringLiteral("listeVide"), QStringLiteral("emptyText"));
-    corps_->addWidget(vide_);
-
-    auto *pageErreur = new QWidget;
-    pageErreur->setObjectName(QStringLiteral("vueErreur"));
-    auto *colErreur = new QVBoxLayout(pageErreur);
-    colErreur->setContentsMargins(32, 0, 32, 0);
-    colErreur->addStretch(1);
-    auto *nuage = new QLabel;
-    nuage->setAlignment(Qt::AlignCenter);
-    nuage->setPixmap(Icones::pixmap(QStringLiteral("cloud_off"), 48, KovraTheme::current().onSurfaceVariant,
-                                    devicePixelRatioF()));
-    colErreur->addWidget(nuage);
-    auto *titreErreur = texteCentre(QStringLiteral("titreErreur"), QStringLiteral("emptyTitle"));
-    titreErreur->setText(QStringLiteral("Liste des contacts indisponible."));
-    colErreur->addWidget(titreErreur);
-    texteErreur_ = texteCentre(QStringLiteral("texteErreur"), QStringLiteral("emptyText"));
-    colErreur->addWidget(texteErreur_);
-    reessayer_ = new QPushButton(Icones::icone(QStringLiteral("refresh")), QStringLiteral("Réessayer"));
-    reessayer_->setObjectName(QStringLiteral("reessayer"));
-    reessayer_->setProperty("kovraRole", QStringLiteral("outlined"));
-    connect(reessayer_, &QPushButton::clicked, this, [this] { async::fireAndForget(chargerPageSuivante(), kTag); });
-    colErreur->addWidget(reessayer_, 0, Qt::AlignHCenter);
-    colErreur->addStretch(1);
-    corps_->addWidget(pageErreur);
-    col->addWidget(corps, 1);
+    corps_ = new CorpsListeContacts(formes_, QStringLiteral("Liste des contacts indisponible."));
+    connect(corps_, &CorpsListeContacts::reessayer, this, [this] { async::fireAndForget(chargerPageSuivante(), kTag); });
+    col->addWidget(corps_, 1);
 
     for (QAbstractItemView *vue : {static_cast<QAbstractItemView *>(table_), static_cast<QAbstractItemView *>(cartes_)}) {
         vue->viewport()->installEventFilter(this);
@@ -281,13 +230,7 @@ ContactsScreen::ContactsScreen(OuvrirContact ouvrir, ContactsTimings timings, Ch
     }
 
     if (peutCreer_) {
-        ajouter_ = new QPushButton(Icones::icone(QStringLiteral("person_add"), Qt::white), QStringLiteral("Ajouter"),
-                                   this);
-        ajouter_->setObjectName(QStringLiteral("ajouterContact"));
-        ajouter_->setProperty("kovraRole", QStringLiteral("fab"));
-        ajouter_->setCursor(Qt::PointingHandCursor);
-        ajouter_->setMinimumHeight(48);
-        ajouter_->setIconSize(QSize(20, 20));
+        ajouter_ = CorpsListeContacts::boutonAjout(QStringLiteral("Ajouter"), QStringLiteral("ajouterContact"), this);
         connect(ajouter_, &QPushButton::clicked, this, [this] { async::fireAndForget(ajouter(), kTag); });
     }
 
@@ -483,12 +426,11 @@ void ContactsScreen::choisirMenu(const QString &cle)
 
 void ContactsScreen::surDefilement()
 {
-    if (!requete_.isEmpty() || formes_->currentWidget() == nullptr || corps_->currentIndex() != 1)
+    if (!requete_.isEmpty() || formes_->currentWidget() == nullptr || corps_->page() != CorpsListeContacts::Page::liste)
         return;
     QAbstractItemView *vue = formes_->currentWidget() == pageTable_ ? static_cast<QAbstractItemView *>(table_)
                                                                      : static_cast<QAbstractItemView *>(cartes_);
-    const QScrollBar *barre = vue->verticalScrollBar();
-    if (barre->value() >= barre->maximum() - kMargeDefilement)
+    if (CorpsListeContacts::presDeLaFin(vue, kMargeDefilement))
         async::fireAndForget(chargerPageSuivante(), kTag);
 }
 
@@ -560,16 +502,12 @@ QString ContactsScreen::messageVide() const
 
 QString ContactsScreen::etat() const
 {
-    switch (corps_->currentIndex()) {
-    case 0:
-        return QStringLiteral("chargement");
-    case 1:
-        return QStringLiteral("liste");
-    case 2:
-        return QStringLiteral("vide");
-    default:
-        return QStringLiteral("erreur");
-    }
+    return corps_->etat();
+}
+
+QPushButton *ContactsScreen::boutonReessayer() const
+{
+    return corps_->boutonReessayer();
 }
 
 QString ContactsScreen::forme() const
@@ -585,36 +523,24 @@ void ContactsScreen::actualiser()
         affichee = affichee.mid(0, contacts::kPlafondResultats);
     const bool pied = !avecRequete && aEncore_;
 
-    const bool rienCharge = premierChargement_ && charges_.isEmpty();
-    const bool vueErreur = !rienCharge && erreur_ && charges_.isEmpty();
-    // The count line says nothing useful over the error view.
-    compte_->setVisible(!rienCharge && !vueErreur);
-    compte_->setText(ligneCompte());
-    anneauCompte_->setVisible(!rienCharge && (enRecherche_ || chargementPage_));
-
     if (modele_->contacts() != affichee || modele_->aUnPied() != (pied && !affichee.isEmpty())) {
         modele_->setContacts(affichee);
         modele_->setPied(pied && !affichee.isEmpty());
-        if (modele_->aUnPied()) {
-            auto *anneau = new QWidget;
-            auto *l = new QHBoxLayout(anneau);
-            l->setContentsMargins(0, 8, 0, 8);
-            l->addWidget(new IndicateurProgression(22), 0, Qt::AlignCenter);
-            cartes_->setIndexWidget(modele_->index(int(affichee.size()), ModeleContacts::Nom), anneau);
-        }
+        if (modele_->aUnPied())
+            CorpsListeContacts::poserAnneauDePied(cartes_, modele_->index(int(affichee.size()), ModeleContacts::Nom));
     }
     anneauTable_->setVisible(pied);
 
-    int page = 1;
-    if (rienCharge)
-        page = 0;
-    else if (!erreur_ || !charges_.isEmpty())
-        page = affichee.isEmpty() ? 2 : 1;
-    else
-        page = 3;
-    vide_->setText(messageVide());
-    texteErreur_->setText(erreur_.value_or(QString()));
-    corps_->setCurrentIndex(page);
+    CorpsListeContacts::Etat e;
+    e.rienCharge = premierChargement_ && charges_.isEmpty();
+    e.enCours = enRecherche_ || chargementPage_;
+    e.erreur = erreur_;
+    // Contacts already loaded are shown rather than a search's failure.
+    e.sansDonnees = charges_.isEmpty();
+    e.afficheeVide = affichee.isEmpty();
+    e.ligneCompte = ligneCompte();
+    e.messageVide = messageVide();
+    corps_->afficher(e);
     placerBouton();
 }
 
@@ -647,11 +573,7 @@ void ContactsScreen::ajusterColonnes()
 
 void ContactsScreen::placerBouton()
 {
-    if (!ajouter_)
-        return;
-    const QSize s = ajouter_->sizeHint().expandedTo(QSize(132, 48));
-    ajouter_->setGeometry(width() - s.width() - 20, height() - s.height() - 20, s.width(), s.height());
-    ajouter_->raise();
+    CorpsListeContacts::placerBoutonAjout(ajouter_, QSize(132, 48));
 }
 
 void ContactsScreen::resizeEvent(QResizeEvent *event)

@@ -24,7 +24,6 @@
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedLayout;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
@@ -32,6 +31,7 @@ class QToolButton;
 namespace kovra {
 
 class ChatController;
+class CorpsListeContacts;
 class IndicateurProgression;
 class KovraAppBar;
 class KovraSearchField;
@@ -86,7 +86,7 @@ public:
     KovraSearchField *recherche() const { return recherche_; }
     KovraAppBar *appBar() const { return bar_; }
     QPushButton *boutonAjouter() const { return ajouter_; }
-    QPushButton *boutonReessayer() const { return reessayer_; }
+    QPushButton *boutonReessayer() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -131,17 +131,12 @@ private:
     ModeleContacts *modele_ = nullptr;
     KovraAppBar *bar_ = nullptr;
     KovraSearchField *recherche_ = nullptr;
-    QLabel *compte_ = nullptr;
-    IndicateurProgression *anneauCompte_ = nullptr;
-    QStackedLayout *corps_ = nullptr;
+    CorpsListeContacts *corps_ = nullptr;
     QStackedWidget *formes_ = nullptr;
     QWidget *pageTable_ = nullptr;
     QTableView *table_ = nullptr;
     IndicateurProgression *anneauTable_ = nullptr;
     QListView *cartes_ = nullptr;
-    QLabel *vide_ = nullptr;
-    QLabel *texteErreur_ = nullptr;
-    QPushButton *reessayer_ = nullptr;
     QPushButton *ajouter_ = nullptr;
 };
 

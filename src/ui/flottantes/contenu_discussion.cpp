@@ -1,5 +1,6 @@
 #include "ui/flottantes/contenu_discussion.h"
 
+#include "data/drift_chat_repository.h"
 #include "state/chat_controller.h"
 #include "theme/kovra_theme.h"
 #include "ui/conversation/actions/barre_tuiles_contexte.h"
@@ -70,6 +71,13 @@ ContenuDiscussion::ContenuDiscussion(ChatController &controleur, Conversation co
     colonne->addWidget(composer_);
 
     connect(&controleur, &ChatController::changed, this, &ContenuDiscussion::actualiser);
+    if (const std::shared_ptr<DriftChatRepository> &depot = controleur.repository())
+        suivi_ = depot->watchConversation(conversation_.id, [this](std::optional<Conversation> fiche) {
+            if (!fiche)
+                return;
+            conversation_ = *fiche;
+            actualiser();
+        });
     actualiser();
 }
 

@@ -4,10 +4,12 @@
 // name, number), the context tiles, the thread and the composer, all on the
 // one ChatController the windows share. Sends go to the conversation
 // selected in the controller, which unfolding the window selected, through
-// the local-first path. It follows the controller for the conversation's
-// fields (name, status, 24-hour window, block).
+// the local-first path. The conversation's fields (name, avatar, tiles,
+// 24-hour window, block) follow its record's live stream in the local store,
+// never the copy the window was opened with.
 #include "models/conversation.h"
 #include "ui/conversation/composer/chat_input_bar.h"
+#include "utils/subscription.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +32,7 @@ public:
     ~ContenuDiscussion() override;
 
     const QString &conversationId() const { return conversation_.id; }
+    const Conversation &conversation() const { return conversation_; }
     ChatInputBar *composer() const { return composer_; }
     FilConversation *fil() const { return fil_; }
     QLabel *nom() const { return nom_; }
@@ -39,6 +42,7 @@ private:
 
     QPointer<ChatController> controleur_;
     Conversation conversation_;
+    Subscription suivi_;
     ContactAvatar *avatar_ = nullptr;
     QLabel *nom_ = nullptr;
     QLabel *telephone_ = nullptr;

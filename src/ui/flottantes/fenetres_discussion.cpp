@@ -64,8 +64,11 @@ void FenetresDiscussion::deplier(const QString &conversationId)
         }
     }
     // A refused selection (a conversation assigned to someone else) still
-    // unfolds the window, on the conversation the list holds.
+    // unfolds the window, on the conversation the list holds. The change of
+    // selection is this window's own: it minimises no window.
+    actifSelectionne_ = false;
     controleur_->select(conversationId, graine);
+    actifSelectionne_ = controleur_->selectedId() == conversationId;
     if (actif_ != conversationId) {
         actif_ = conversationId;
         Q_EMIT changed();
@@ -77,6 +80,7 @@ void FenetresDiscussion::reduire()
     if (!actif_)
         return;
     actif_.reset();
+    actifSelectionne_ = false;
     Q_EMIT changed();
 }
 
@@ -87,8 +91,10 @@ void FenetresDiscussion::fermer(const QString &conversationId)
         if (c.id != conversationId)
             liste.append(c);
     navigateurs_.remove(conversationId);
-    if (actif_ == conversationId)
+    if (actif_ == conversationId) {
         actif_.reset();
+        actifSelectionne_ = false;
+    }
     const bool vide = liste.isEmpty();
     publier(std::move(liste));
     if (vide)
@@ -113,8 +119,38 @@ void FenetresDiscussion::attacher(ChatController *controleur)
     disconnect(suivi_);
     controleur_ = controleur;
     if (controleur)
-        suivi_ = connect(controleur, &ChatController::changed, this, &FenetresDiscussion::controleurChange);
+        suivi_ = connect(controleur, &ChatController::changed, this, &FenetresDiscussion::suivreLeControleur);
     Q_EMIT changed();
+}
+
+void FenetresDiscussion::suivreLeControleur()
+{
+    if (!controleur_)
+        return;
+    if (actif_) {
+        const bool selectionne = controleur_->selectedId() == *actif_;
+        // Another conversation opened elsewhere: the thread and the composer
+        // the window would show are that one's.
+        if (actifSelectionne_ && !selectionne) {
+            actifSelectionne_ = false;
+            reduire();
+        } else if (selectionne) {
+            actifSelectionne_ = true;
+        }
+    }
+    QList<Conversation> liste = ouvertes_;
+    bool change = false;
+    for (Conversation &c : liste) {
+        for (const Conversation &fraiche : controleur_->conversations()) {
+            if (fraiche.id == c.id && !(fraiche == c)) {
+                c = fraiche;
+                change = true;
+            }
+        }
+    }
+    if (change)
+        publier(std::move(liste));
+    Q_EMIT controleurChange();
 }
 
 void FenetresDiscussion::detacher(ChatController *controleur)
@@ -124,6 +160,7 @@ void FenetresDiscussion::detacher(ChatController *controleur)
     disconnect(suivi_);
     controleur_ = nullptr;
     actif_.reset();
+    actifSelectionne_ = false;
     navigateurs_.clear();
     selectionARendre_.reset();
     publier({});
@@ -182,6 +219,7 @@ void FenetresDiscussion::reinitialiser()
     controleur_ = nullptr;
     ouvertes_.clear();
     actif_.reset();
+    actifSelectionne_ = false;
     selectionARendre_.reset();
     navigateurs_.clear();
     Q_EMIT changed();

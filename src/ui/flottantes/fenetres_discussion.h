@@ -12,7 +12,11 @@
 // ouvrir() answers false and callers reach the conversation their own way.
 // Unfolding a window selects its conversation in the controller; closing the
 // last window gives the controller back the selection it had before the
-// first one opened.
+// first one opened. The controller holds one open conversation, whose thread
+// and composer the unfolded window shows: when another screen opens another
+// conversation, the window minimises rather than show that thread under its
+// own title (or send there). The open conversations' records follow the
+// controller's inbox list, so bubbles never show a copy from their opening.
 #include "models/conversation.h"
 
 #include <QDateTime>
@@ -87,11 +91,14 @@ Q_SIGNALS:
 private:
     void publier(QList<Conversation> liste);
     void rendreLaSelection();
+    void suivreLeControleur();
 
     QPointer<ChatController> controleur_;
     QMetaObject::Connection suivi_;
     QList<Conversation> ouvertes_;
     std::optional<QString> actif_;
+    // The controller had the unfolded window's conversation selected.
+    bool actifSelectionne_ = false;
     // The controller's selection when the first window of a series opened
     // (the outer optional: whether one was taken at all).
     std::optional<std::optional<QString>> selectionARendre_;

@@ -166,14 +166,17 @@ TEST_F(ChatInboxTest, FilterChipsCombineAndExcludeEachOther)
     expectShown({"a"});
     EXPECT_TRUE(ctl().hasRemovableFilter());
 
-    // The same value again runs no query and tells nobody.
-    settle();
+    // The same value again runs no query and tells nobody. A query, once
+    // started, tells its listeners before the setter returns: what is
+    // counted right after the calls is the whole answer, where a quiet
+    // spell on the wall clock would take a late answer of an earlier query
+    // (a loaded machine) for one of these calls.
     const int before = changes;
     ctl().setAssignedToMe(true);
     ctl().setStageFilter(std::nullopt);
     ctl().setSearch(QStringLiteral("   "));
-    pumpEvents(200);
     EXPECT_EQ(changes, before);
+    EXPECT_EQ(shown(), QStringList({"a"}));
 }
 
 TEST_F(ChatInboxTest, ASalesAgentOnlyEverSeesTheirOwnConversations)

@@ -17,7 +17,6 @@
 #include "sync/sync_coordinator.h"
 #include "utils/async.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
@@ -163,25 +162,6 @@ protected:
         return *controller_;
     }
     ChatController &ctl() { return *controller_; }
-
-    // Waits until the controller has told nothing for a while (queries,
-    // counts and timers all done), so a test can check that a later call
-    // tells nobody.
-    void settle(int quietMs = 300, int timeoutMs = 5000)
-    {
-        QElapsedTimer total;
-        total.start();
-        int seen = changes;
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < quietMs && total.elapsed() < timeoutMs) {
-            pumpEvents(20);
-            if (changes != seen) {
-                seen = changes;
-                quiet.restart();
-            }
-        }
-    }
 
     void store(QList<db::ConversationsCompanion> rows)
     {

@@ -1,8 +1,10 @@
 // The app bar's back-arrow, logo and menu rules, the bar-screen marker and
 // the breakpoint, on real widgets inside a real page stack.
 #include "services/marque_app.h"
+#include "theme/kovra_theme.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/ecran_de_barre.h"
+#include "ui/common/icones.h"
 #include "ui/common/kovra_app_bar.h"
 #include "ui/common/libelle_coupe.h"
 #include "ui/common/navigateur.h"
@@ -11,6 +13,7 @@
 #include "support/test_support.h"
 
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QTabBar>
 #include <QToolButton>
@@ -191,6 +194,72 @@ TEST_F(AppBarTest, HeightTitleAndWorkspaceName)
     ASSERT_TRUE(titre);
     pumpEvents(5);
     EXPECT_TRUE(titre->texteAffiche().endsWith(QChar(0x2026)));
+}
+
+// The colour that stands out most from `fond` in a zone of the image: the
+// ink of the icon drawn there.
+QColor encreDans(const QImage &image, const QRect &zone, const QColor &fond)
+{
+    QColor encre = fond;
+    int ecart = -1;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+        for (int x = zone.left(); x <= zone.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - fond.red()) + std::abs(c.green() - fond.green()) +
+                          std::abs(c.blue() - fond.blue());
+            if (d > ecart) {
+                ecart = d;
+                encre = c;
+            }
+        }
+    return encre;
+}
+
+int distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Screens make their bar actions' icons without a colour: on the bar they are
+// drawn in its light text colour in both themes (in the light theme the
+// palette's text colour is dark, on a red bar); elsewhere they keep that
+// text colour.
+TEST(AppBarIcons, IconsWithoutAColourAreLightOnTheBarInBothThemes)
+{
+    for (const bool sombre : {false, true}) {
+        SCOPED_TRACE(sombre ? "sombre" : "clair");
+        KovraTheme::apply(sombre ? KovraTheme::dark(KovraTheme::kDefaultBrand)
+                                 : KovraTheme::light(KovraTheme::kDefaultBrand));
+        const ThemeColors &c = KovraTheme::current();
+        const auto bouton = [] {
+            auto *b = new QToolButton;
+            b->setIcon(Icones::icone(QStringLiteral("more_vert")));
+            b->setIconSize(QSize(24, 24));
+            b->setAutoRaise(true);
+            return b;
+        };
+        QWidget ecran;
+        auto *colonne = new QVBoxLayout(&ecran);
+        colonne->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new KovraAppBar(QStringLiteral("Essai"));
+        QToolButton *surLaBarre = bouton();
+        bar->setActions({surLaBarre});
+        colonne->addWidget(bar);
+        QToolButton *dehors = bouton();
+        colonne->addWidget(dehors, 0, Qt::AlignLeft);
+        colonne->addStretch(1);
+        ecran.resize(1000, 240);
+        ecran.show();
+        ASSERT_TRUE(waitUntil([&] { return surLaBarre->isVisible() && dehors->isVisible(); }));
+        const QImage image = ecran.grab().toImage();
+        const auto zone = [&](QWidget *w) { return QRect(w->mapTo(&ecran, QPoint(0, 0)), w->size()); };
+
+        const QColor surBarre = encreDans(image, zone(surLaBarre), c.topBar);
+        EXPECT_LE(distance(surBarre, c.onTopBar), 60) << surBarre.name().toStdString();
+        const QColor ailleurs = encreDans(image, zone(dehors), c.background);
+        EXPECT_LE(distance(ailleurs, c.onSurface), 60) << ailleurs.name().toStdString();
+    }
+    KovraTheme::apply(KovraTheme::light(KovraTheme::kDefaultBrand));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "ui/common/navigateur.h"
 #include "ui/conversation/composer/chat_input_bar.h"
 #include "ui/flottantes/contenu_discussion.h"
+#include "ui/conversation/fil/fil_conversation.h"
+#include "ui/conversation/fil/modele_fil.h"
 #include "ui/flottantes/couche_fenetres_discussion.h"
 #include "ui/flottantes/fenetres_discussion.h"
 
@@ -259,6 +261,75 @@ TEST_F(FenetresDiscussionTest, ATextSentFromAWindowGoesTheLocalFirstWay)
     EXPECT_TRUE(outboxKinds().contains(QString(db::outbox::kSendText)));
 }
 
+// The window shows its conversation as it is now, never as it was at opening:
+// the thread and the fields follow the local store live; when another screen
+// opens another conversation in the controller, the window minimises rather
+// than show that thread under its own title; its bubble keeps following, and
+// unfolding it again shows what arrived meanwhile.
+TEST_F(FenetresDiscussionTest, AWindowFollowsItsConversationLive)
+{
+    ASSERT_TRUE(f().ouvrir(conv(1), QString(), QString()));
+    place();
+    ASSERT_NE(couche_->fenetre(), nullptr);
+    auto *contenu = qobject_cast<ContenuDiscussion *>(couche_->fenetre()->premierePage());
+    ASSERT_NE(contenu, nullptr);
+    const auto fil = [&] {
+        QStringList ids;
+        auto *c = couche_->fenetre() ? qobject_cast<ContenuDiscussion *>(couche_->fenetre()->premierePage()) : nullptr;
+        if (c)
+            for (const Message &m : c->fil()->modele()->messages())
+                ids.append(m.id);
+        return ids;
+    };
+    ASSERT_TRUE(waitUntil([&] { return fil() == QStringList{"m1"}; })) << fil().join(',').toStdString();
+    storeMessages({messageRow(conv(1), QStringLiteral("m2"), kBase + 1000, QStringLiteral("Nouveau"))});
+    EXPECT_TRUE(waitUntil([&] { return fil() == (QStringList{"m1", "m2"}); })) << fil().join(',').toStdString();
+    db::ConversationsCompanion renomme;
+    renomme.contactName = QStringLiteral("Awa Kalala");
+    applyLocal(conv(1), renomme);
+    EXPECT_TRUE(waitUntil([&] { return contenu->nom()->text() == QStringLiteral("Awa Kalala"); }));
+    EXPECT_TRUE(waitUntil([&] { return bulle(conv(1)) && bulle(conv(1))->initiales() == QStringLiteral("AK"); }));
+
+    // The chat tab opens another conversation.
+    ctl().select(conv(2));
+    EXPECT_FALSE(f().actif().has_value());
+    EXPECT_TRUE(waitUntil([&] { return couche_->fenetre() == nullptr; }));
+    EXPECT_EQ(ouvertes(), QStringList{conv(1)});
+    EXPECT_EQ(ctl().selectedId(), conv(2)) << "the other screen keeps its conversation";
+
+    storeMessages({messageRow(conv(1), QStringLiteral("m3"), kBase + 2000, QStringLiteral("Encore"))});
+    renomme.contactName = QStringLiteral("Bea Mukendi");
+    applyLocal(conv(1), renomme);
+    EXPECT_TRUE(waitUntil([&] { return bulle(conv(1)) && bulle(conv(1))->initiales() == QStringLiteral("BM"); }));
+    EXPECT_EQ(f().conversationDe(conv(1))->contactName, QStringLiteral("Bea Mukendi"));
+
+    f().deplier(conv(1));
+    place();
+    ASSERT_NE(couche_->fenetre(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return fil() == (QStringList{"m1", "m2", "m3"}); })) << fil().join(',').toStdString();
+    contenu = qobject_cast<ContenuDiscussion *>(couche_->fenetre()->premierePage());
+    EXPECT_EQ(contenu->nom()->text(), QStringLiteral("Bea Mukendi"));
+}
+
+// The first page follows its own conversation's record, whichever the
+// controller holds open.
+TEST_F(FenetresDiscussionTest, TheFirstPageFollowsItsRecordEvenWhenAnotherIsOpen)
+{
+    ctl().select(conv(1));
+    const QList<Conversation> &liste = ctl().conversations();
+    const auto troisieme = std::find_if(liste.cbegin(), liste.cend(), [](const Conversation &c) { return c.id == conv(3); });
+    ASSERT_NE(troisieme, liste.cend());
+    ContenuDiscussion contenu(ctl(), *troisieme);
+    EXPECT_EQ(contenu.nom()->text(), QStringLiteral("Client 3 Nom"));
+    db::ConversationsCompanion renomme;
+    renomme.contactName = QStringLiteral("Chantal Nzuzi");
+    applyLocal(conv(3), renomme);
+    EXPECT_TRUE(waitUntil([&] { return contenu.nom()->text() == QStringLiteral("Chantal Nzuzi"); }))
+        << contenu.nom()->text().toStdString();
+    EXPECT_EQ(contenu.conversation().contactName, QStringLiteral("Chantal Nzuzi"));
+    EXPECT_EQ(ctl().selectedId(), conv(1));
+}
+
 TEST_F(FenetresDiscussionTest, WideAndNarrowPlacement)
 {
     f().ouvrir(conv(1), QString(), QString());
@@ -360,3 +431,4 @@ TEST_F(FenetresDiscussionTest, AnOlderHostGoingAwayLeavesTheNewerOnesController)
 }
 
 } // namespace
+

@@ -208,10 +208,10 @@ TEST_F(WriteToClientTest, NoChannelAndNowhereToWrite)
     EXPECT_EQ(sansCanal->refus()->text(),
               "Aucun canal ouvert pour ce client. Activez WhatsApp ou l'e-mail dans les Réglages.");
     QPointer<WriteSheet> premiere(sansCanal);
+    // Closed from the test's own level, outside any event loop: the wait
+    // carries out the sheet's deferred deletion.
     EXPECT_TRUE(KovraSheet::fermerDepuis(sansCanal));
-    // Closed from the test's own level, outside any event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(waitUntil([&] { return premiere.isNull(); }));
+    ASSERT_TRUE(waitUntilDeleted(QPointer<QObject>(premiere.data())));
     WriteSheet *nulle = ecrire({"", "", "pas-une-adresse", ""});
     EXPECT_EQ(nulle->refus()->text(), "Ce client n'a ni numéro WhatsApp ni adresse e-mail sur sa fiche : il n'y a nulle "
                                       "part où écrire.");
