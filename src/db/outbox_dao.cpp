@@ -202,36 +202,58 @@ QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attend
     return rows;
 }
 
-void bindKindsWithPayload(Statement &s)
+// The columns of the light form; the payload only for the pieces the choice
+// reads (the others' is left empty): the drain reads these at every sent
+// row, so the texts' payloads stay in the store.
+const QByteArray &colonnesLegeres()
 {
-    s.bindAll(QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves),
-              QString(outbox::kRegisterPayment), QString(outbox::kSettleDebt));
+    static const QByteArray columns = QByteArray("SELECT rowid, local_id, kind, conversation_id, CASE WHEN ") +
+                                      schema::kOutboxChargesLues +
+                                      " THEN payload_json ELSE '' END, attempts, created_at, updated_at, "
+                                      "optimistic_message_id FROM outbox ";
+    return columns;
 }
 
 // Up to `n` of the rows lirePending gives, from the row queued after `apres`
-// (a rowid) on, with what choosing a row and forming a batch of sales look
-// at: the payload only for the money pieces the choice reads (the others'
-// is left empty), no media path, no last error. The drain reads these at
-// every sent row, so the texts' payloads stay in the store. `dernier` gets
-// the rowid of the last row read.
+// (a rowid) on, in the light form: what choosing a row and forming a batch
+// of sales look at, no media path, no last error. `dernier` gets the rowid
+// of the last row read.
 QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 apres, qint64 &dernier, int n)
 {
-    auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
-                       "CASE WHEN kind IN (?1, ?2, ?3, ?4) THEN payload_json ELSE '' END, "
-                       "attempts, created_at, updated_at, optimistic_message_id "
-                       "FROM outbox WHERE tenant_id = ?5 AND status = 'pending' AND rowid > ?6 "
-                       "ORDER BY rowid LIMIT ?7");
-    bindKindsWithPayload(s);
-    s.bind(5, tenantId).bind(6, apres).bind(7, n);
+    static const QByteArray sql =
+        colonnesLegeres() + "WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 ORDER BY rowid LIMIT ?3";
+    auto s = c.prepare(sql);
+    s.bindAll(tenantId, apres, n);
     return lignesLegeres(s, tenantId, n, &dernier);
 }
 
+// Whether every kind of `kinds` is one of the pieces of idx_outbox_charges.
+bool seulementDesCharges(const QStringList &kinds)
+{
+    static const QStringList charges{QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves),
+                                     QString(outbox::kRegisterPayment), QString(outbox::kSettleDebt)};
+    return std::all_of(kinds.cbegin(), kinds.cend(), [](const QString &k) { return charges.contains(k); });
+}
+
 // Among the next `n` pending rows after `apres`, those of `kinds`, in the
-// same light form: the last of those rows is found on the index alone, and
-// the others are passed over inside SQLite.
+// same light form. The pieces the choice reads have an index of their own
+// (idx_outbox_charges): one seek tells that none follows, the common case of
+// a queue of texts; the bound of the `n` rows is looked for only when some
+// do. Other kinds are passed over inside SQLite, the bound found on the
+// index alone.
 QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 apres, int n,
                                  const QStringList &kinds)
 {
+    const bool charges = seulementDesCharges(kinds);
+    if (charges) {
+        static const QByteArray premiere =
+            QByteArray("SELECT rowid FROM outbox WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 AND ") +
+            schema::kOutboxChargesLues + " ORDER BY rowid LIMIT 1";
+        auto s = c.prepare(premiere);
+        s.bindAll(tenantId, apres);
+        if (!s.step())
+            return {};
+    }
     qint64 jusqua = std::numeric_limits<qint64>::max();
     {
         auto borne = c.prepare("SELECT rowid FROM outbox WHERE tenant_id = ? AND status = 'pending' AND rowid > ? "
@@ -240,15 +262,22 @@ QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 
         if (borne.step())
             jusqua = borne.int64(0);
     }
-    auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
-                       "CASE WHEN kind IN (?1, ?2, ?3, ?4) THEN payload_json ELSE '' END, "
-                       "attempts, created_at, updated_at, optimistic_message_id "
-                       "FROM outbox WHERE tenant_id = ?5 AND status = 'pending' AND rowid > ?6 AND rowid <= ?7 "
-                       "AND kind IN (" +
+    if (charges) {
+        static const QByteArray sql = colonnesLegeres() +
+                                      "WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 AND rowid <= ?3 "
+                                      "AND " +
+                                      schema::kOutboxChargesLues + " ORDER BY rowid";
+        auto s = c.prepare(sql);
+        s.bindAll(tenantId, apres, jusqua);
+        QList<OutboxRow> rows = lignesLegeres(s, tenantId, 0, nullptr);
+        rows.removeIf([&kinds](const OutboxRow &row) { return !kinds.contains(row.kind); });
+        return rows;
+    }
+    auto s = c.prepare(colonnesLegeres() +
+                       "WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 AND rowid <= ?3 AND kind IN (" +
                        placeholders(kinds.size()) + ") ORDER BY rowid");
-    bindKindsWithPayload(s);
-    s.bind(5, tenantId).bind(6, apres).bind(7, jusqua);
-    bindKinds(s, 8, kinds);
+    s.bindAll(tenantId, apres, jusqua);
+    bindKinds(s, 4, kinds);
     return lignesLegeres(s, tenantId, 0, nullptr);
 }
 
@@ -270,6 +299,18 @@ bool reclamer(Connection &c, const QString &tenantId, const QString &localId, qi
     if (before == outbox::kFailed)
         indexerSelonStatut(c, tenantId, localId, QString(outbox::kInFlight));
     return true;
+}
+
+// The claim of a "pending" row (which keeps its stock lines), without
+// reading its status first; false when the row is not pending (reclamer
+// then handles a "failed" one). Not UPDATE ... RETURNING: SQLite gathers
+// the returned rows in a temporary table, which costs more than reading
+// the row again.
+bool reclamerEnAttente(Connection &c, const QString &tenantId, const QString &localId, qint64 at)
+{
+    return c.execute("UPDATE outbox SET status = 'in_flight', updated_at = ? WHERE tenant_id = ? AND local_id = ? "
+                     "AND status = 'pending'",
+                     at, tenantId, localId) > 0;
 }
 
 void supprimer(Connection &c, const QString &tenantId, const QString &localId)
@@ -333,7 +374,7 @@ QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, QStri
             }
         }
         for (const QString &localId : choix->aReclamer()) {
-            if (!reclamer(c, tenantId, localId, at))
+            if (!reclamerEnAttente(c, tenantId, localId, at) && !reclamer(c, tenantId, localId, at))
                 continue;
             if (auto row = readRow(c, tenantId, localId))
                 etape.reclamees.append(std::move(*row));

@@ -57,7 +57,7 @@ TEST_F(DatabaseTest, DefaultsTouchesNoFileUntilTheFirstStatement)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(mode.first().first().toString(), QStringLiteral("wal"));
     const auto version = await(defaults->db().customSelect(QStringLiteral("PRAGMA user_version")));
-    EXPECT_EQ(version.first().first().toInt(), 11);
+    EXPECT_EQ(version.first().first().toInt(), 12);
     const auto timeout = await(defaults->db().customSelect(QStringLiteral("PRAGMA busy_timeout")));
     EXPECT_EQ(timeout.first().first().toInt(), 5000);
     await(defaults->close());
@@ -78,7 +78,8 @@ TEST_F(DatabaseTest, NewFileGetsEveryObjectInCreationOrder)
                                "idx_conv_status",        "idx_conv_city",         "idx_conv_contact_name",
                                "idx_conv_followup_due",  "idx_visibility_lookup", "idx_msg_by_conv",
                                "idx_msg_by_wamid",       "idx_outbox_pending",    "idx_outbox_by_conv",
-                               "idx_outbox_stock_ville", "idx_outbox_stock_piece", "idx_outbox_file"};
+                               "idx_outbox_stock_ville", "idx_outbox_stock_piece", "idx_outbox_file",
+                               "idx_outbox_charges"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'conversations_fts'")).toString(),
               QStringLiteral("CREATE VIRTUAL TABLE conversations_fts USING fts5(tenant_id UNINDEXED, conversation_id "

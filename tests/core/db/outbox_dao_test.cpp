@@ -325,6 +325,57 @@ TEST_F(OutboxDaoTest, ADrainStepReadsTheRestOfThePageForTheKindsTheChoiceStillWa
     EXPECT_EQ(row("T", "t1")->status, QStringLiteral("pending"));
 }
 
+// The rest of a page is read through the index of the pieces whose payload
+// the choice reads: only the pieces of the kinds asked for, only within the
+// page, whatever stands beyond it or in another state.
+TEST_F(OutboxDaoTest, TheRestOfThePageGivesOnlyTheWantedPiecesOfThePage)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList queue; // "kind:id", in queuing order ("t" a text)
+        QStringList claimedOrFailed;
+        QStringList seen; // by the choice, in order
+    };
+    const QList<Case> cases{
+        {"texts only", {"t:t0", "t:t1", "t:t2"}, {}, {"t0", "t1"}},
+        {"a sale beyond the page", [] {
+             QStringList q;
+             for (int i = 0; i < 60; ++i)
+                 q << QStringLiteral("t:u%1").arg(i);
+             return q << "s:far";
+         }(),
+         {},
+         {"u0", "u1"}},
+        {"a payment and a stock move are not asked for", {"t:t0", "t:t1", "p:p1", "m:m1", "s:s1"}, {}, {"t0", "t1", "s1"}},
+        {"a sale no longer pending", {"t:t0", "t:t1", "s:s1", "s:s2"}, {"s1"}, {"t0", "t1", "s2"}},
+    };
+    const QMap<QString, QString> kinds{{"t", "send_text"},
+                                       {"s", "register_operation"},
+                                       {"p", "register_payment"},
+                                       {"m", "register_stock_moves"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM outbox");
+        exec("DELETE FROM outbox_stock");
+        qint64 at = 1;
+        for (const QString &entry : c.queue) {
+            const QString kind = kinds.value(entry.section(':', 0, 0));
+            const QString id = entry.section(':', 1);
+            enqueue("T", id, kind, kind == "send_text" ? QStringLiteral("{}") : QString::fromLatin1(kSale), at++,
+                    kind == "send_text" ? std::optional<QString>(QStringLiteral("conv")) : std::nullopt);
+        }
+        for (const QString &id : c.claimedOrFailed)
+            await(dao->markInFlight("T", id));
+        auto choix = std::make_shared<ChoixDeTete>();
+        const auto step = await(dao->etapeDrain("T", {}, choix));
+        EXPECT_EQ(choix->vues, c.seen);
+        EXPECT_EQ(step.lues, c.seen.size());
+        ASSERT_EQ(step.reclamees.size(), 1);
+        EXPECT_EQ(step.reclamees[0].localId, c.seen.first());
+    }
+}
+
 TEST_F(OutboxDaoTest, RecordFailureSetsTheFieldsAndDropsTheLinesOfAFailedRow)
 {
     enqueue("T", "s1", "register_operation", kSale, 10);
