@@ -5,6 +5,7 @@
 #include "db/stock_lines.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -165,7 +166,11 @@ QList<OutboxRow> lirePending(Connection &c, const QString &tenantId)
 // conversation_id, payload (money pieces only), attempts, created_at,
 // updated_at, optimistic_message_id. Kinds repeat from row to row: one
 // shared copy of each.
-QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attendues, qint64 *dernier)
+// The rows a drain step has read, by local identifier: their rowid and
+// light form, from which a claimed row is completed.
+using Lues = QHash<QString, std::pair<qint64, OutboxRow>>;
+
+QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attendues, qint64 *dernier, Lues *lues)
 {
     QList<QString> kinds;
     const auto kindOf = [&kinds, &s]() {
@@ -197,6 +202,8 @@ QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attend
         row.updatedAt = s.int64(7);
         if (!s.isNull(8))
             row.optimisticMessageId = s.text(8);
+        if (lues)
+            lues->insert(row.localId, {s.int64(0), row});
         rows.append(std::move(row));
     }
     return rows;
@@ -218,13 +225,14 @@ const QByteArray &colonnesLegeres()
 // (a rowid) on, in the light form: what choosing a row and forming a batch
 // of sales look at, no media path, no last error. `dernier` gets the rowid
 // of the last row read.
-QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 apres, qint64 &dernier, int n)
+QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 apres, qint64 &dernier, int n,
+                                Lues &lues)
 {
     static const QByteArray sql =
         colonnesLegeres() + "WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 ORDER BY rowid LIMIT ?3";
     auto s = c.prepare(sql);
     s.bindAll(tenantId, apres, n);
-    return lignesLegeres(s, tenantId, n, &dernier);
+    return lignesLegeres(s, tenantId, n, &dernier, &lues);
 }
 
 // Whether every kind of `kinds` is one of the pieces of idx_outbox_charges.
@@ -242,7 +250,7 @@ bool seulementDesCharges(const QStringList &kinds)
 // do. Other kinds are passed over inside SQLite, the bound found on the
 // index alone.
 QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 apres, int n,
-                                 const QStringList &kinds)
+                                 const QStringList &kinds, Lues &lues)
 {
     const bool charges = seulementDesCharges(kinds);
     if (charges) {
@@ -269,7 +277,7 @@ QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 
                                       schema::kOutboxChargesLues + " ORDER BY rowid";
         auto s = c.prepare(sql);
         s.bindAll(tenantId, apres, jusqua);
-        QList<OutboxRow> rows = lignesLegeres(s, tenantId, 0, nullptr);
+        QList<OutboxRow> rows = lignesLegeres(s, tenantId, 0, nullptr, &lues);
         rows.removeIf([&kinds](const OutboxRow &row) { return !kinds.contains(row.kind); });
         return rows;
     }
@@ -278,7 +286,7 @@ QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 
                        placeholders(kinds.size()) + ") ORDER BY rowid");
     s.bindAll(tenantId, apres, jusqua);
     bindKinds(s, 4, kinds);
-    return lignesLegeres(s, tenantId, 0, nullptr);
+    return lignesLegeres(s, tenantId, 0, nullptr, &lues);
 }
 
 bool reclamer(Connection &c, const QString &tenantId, const QString &localId, qint64 at)
@@ -301,16 +309,26 @@ bool reclamer(Connection &c, const QString &tenantId, const QString &localId, qi
     return true;
 }
 
-// The claim of a "pending" row (which keeps its stock lines), without
-// reading its status first; false when the row is not pending (reclamer
-// then handles a "failed" one). Not UPDATE ... RETURNING: SQLite gathers
-// the returned rows in a temporary table, which costs more than reading
-// the row again.
-bool reclamerEnAttente(Connection &c, const QString &tenantId, const QString &localId, qint64 at)
+// The claim of a pending row read earlier in the same transaction (its
+// stock lines stay), by its rowid, and the row as it then stands: its light
+// form and the columns that form leaves out. Nothing when it is no longer
+// pending. Not UPDATE ... RETURNING: SQLite gathers the returned rows in a
+// temporary table, which costs more than this read.
+std::optional<OutboxRow> reclamerLue(Connection &c, qint64 rowid, OutboxRow row, qint64 at)
 {
-    return c.execute("UPDATE outbox SET status = 'in_flight', updated_at = ? WHERE tenant_id = ? AND local_id = ? "
-                     "AND status = 'pending'",
-                     at, tenantId, localId) > 0;
+    if (c.execute("UPDATE outbox SET status = 'in_flight', updated_at = ? WHERE rowid = ? AND status = 'pending'", at,
+                  rowid) == 0)
+        return std::nullopt;
+    auto s = c.prepare("SELECT payload_json, local_media_path, last_error FROM outbox WHERE rowid = ?");
+    s.bindAll(rowid);
+    if (!s.step())
+        return std::nullopt;
+    row.payloadJson = s.text(0);
+    row.localMediaPath = s.isNull(1) ? std::nullopt : std::optional<QString>(s.text(1));
+    row.lastError = s.isNull(2) ? std::nullopt : std::optional<QString>(s.text(2));
+    row.status = QString(outbox::kInFlight);
+    row.updatedAt = at;
+    return row;
 }
 
 void supprimer(Connection &c, const QString &tenantId, const QString &localId)
@@ -347,24 +365,25 @@ QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, QStri
         // Pages of kPageDrain pending rows, read choix->tete() rows at a time
         // while the choice holds no row; the rest of the page where it found
         // one, for the kinds that can still change it only.
+        Lues lues;
         qint64 apres = std::numeric_limits<qint64>::min();
         bool assez = false;
         bool finDeLaFile = false;
         while (!assez && !finDeLaFile) {
             for (int dansLaPage = 0; dansLaPage < kPageDrain;) {
                 const int voulues = std::min(std::max(1, choix->tete()), kPageDrain - dansLaPage);
-                const QList<OutboxRow> lues = lirePageLegere(c, tenantId, apres, apres, voulues);
-                etape.lues += int(lues.size());
-                dansLaPage += int(lues.size());
-                assez = choix->lire(lues) || assez;
-                if (lues.size() < voulues) {
+                const QList<OutboxRow> page = lirePageLegere(c, tenantId, apres, apres, voulues, lues);
+                etape.lues += int(page.size());
+                dansLaPage += int(page.size());
+                assez = choix->lire(page) || assez;
+                if (page.size() < voulues) {
                     finDeLaFile = true;
                     break;
                 }
                 if (const std::optional<QStringList> sortes = choix->suiteUtile()) {
                     if (!sortes->isEmpty() && dansLaPage < kPageDrain) {
                         const QList<OutboxRow> suite =
-                            lireSuiteLegere(c, tenantId, apres, kPageDrain - dansLaPage, *sortes);
+                            lireSuiteLegere(c, tenantId, apres, kPageDrain - dansLaPage, *sortes, lues);
                         etape.lues += int(suite.size());
                         choix->lire(suite);
                     }
@@ -374,7 +393,14 @@ QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, QStri
             }
         }
         for (const QString &localId : choix->aReclamer()) {
-            if (!reclamerEnAttente(c, tenantId, localId, at) && !reclamer(c, tenantId, localId, at))
+            const auto lue = lues.constFind(localId);
+            if (lue != lues.constEnd()) {
+                if (auto row = reclamerLue(c, lue->first, lue->second, at))
+                    etape.reclamees.append(std::move(*row));
+                continue;
+            }
+            // Named without being read in this step (a failed row...).
+            if (!reclamer(c, tenantId, localId, at))
                 continue;
             if (auto row = readRow(c, tenantId, localId))
                 etape.reclamees.append(std::move(*row));
