@@ -162,14 +162,14 @@ QList<OutboxRow> lirePending(Connection &c, const QString &tenantId)
     return rowsOf(s);
 }
 
-// The light form of a row of the statements below: rowid, local_id, kind,
-// conversation_id, payload (money pieces only), attempts, created_at,
-// updated_at, optimistic_message_id. Kinds repeat from row to row: one
-// shared copy of each.
 // The rows a drain step has read, by local identifier: their rowid and
 // light form, from which a claimed row is completed.
 using Lues = QHash<QString, std::pair<qint64, OutboxRow>>;
 
+// The light form of a row of the statements below: rowid, local_id, kind,
+// conversation_id, payload (money pieces only), attempts, created_at,
+// updated_at, optimistic_message_id. Kinds repeat from row to row: one
+// shared copy of each. `lues`, when given, keeps each row read.
 QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attendues, qint64 *dernier, Lues *lues)
 {
     QList<QString> kinds;
