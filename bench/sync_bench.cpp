@@ -8,7 +8,8 @@
 //   the local store's share of it: the same 10,000 mapped rows written in
 //   pages of 300.
 // Each case runs once per iteration on fresh data; the figures are wall-clock
-// with the CPU time of every thread, and the drain's beside its raw floor.
+// with the CPU time of every thread, and each drain's beside its raw floor
+// (the local share's: the local store's commit alone).
 #include "bench_main.h"
 #include "raw_baseline.h"
 
@@ -144,7 +145,9 @@ struct Plancher
     double cpu = 0;
 };
 
-Plancher rawDrain(const QString &folder)
+// `localSeul`: the local store's commit alone, the floor of the drain's
+// local share.
+Plancher rawDrain(const QString &folder, bool localSeul = false)
 {
     const QString serverFile = folder + QStringLiteral("/backend/server/documents.sqlite");
     const QByteArray message(bench::tailleMoyenne(serverFile, "%/messages", 300), 'm');
@@ -212,6 +215,8 @@ Plancher rawDrain(const QString &folder)
         }
         ligne(reclamer, ids.at(i), i);
         bench::FichierBrut::run(commit);
+        if (localSeul)
+            continue;
         for (const Ecritures *f : {&docsServeur, &docsCache}) {
             bench::FichierBrut::run(f->begin);
             ecrire(f->put, "tenants/t1/conversations/" + conversation + "/messages", id, message, i);
@@ -255,16 +260,14 @@ void drainAll(benchmark::State &state, bool instant)
                      kTexts, instant ? " (magasin local seul)" : "", seconds, seconds * 1000.0 / kTexts, cpu, left);
         std::fprintf(stderr, "[bench]   CPU par fil : %s\n", parFil.constData());
         state.counters["cpu_s"] = cpu;
-        if (!instant) {
-            const Plancher raw = rawDrain(env.dir.path());
-            std::fprintf(stderr,
-                         "[bench] plancher brut (les trois commits de chaque texte, un seul fil, mêmes réglages, "
-                         "tailles et copie du journal) : %.2f s (CPU de tous les fils : %.2f s) ; rapport %.1f "
-                         "(CPU %.1f)\n",
-                         raw.seconds, raw.cpu, seconds / raw.seconds, cpu / raw.cpu);
-            state.counters["ratio"] = seconds / raw.seconds;
-            state.counters["cpu_ratio"] = cpu / raw.cpu;
-        }
+        const Plancher raw = rawDrain(env.dir.path(), instant);
+        std::fprintf(stderr,
+                     "[bench] plancher brut (%s, un seul fil, mêmes réglages, tailles et copie du journal) : "
+                     "%.2f s (CPU de tous les fils : %.2f s) ; rapport %.1f (CPU %.1f)\n",
+                     instant ? "le commit du magasin local de chaque texte" : "les trois commits de chaque texte",
+                     raw.seconds, raw.cpu, seconds / raw.seconds, cpu / raw.cpu);
+        state.counters["ratio"] = seconds / raw.seconds;
+        state.counters["cpu_ratio"] = cpu / raw.cpu;
         if (left != 0)
             state.SkipWithError("la file n'a pas été vidée");
         drain->dispose();

@@ -155,7 +155,8 @@ void onUpgrade(Connection &c, int from, int /*to*/)
         ajouterColonne(c, messages, "extras_json");
     if (from < 9)
         c.exec("DELETE FROM outbox_stock WHERE local_id IN (SELECT local_id FROM outbox WHERE status = 'failed')");
-    // Version 11 adds only an index (idx_outbox_file), created here.
+    // Versions 11 and 12 add only indexes (idx_outbox_file, idx_outbox_charges),
+    // created here.
     createMissingIndexes(c);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/files/private_files.h"
 
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 namespace kovra::db {
@@ -51,9 +52,16 @@ Statement &Statement::bind(int index, std::nullptr_t)
 
 Statement &Statement::bind(int index, const QString &value)
 {
-    // UTF-16 straight from the QString; SQLite converts and keeps its copy.
-    const int rc = sqlite3_bind_text16(stmt_, index, value.utf16(), int(value.size() * sizeof(char16_t)),
-                                       SQLITE_TRANSIENT);
+    // Bound in UTF-8, the file's encoding: a UTF-16 value is converted again
+    // each time a statement compares it with a stored text. Encoded once,
+    // into memory SQLite takes over (no copy of its own).
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    auto *bytes = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(encoder.requiredSpace(value.size())) + 1));
+    if (!bytes)
+        fail(SQLITE_NOMEM);
+    const char *end = encoder.appendToBuffer(bytes, value);
+    // SQLite frees the bytes, even when the binding fails.
+    const int rc = sqlite3_bind_text64(stmt_, index, bytes, sqlite3_uint64(end - bytes), sqlite3_free, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
     return *this;

@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <condition_variable>
+#include <QSemaphore>
 #include <deque>
 #include <sqlite3.h>
 #include <vector>
@@ -80,17 +80,21 @@ public:
             std::lock_guard lock(queueMutex_);
             queue_.push_back(std::move(task));
         }
-        queueReady_.notify_one();
+        queued_.release();
     }
 
     // The worker thread's body: runs the tasks one at a time until close().
+    // It sleeps on a count of queued tasks rather than on a condition
+    // variable: a mutex taken back after a condition wait is marked as
+    // contended, and its next release costs a system call for nobody, once
+    // per task.
     void loop()
     {
         while (!stopped_) {
+            queued_.acquire();
             std::function<void()> task;
             {
-                std::unique_lock lock(queueMutex_);
-                queueReady_.wait(lock, [this] { return !queue_.empty(); });
+                std::lock_guard lock(queueMutex_);
                 task = std::move(queue_.front());
                 queue_.pop_front();
             }
@@ -451,7 +455,7 @@ private:
     std::function<void(const QString &)> notice_;
     QPointer<QObject> noticeHome_;
     std::mutex queueMutex_;
-    std::condition_variable queueReady_;
+    QSemaphore queued_; // one per task in queue_
     std::deque<std::function<void()>> queue_;
     bool stopped_ = false; // worker only
 };

@@ -5,6 +5,7 @@
 #include "db/stock_lines.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -161,11 +162,15 @@ QList<OutboxRow> lirePending(Connection &c, const QString &tenantId)
     return rowsOf(s);
 }
 
+// The rows a drain step has read, by local identifier: their rowid and
+// light form, from which a claimed row is completed.
+using Lues = QHash<QString, std::pair<qint64, OutboxRow>>;
+
 // The light form of a row of the statements below: rowid, local_id, kind,
 // conversation_id, payload (money pieces only), attempts, created_at,
 // updated_at, optimistic_message_id. Kinds repeat from row to row: one
-// shared copy of each.
-QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attendues, qint64 *dernier)
+// shared copy of each. `lues`, when given, keeps each row read.
+QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attendues, qint64 *dernier, Lues *lues)
 {
     QList<QString> kinds;
     const auto kindOf = [&kinds, &s]() {
@@ -197,41 +202,66 @@ QList<OutboxRow> lignesLegeres(Statement &s, const QString &tenantId, int attend
         row.updatedAt = s.int64(7);
         if (!s.isNull(8))
             row.optimisticMessageId = s.text(8);
+        if (lues)
+            lues->insert(row.localId, {s.int64(0), row});
         rows.append(std::move(row));
     }
     return rows;
 }
 
-void bindKindsWithPayload(Statement &s)
+// The columns of the light form; the payload only for the pieces the choice
+// reads (the others' is left empty): the drain reads these at every sent
+// row, so the texts' payloads stay in the store.
+const QByteArray &colonnesLegeres()
 {
-    s.bindAll(QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves),
-              QString(outbox::kRegisterPayment), QString(outbox::kSettleDebt));
+    static const QByteArray columns = QByteArray("SELECT rowid, local_id, kind, conversation_id, CASE WHEN ") +
+                                      schema::kOutboxChargesLues +
+                                      " THEN payload_json ELSE '' END, attempts, created_at, updated_at, "
+                                      "optimistic_message_id FROM outbox ";
+    return columns;
 }
 
 // Up to `n` of the rows lirePending gives, from the row queued after `apres`
-// (a rowid) on, with what choosing a row and forming a batch of sales look
-// at: the payload only for the money pieces the choice reads (the others'
-// is left empty), no media path, no last error. The drain reads these at
-// every sent row, so the texts' payloads stay in the store. `dernier` gets
-// the rowid of the last row read.
-QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 apres, qint64 &dernier, int n)
+// (a rowid) on, in the light form: what choosing a row and forming a batch
+// of sales look at, no media path, no last error. `dernier` gets the rowid
+// of the last row read.
+QList<OutboxRow> lirePageLegere(Connection &c, const QString &tenantId, qint64 apres, qint64 &dernier, int n,
+                                Lues &lues)
 {
-    auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
-                       "CASE WHEN kind IN (?1, ?2, ?3, ?4) THEN payload_json ELSE '' END, "
-                       "attempts, created_at, updated_at, optimistic_message_id "
-                       "FROM outbox WHERE tenant_id = ?5 AND status = 'pending' AND rowid > ?6 "
-                       "ORDER BY rowid LIMIT ?7");
-    bindKindsWithPayload(s);
-    s.bind(5, tenantId).bind(6, apres).bind(7, n);
-    return lignesLegeres(s, tenantId, n, &dernier);
+    static const QByteArray sql =
+        colonnesLegeres() + "WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 ORDER BY rowid LIMIT ?3";
+    auto s = c.prepare(sql);
+    s.bindAll(tenantId, apres, n);
+    return lignesLegeres(s, tenantId, n, &dernier, &lues);
+}
+
+// Whether every kind of `kinds` is one of the pieces of idx_outbox_charges.
+bool seulementDesCharges(const QStringList &kinds)
+{
+    static const QStringList charges{QString(outbox::kRegisterOperation), QString(outbox::kRegisterStockMoves),
+                                     QString(outbox::kRegisterPayment), QString(outbox::kSettleDebt)};
+    return std::all_of(kinds.cbegin(), kinds.cend(), [](const QString &k) { return charges.contains(k); });
 }
 
 // Among the next `n` pending rows after `apres`, those of `kinds`, in the
-// same light form: the last of those rows is found on the index alone, and
-// the others are passed over inside SQLite.
+// same light form. The pieces the choice reads have an index of their own
+// (idx_outbox_charges): one seek tells that none follows, the common case of
+// a queue of texts; the bound of the `n` rows is looked for only when some
+// do. Other kinds are passed over inside SQLite, the bound found on the
+// index alone.
 QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 apres, int n,
-                                 const QStringList &kinds)
+                                 const QStringList &kinds, Lues &lues)
 {
+    const bool charges = seulementDesCharges(kinds);
+    if (charges) {
+        static const QByteArray premiere =
+            QByteArray("SELECT rowid FROM outbox WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 AND ") +
+            schema::kOutboxChargesLues + " ORDER BY rowid LIMIT 1";
+        auto s = c.prepare(premiere);
+        s.bindAll(tenantId, apres);
+        if (!s.step())
+            return {};
+    }
     qint64 jusqua = std::numeric_limits<qint64>::max();
     {
         auto borne = c.prepare("SELECT rowid FROM outbox WHERE tenant_id = ? AND status = 'pending' AND rowid > ? "
@@ -240,16 +270,23 @@ QList<OutboxRow> lireSuiteLegere(Connection &c, const QString &tenantId, qint64 
         if (borne.step())
             jusqua = borne.int64(0);
     }
-    auto s = c.prepare("SELECT rowid, local_id, kind, conversation_id, "
-                       "CASE WHEN kind IN (?1, ?2, ?3, ?4) THEN payload_json ELSE '' END, "
-                       "attempts, created_at, updated_at, optimistic_message_id "
-                       "FROM outbox WHERE tenant_id = ?5 AND status = 'pending' AND rowid > ?6 AND rowid <= ?7 "
-                       "AND kind IN (" +
+    if (charges) {
+        static const QByteArray sql = colonnesLegeres() +
+                                      "WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 AND rowid <= ?3 "
+                                      "AND " +
+                                      schema::kOutboxChargesLues + " ORDER BY rowid";
+        auto s = c.prepare(sql);
+        s.bindAll(tenantId, apres, jusqua);
+        QList<OutboxRow> rows = lignesLegeres(s, tenantId, 0, nullptr, &lues);
+        rows.removeIf([&kinds](const OutboxRow &row) { return !kinds.contains(row.kind); });
+        return rows;
+    }
+    auto s = c.prepare(colonnesLegeres() +
+                       "WHERE tenant_id = ?1 AND status = 'pending' AND rowid > ?2 AND rowid <= ?3 AND kind IN (" +
                        placeholders(kinds.size()) + ") ORDER BY rowid");
-    bindKindsWithPayload(s);
-    s.bind(5, tenantId).bind(6, apres).bind(7, jusqua);
-    bindKinds(s, 8, kinds);
-    return lignesLegeres(s, tenantId, 0, nullptr);
+    s.bindAll(tenantId, apres, jusqua);
+    bindKinds(s, 4, kinds);
+    return lignesLegeres(s, tenantId, 0, nullptr, &lues);
 }
 
 bool reclamer(Connection &c, const QString &tenantId, const QString &localId, qint64 at)
@@ -270,6 +307,28 @@ bool reclamer(Connection &c, const QString &tenantId, const QString &localId, qi
     if (before == outbox::kFailed)
         indexerSelonStatut(c, tenantId, localId, QString(outbox::kInFlight));
     return true;
+}
+
+// The claim of a pending row read earlier in the same transaction (its
+// stock lines stay), by its rowid, and the row as it then stands: its light
+// form and the columns that form leaves out. Nothing when it is no longer
+// pending. Not UPDATE ... RETURNING: SQLite gathers the returned rows in a
+// temporary table, which costs more than this read.
+std::optional<OutboxRow> reclamerLue(Connection &c, qint64 rowid, OutboxRow row, qint64 at)
+{
+    if (c.execute("UPDATE outbox SET status = 'in_flight', updated_at = ? WHERE rowid = ? AND status = 'pending'", at,
+                  rowid) == 0)
+        return std::nullopt;
+    auto s = c.prepare("SELECT payload_json, local_media_path, last_error FROM outbox WHERE rowid = ?");
+    s.bindAll(rowid);
+    if (!s.step())
+        return std::nullopt;
+    row.payloadJson = s.text(0);
+    row.localMediaPath = s.isNull(1) ? std::nullopt : std::optional<QString>(s.text(1));
+    row.lastError = s.isNull(2) ? std::nullopt : std::optional<QString>(s.text(2));
+    row.status = QString(outbox::kInFlight);
+    row.updatedAt = at;
+    return row;
 }
 
 void supprimer(Connection &c, const QString &tenantId, const QString &localId)
@@ -306,24 +365,25 @@ QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, QStri
         // Pages of kPageDrain pending rows, read choix->tete() rows at a time
         // while the choice holds no row; the rest of the page where it found
         // one, for the kinds that can still change it only.
+        Lues lues;
         qint64 apres = std::numeric_limits<qint64>::min();
         bool assez = false;
         bool finDeLaFile = false;
         while (!assez && !finDeLaFile) {
             for (int dansLaPage = 0; dansLaPage < kPageDrain;) {
                 const int voulues = std::min(std::max(1, choix->tete()), kPageDrain - dansLaPage);
-                const QList<OutboxRow> lues = lirePageLegere(c, tenantId, apres, apres, voulues);
-                etape.lues += int(lues.size());
-                dansLaPage += int(lues.size());
-                assez = choix->lire(lues) || assez;
-                if (lues.size() < voulues) {
+                const QList<OutboxRow> page = lirePageLegere(c, tenantId, apres, apres, voulues, lues);
+                etape.lues += int(page.size());
+                dansLaPage += int(page.size());
+                assez = choix->lire(page) || assez;
+                if (page.size() < voulues) {
                     finDeLaFile = true;
                     break;
                 }
                 if (const std::optional<QStringList> sortes = choix->suiteUtile()) {
                     if (!sortes->isEmpty() && dansLaPage < kPageDrain) {
                         const QList<OutboxRow> suite =
-                            lireSuiteLegere(c, tenantId, apres, kPageDrain - dansLaPage, *sortes);
+                            lireSuiteLegere(c, tenantId, apres, kPageDrain - dansLaPage, *sortes, lues);
                         etape.lues += int(suite.size());
                         choix->lire(suite);
                     }
@@ -333,6 +393,13 @@ QCoro::Task<OutboxDao::EtapeDrain> OutboxDao::etapeDrain(QString tenantId, QStri
             }
         }
         for (const QString &localId : choix->aReclamer()) {
+            const auto lue = lues.constFind(localId);
+            if (lue != lues.constEnd()) {
+                if (auto row = reclamerLue(c, lue->first, lue->second, at))
+                    etape.reclamees.append(std::move(*row));
+                continue;
+            }
+            // Named without being read in this step (a failed row...).
             if (!reclamer(c, tenantId, localId, at))
                 continue;
             if (auto row = readRow(c, tenantId, localId))

@@ -198,6 +198,18 @@ void throwIfInvalid(const TableInfo &table, const QStringList &problems)
 std::vector<int> resolveColumns(const Statement &s, const TableInfo &table, QByteArrayView prefix)
 {
     const int n = s.columnCount();
+    // SELECT * and RETURNING * of a table created from its TableInfo give
+    // its columns in its own order: no name to build or look for.
+    if (prefix.isEmpty() && size_t(n) == table.columns.size()) {
+        std::vector<int> positions(table.columns.size());
+        bool inOrder = true;
+        for (int i = 0; i < n && inOrder; ++i) {
+            positions[size_t(i)] = i;
+            inOrder = QByteArrayView(sqlite3_column_name(s.handle(), i)) == QByteArrayView(table.columns[size_t(i)].name);
+        }
+        if (inOrder)
+            return positions;
+    }
     std::vector<QByteArray> names;
     names.reserve(size_t(n));
     for (int i = 0; i < n; ++i)

@@ -150,10 +150,16 @@ QByteArray IndexInfo::createSql() const
             out += ", ";
         out += columns[i];
     }
-    return out + ");";
+    out += ')';
+    if (where)
+        out += QByteArray(" WHERE ") + where;
+    return out + ';';
 }
 
 namespace schema {
+
+const char *const kOutboxChargesLues = "(kind = 'register_operation' OR kind = 'register_stock_moves' "
+                                       "OR kind = 'register_payment' OR kind = 'settle_debt')";
 
 const char *const kCreateConversationsFts =
     "CREATE VIRTUAL TABLE IF NOT EXISTS conversations_fts USING fts5(tenant_id UNINDEXED, conversation_id UNINDEXED, "
@@ -194,6 +200,10 @@ const std::vector<IndexInfo> &indexes()
         // The rows of one state in the order they were queued (the rowid
         // closes every key): the drain's reads, without a sort.
         {"idx_outbox_file", "outbox", {"tenant_id", "status"}, "idxOutboxFile"},
+        // The same for the pieces whose payload the drain's choice reads
+        // alone: a drain of texts sees in one seek that none of them waits
+        // behind the row it sends.
+        {"idx_outbox_charges", "outbox", {"tenant_id", "status"}, "idxOutboxCharges", kOutboxChargesLues},
     };
     return all;
 }

@@ -238,35 +238,45 @@ struct LocalAccountsCompanion
     static LocalAccountsCompanion insert(QString email);
 };
 
-// A plain index of the schema.
+// An index of the schema; a partial one keeps only the rows its condition
+// holds for.
 struct IndexInfo
 {
     const char *name;
     const char *table;
     std::vector<const char *> columns;
-    const char *member; // the store's member that holds it
+    const char *member;          // the store's member that holds it
+    const char *where = nullptr; // the condition of a partial index
 
-    // CREATE INDEX <name> ON <table> (<columns>);
+    // CREATE INDEX <name> ON <table> (<columns>) [WHERE <where>];
     QByteArray createSql() const;
 };
 
 namespace schema {
 
-inline constexpr int kSchemaVersion = 11;
+inline constexpr int kSchemaVersion = 12;
 
 // Written in PRAGMA application_id once every row of the search table sits
 // at the rowid of its conversation's row (see ConversationDao).
 inline constexpr qint64 kSearchRowidsMark = 0x4B4F5641;
+
+// The outbox rows whose payload the drain's choice reads (sales, stock
+// moves, payments, settlements), as a condition on `kind`: the condition of
+// the partial index idx_outbox_charges, which a query uses only when its own
+// WHERE holds this very text. Comparisons rather than IN: SQLite builds a
+// temporary table for an IN list at every run of a statement that
+// evaluates it, and every write of an outbox row evaluates it.
+extern const char *const kOutboxChargesLues;
 
 // The search table, with its tokenizer.
 extern const char *const kCreateConversationsFts;
 
 // Tables in creation order (the search table first, as a virtual table).
 const std::vector<const TableInfo *> &tables();
-// The sixteen indexes, in creation order.
+// The seventeen indexes, in creation order.
 const std::vector<IndexInfo> &indexes();
 // Every creation statement, in order: the search table, the seven tables,
-// the sixteen indexes.
+// the seventeen indexes.
 QList<QByteArray> allSchemaEntities();
 
 } // namespace schema

@@ -231,6 +231,7 @@ public:
 
     bool lire(const QList<OutboxRow> &page) override
     {
+        lues_ += page.size();
         for (const OutboxRow &row : page)
             examiner(row);
         return seul_.has_value() || lot_.size() >= kLotMax;
@@ -245,9 +246,10 @@ public:
         return {};
     }
 
-    // Texts and conversation changes come one at a time: a few rows usually
-    // give the row to send.
-    int tete() const override { return kTete; }
+    // Texts and conversation changes come one at a time: the first row
+    // usually is the row to send (each row read costs a seek into the
+    // table), else a few more rows usually give it.
+    int tete() const override { return lues_ == 0 ? 1 : kTete; }
     // Once a row is chosen, only the money pieces further in the page can
     // change the choice (sales join a batch, stock moves hold sales back).
     std::optional<QStringList> suiteUtile() const override
@@ -315,6 +317,7 @@ private:
     std::optional<QString> seul_;
     QStringList lot_;
     bool lotLisible_ = true;
+    qsizetype lues_ = 0;
     std::optional<qint64> prochaine_;
     Echeances vues_;
 };

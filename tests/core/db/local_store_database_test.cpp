@@ -57,7 +57,7 @@ TEST_F(DatabaseTest, DefaultsTouchesNoFileUntilTheFirstStatement)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(mode.first().first().toString(), QStringLiteral("wal"));
     const auto version = await(defaults->db().customSelect(QStringLiteral("PRAGMA user_version")));
-    EXPECT_EQ(version.first().first().toInt(), 11);
+    EXPECT_EQ(version.first().first().toInt(), 12);
     const auto timeout = await(defaults->db().customSelect(QStringLiteral("PRAGMA busy_timeout")));
     EXPECT_EQ(timeout.first().first().toInt(), 5000);
     await(defaults->close());
@@ -78,7 +78,8 @@ TEST_F(DatabaseTest, NewFileGetsEveryObjectInCreationOrder)
                                "idx_conv_status",        "idx_conv_city",         "idx_conv_contact_name",
                                "idx_conv_followup_due",  "idx_visibility_lookup", "idx_msg_by_conv",
                                "idx_msg_by_wamid",       "idx_outbox_pending",    "idx_outbox_by_conv",
-                               "idx_outbox_stock_ville", "idx_outbox_stock_piece", "idx_outbox_file"};
+                               "idx_outbox_stock_ville", "idx_outbox_stock_piece", "idx_outbox_file",
+                               "idx_outbox_charges"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'conversations_fts'")).toString(),
               QStringLiteral("CREATE VIRTUAL TABLE conversations_fts USING fts5(tenant_id UNINDEXED, conversation_id "
@@ -374,3 +375,29 @@ TEST_F(DatabaseTest, ARelaxedTransactionCommitsAndLeavesTheStoreDurable)
 }
 
 } // namespace
+
+// Texts are bound in the file's UTF-8: each must be stored as exactly its
+// UTF-8 bytes (an empty text as a text, not NULL) and found again by
+// equality, accents, symbols outside the basic plane and long texts alike.
+TEST_F(DatabaseTest, BoundTextsAreStoredAsTheirUtf8AndFoundAgain)
+{
+    const QStringList texts{QString(), QStringLiteral("t1"), QStringLiteral("Réseau coupé — à réessayer"),
+                            QStringLiteral("👋 Bonjour"), QString(300, QChar(u'é'))};
+    const auto seen = await(store->db().transaction({}, [texts](Connection &c) {
+        c.exec("CREATE TABLE textes (v TEXT)");
+        QStringList out;
+        for (const QString &text : texts) {
+            c.execute("INSERT INTO textes (v) VALUES (?)", text);
+            auto s = c.prepare("SELECT typeof(v), hex(v), (SELECT COUNT(*) FROM textes WHERE v = ?) FROM textes "
+                               "WHERE rowid = last_insert_rowid()");
+            s.bindAll(text);
+            out << (s.step() ? s.text(0) + QLatin1Char(' ') + s.text(1) + QLatin1Char(' ') + s.text(2) : QString());
+        }
+        return out;
+    }));
+    ASSERT_EQ(seen.size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(seen.at(i), QStringLiteral("text ") + QString::fromLatin1(texts.at(i).toUtf8().toHex().toUpper()) +
+                                  QStringLiteral(" 1"))
+            << i;
+}

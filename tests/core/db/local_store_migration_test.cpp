@@ -1,11 +1,11 @@
-// Opening store files written by every earlier version (1 to 10): each ends
-// at version 11 with the same schema as a new file and without losing a
+// Opening store files written by every earlier version (1 to 11): each ends
+// at the current version with the same schema as a new file and without losing a
 // row. The old shapes are built here, with plain SQLite, from what each
 // version added:
 //   2 search table (7 columns)   3 local_accounts          4 conversations.blocked
 //   5 search table (9 columns)   6 messages.transcript(+_status)
 //   7 conversations.ai_muted     8 outbox_stock             9 (failed lines cleaned)
-//  10 messages.extras_json    11 idx_outbox_file
+//  10 messages.extras_json    11 idx_outbox_file         12 idx_outbox_charges
 #include "db/conversation_dao.h"
 #include "store_fixture.h"
 
@@ -425,7 +425,7 @@ TEST_F(UpgradeEdgeTest, AVersionAboveTheCurrentOneRunsNoStepAndBecomesTheCurrent
     {
         RawDb raw(path());
         raw.exec(createTable("conversations", kConversations, std::size(kConversations), 10));
-        raw.exec(QByteArray("PRAGMA user_version = 12"));
+        raw.exec("PRAGMA user_version = " + QByteArray::number(AppDatabase::schemaVersion + 1));
     }
     reopen();
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), AppDatabase::schemaVersion);

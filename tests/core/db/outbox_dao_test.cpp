@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <mutex>
 
 using namespace kovra::db;
 using namespace kovra::db::testing;
@@ -323,6 +324,128 @@ TEST_F(OutboxDaoTest, ADrainStepReadsTheRestOfThePageForTheKindsTheChoiceStillWa
     ASSERT_EQ(step.reclamees.size(), 1);
     EXPECT_EQ(step.reclamees[0].localId, "t0");
     EXPECT_EQ(row("T", "t1")->status, QStringLiteral("pending"));
+}
+
+// The rest of a page is read through the index of the pieces whose payload
+// the choice reads: only the pieces of the kinds asked for, only within the
+// page, whatever stands beyond it or in another state.
+TEST_F(OutboxDaoTest, TheRestOfThePageGivesOnlyTheWantedPiecesOfThePage)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList queue; // "kind:id", in queuing order ("t" a text)
+        QStringList claimedOrFailed;
+        QStringList seen; // by the choice, in order
+    };
+    const QList<Case> cases{
+        {"texts only", {"t:t0", "t:t1", "t:t2"}, {}, {"t0", "t1"}},
+        {"a sale beyond the page", [] {
+             QStringList q;
+             for (int i = 0; i < 60; ++i)
+                 q << QStringLiteral("t:u%1").arg(i);
+             return q << "s:far";
+         }(),
+         {},
+         {"u0", "u1"}},
+        {"a payment and a stock move are not asked for", {"t:t0", "t:t1", "p:p1", "m:m1", "s:s1"}, {}, {"t0", "t1", "s1"}},
+        {"a sale no longer pending", {"t:t0", "t:t1", "s:s1", "s:s2"}, {"s1"}, {"t0", "t1", "s2"}},
+    };
+    const QMap<QString, QString> kinds{{"t", "send_text"},
+                                       {"s", "register_operation"},
+                                       {"p", "register_payment"},
+                                       {"m", "register_stock_moves"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM outbox");
+        exec("DELETE FROM outbox_stock");
+        qint64 at = 1;
+        for (const QString &entry : c.queue) {
+            const QString kind = kinds.value(entry.section(':', 0, 0));
+            const QString id = entry.section(':', 1);
+            enqueue("T", id, kind, kind == "send_text" ? QStringLiteral("{}") : QString::fromLatin1(kSale), at++,
+                    kind == "send_text" ? std::optional<QString>(QStringLiteral("conv")) : std::nullopt);
+        }
+        for (const QString &id : c.claimedOrFailed)
+            await(dao->markInFlight("T", id));
+        auto choix = std::make_shared<ChoixDeTete>();
+        const auto step = await(dao->etapeDrain("T", {}, choix));
+        EXPECT_EQ(choix->vues, c.seen);
+        EXPECT_EQ(step.lues, c.seen.size());
+        ASSERT_EQ(step.reclamees.size(), 1);
+        EXPECT_EQ(step.reclamees[0].localId, c.seen.first());
+    }
+}
+
+// A claimed row is put together from what the step read and what its light
+// form left out: it must be the row as stored after the claim, whatever the
+// kind, media, error and attempts.
+TEST_F(OutboxDaoTest, AClaimedRowIsTheStoredRowAfterItsClaim)
+{
+    auto text = OutboxCompanion::insert("x", "T", "send_text", R"({"text":"Bonjour"})", 10, 10);
+    text.conversationId = QStringLiteral("conv");
+    text.optimisticMessageId = QStringLiteral("m1");
+    text.localMediaPath = QStringLiteral("/tmp/photo.jpg");
+    await(dao->enqueue(text));
+    await(dao->recordFailure("T", "x", 2, QStringLiteral("réseau coupé"), QStringLiteral("pending")));
+    enqueue("T", "s", "register_operation", kSale, 20);
+    clock = 9000;
+    for (const QString &id : {QStringLiteral("x"), QStringLiteral("s")}) {
+        SCOPED_TRACE(id.toStdString());
+        const auto step = await(dao->etapeDrain("T", {}, std::make_shared<ChoixDeTest>(QStringList{id})));
+        ASSERT_EQ(step.reclamees.size(), 1);
+        const auto stored = row("T", id);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->status, QStringLiteral("in_flight"));
+        EXPECT_EQ(stored->updatedAt, 9000);
+        EXPECT_EQ(step.reclamees[0], *stored);
+    }
+}
+
+// The pieces' index serves only a query whose WHERE holds its condition
+// word for word: a drift between the two would silently bring back a seek
+// into the table for every row of the page behind each text sent.
+TEST_F(OutboxDaoTest, TheRestOfThePageIsReadThroughThePiecesIndex)
+{
+    dao.reset();
+    store.reset();
+    store = std::make_unique<AppDatabase>(path());
+    std::mutex mutex;
+    QStringList suites;
+    store->db().setStatementObserver([&](const QString &sql) {
+        if (sql.contains(QString::fromLatin1(schema::kOutboxChargesLues))) {
+            std::lock_guard lock(mutex);
+            suites << sql;
+        }
+    });
+    dao = std::make_unique<OutboxDao>(store->db(), [this] { return clock; });
+    for (const char *kind : {"register_operation", "register_stock_moves", "register_payment", "settle_debt"})
+        EXPECT_TRUE(QString::fromLatin1(schema::kOutboxChargesLues).contains(QStringLiteral("'%1'").arg(kind))) << kind;
+    enqueue("T", "t0", "send_text", "{}", 1, QStringLiteral("conv"));
+    enqueue("T", "t1", "send_text", "{}", 2, QStringLiteral("conv"));
+    enqueue("T", "s1", "register_operation", kSale, 3);
+    auto choix = std::make_shared<ChoixDeTete>();
+    await(dao->etapeDrain("T", {}, choix));
+    EXPECT_EQ(choix->vues, (QStringList{"t0", "t1", "s1"}));
+    QStringList read;
+    {
+        std::lock_guard lock(mutex);
+        read = suites;
+    }
+    ASSERT_FALSE(read.isEmpty());
+    const QString condition = QString::fromLatin1(schema::kOutboxChargesLues);
+    int filtered = 0;
+    for (const QString &sql : std::as_const(read)) {
+        const qsizetype where = sql.indexOf(QLatin1String(" WHERE "));
+        if (!sql.startsWith(QLatin1String("SELECT")) || where < 0 || sql.indexOf(condition, where) < 0)
+            continue; // the index itself, or the light columns' CASE alone (the page read)
+        ++filtered;
+        const auto plan = select(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        ASSERT_FALSE(plan.isEmpty()) << qPrintable(sql);
+        EXPECT_TRUE(plan.first().value(QStringLiteral("detail")).toString().contains(QLatin1String("idx_outbox_charges")))
+            << qPrintable(sql);
+    }
+    EXPECT_GE(filtered, 2); // whether pieces follow, then which
 }
 
 TEST_F(OutboxDaoTest, RecordFailureSetsTheFieldsAndDropsTheLinesOfAFailedRow)
