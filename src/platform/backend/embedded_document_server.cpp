@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <sqlite3.h>
 
@@ -118,6 +119,15 @@ private:
         BackendError error;
         Timestamp commitTime;
     };
+    // What the file holds of one client's batch records, as far as this
+    // server wrote them.
+    struct BatchRecords
+    {
+        qint64 highest = std::numeric_limits<qint64>::min(); // no record above it
+        qint64 keptFrom = std::numeric_limits<qint64>::max(); // no record below it
+    };
+    // Settled records pile up to this many before they are deleted together.
+    static constexpr qint64 kPruneEvery = 32;
 
     std::optional<CallerIdentity> identify(const Token &token);
     std::function<std::optional<Document>(const ResourcePath &)> lookup();
@@ -132,6 +142,12 @@ private:
     Result<WriteAck> replay(const Recorded &recorded, const QList<WriteOp> &writes);
     Timestamp nextCommitTime();
     Status reserveClock(Timestamp commitTime);
+    // The file's change counter (SQLite's data version): it moves with every
+    // commit, this connection's or another's.
+    unsigned fileVersion() const;
+    void committed(); // after each commit of this connection
+    // nullptr when the file cannot be read.
+    BatchRecords *recordsOf(const QString &clientId);
 
     bool hasTargets() const
     {
@@ -155,6 +171,8 @@ private:
     qint64 clockOnFile_ = 0;   // committed: no commit time given out is above it
     qint64 clockWritten_ = 0;  // written by the current transaction, not yet committed (0: none)
     std::map<quint64, Connection> connections_;
+    QHash<QString, BatchRecords> batchRecords_; // by client
+    unsigned ownVersion_ = 0; // the file's version after this connection's last commit
 };
 
 Status ServerCore::init()
@@ -282,18 +300,40 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
         return txn.begun().error();
     clockWritten_ = 0;
 
+    // What this server remembers of the batch records holds while the file
+    // changed through its own connection alone (another instance may open
+    // the same folder): anything else committed since, and it reads them again.
+    if (fileVersion() != ownVersion_)
+        batchRecords_.clear();
+
+    qint64 prunedBelow = 0;
     if (batch) {
-        // Records of batches the client has settled are no longer needed.
-        Statement prune(statements_, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
-        prune.bind(1, batch->clientId).bind(2, batch->ackedBelow);
-        if (auto s = prune.run(QStringLiteral("Nettoyage des lots appliqués impossible")); !s)
-            return s.error();
-        auto recorded = findRecorded(*batch);
-        if (!recorded)
-            return recorded.error();
-        if (*recorded) {
-            txn.commit();
-            return replay(**recorded, writes);
+        BatchRecords *known = recordsOf(batch->clientId);
+        if (!known)
+            return embedded::sqlError(store_->connection(), QStringLiteral("Lecture des lots appliqués impossible"));
+        // Records of batches the client has settled are no longer needed:
+        // they go by the score, in one statement, rather than one per batch.
+        if (known->keptFrom < batch->ackedBelow - kPruneEvery) {
+            Statement prune(statements_, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
+            prune.bind(1, batch->clientId).bind(2, batch->ackedBelow);
+            if (auto s = prune.run(QStringLiteral("Nettoyage des lots appliqués impossible")); !s)
+                return s.error();
+            prunedBelow = batch->ackedBelow;
+        }
+        // A batch above every one recorded for its client is new: only one
+        // that may have been applied already is looked for.
+        if (batch->batchId <= known->highest) {
+            auto recorded = findRecorded(*batch);
+            if (!recorded)
+                return recorded.error();
+            if (*recorded) {
+                if (auto s = txn.commit(); !s)
+                    return s.error();
+                committed();
+                if (prunedBelow)
+                    recordsOf(batch->clientId)->keptFrom = prunedBelow;
+                return replay(**recorded, writes);
+            }
         }
     }
 
@@ -307,11 +347,47 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
     }
     if (auto s = txn.commit(); !s)
         return s.error();
+    committed();
+    if (batch) {
+        BatchRecords &known = batchRecords_[batch->clientId];
+        known.highest = std::max(known.highest, batch->batchId);
+        known.keptFrom = prunedBelow ? prunedBelow : std::min(known.keptFrom, batch->batchId);
+    }
     if (clockWritten_)
         clockOnFile_ = clockWritten_;
     if (outcome)
         notify(changes);
     return outcome;
+}
+
+unsigned ServerCore::fileVersion() const
+{
+    unsigned version = 0;
+    sqlite3_file_control(store_->connection(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+void ServerCore::committed()
+{
+    ownVersion_ = fileVersion();
+}
+
+ServerCore::BatchRecords *ServerCore::recordsOf(const QString &clientId)
+{
+    if (auto it = batchRecords_.find(clientId); it != batchRecords_.end())
+        return &*it;
+    Statement st(statements_, "SELECT min(batch_id), max(batch_id) FROM srv_applied_batches WHERE client_id = ?1");
+    if (!st.ok())
+        return nullptr;
+    st.bind(1, clientId);
+    if (st.step() != SQLITE_ROW)
+        return nullptr;
+    BatchRecords known;
+    if (!st.isNull(0)) {
+        known.keptFrom = st.int64(0);
+        known.highest = st.int64(1);
+    }
+    return &*batchRecords_.insert(clientId, known);
 }
 
 Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdentity> *auth,
