@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <map>
 #include <sqlite3.h>
@@ -728,30 +729,27 @@ Result<std::shared_ptr<EmbeddedDocumentServer>> EmbeddedDocumentServer::start(co
                                                                               IdentityVerifier verifier)
 {
     std::shared_ptr<EmbeddedDocumentServer> server(new EmbeddedDocumentServer());
-    server->thread_.setObjectName(QStringLiteral("kovra-document-server"));
-    server->worker_ = new QObject;
-    server->worker_->moveToThread(&server->thread_);
-    server->thread_.start();
-
-    std::optional<BackendError> failure;
     EmbeddedDocumentServer *raw = server.get();
-    QMetaObject::invokeMethod(
-        server->worker_,
-        [&failure, raw, &file, &verifier] {
-            auto store = DocumentStore::open(file);
-            if (!store) {
-                failure = store.error();
-                return;
-            }
-            auto core = std::make_unique<ServerCore>(std::move(*store), std::move(verifier));
-            if (auto s = core->init(); !s) {
-                failure = s.error();
-                return;
-            }
-            raw->core_ = std::move(core);
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure) {
+    std::promise<std::optional<BackendError>> opened;
+    std::future<std::optional<BackendError>> openedResult = opened.get_future();
+    server->thread_.reset(QThread::create([raw, file, verifier = std::move(verifier), &opened]() mutable {
+        auto store = DocumentStore::open(file);
+        if (!store) {
+            opened.set_value(store.error());
+            return;
+        }
+        auto core = std::make_unique<ServerCore>(std::move(*store), std::move(verifier));
+        if (auto s = core->init(); !s) {
+            opened.set_value(s.error());
+            return;
+        }
+        raw->core_ = std::move(core);
+        opened.set_value(std::nullopt);
+        raw->serve();
+    }));
+    server->thread_->setObjectName(QStringLiteral("kovra-document-server"));
+    server->thread_->start();
+    if (const std::optional<BackendError> failure = openedResult.get()) {
         log::failure(kTag, QStringLiteral("ouverture du serveur de documents impossible"), failure->toString());
         return *failure;
     }
@@ -761,16 +759,40 @@ Result<std::shared_ptr<EmbeddedDocumentServer>> EmbeddedDocumentServer::start(co
 
 EmbeddedDocumentServer::~EmbeddedDocumentServer()
 {
-    thread_.quit();
-    thread_.wait();
-    delete worker_;
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    pending_.release();
+    if (thread_)
+        thread_->wait();
+    queue_.clear();
     core_.reset();
+}
+
+void EmbeddedDocumentServer::serve()
+{
+    for (;;) {
+        pending_.acquire();
+        std::function<void(ServerCore &)> work;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (stopping_)
+                return;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work(*core_);
+    }
 }
 
 void EmbeddedDocumentServer::post(std::function<void(ServerCore &)> work)
 {
-    QMetaObject::invokeMethod(
-        worker_, [core = core_.get(), work = std::move(work)] { work(*core); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(work));
+    }
+    pending_.release();
 }
 
 quint64 EmbeddedDocumentServer::durabilityMark() const
