@@ -149,6 +149,25 @@ private:
     void committed(); // after each commit of this connection
     // nullptr when the file cannot be read.
     BatchRecords *recordsOf(const QString &clientId);
+    // The stored version of a document, for a commit about to change it.
+    Result<std::optional<Document>> currentVersion(const ResourcePath &path);
+
+    // The versions of the documents this server's last commits wrote
+    // (nullopt: deleted), so that the next write of a document does not read
+    // back and decode what was just written. Exact while the file changes
+    // only through this connection; an entry goes as the commit that changes
+    // it reads it (a commit that fails leaves the document to be read again).
+    class RecentVersions
+    {
+    public:
+        std::optional<std::optional<Document>> take(const QString &key); // nullopt: not known
+        void put(const QString &key, std::optional<Document> version);
+        void clear();
+
+    private:
+        static constexpr qsizetype kGeneration = 512; // two generations of at most this many
+        QHash<QString, std::optional<Document>> recent_, older_;
+    };
 
     bool hasTargets() const
     {
@@ -173,6 +192,8 @@ private:
     qint64 clockWritten_ = 0;  // written by the current transaction, not yet committed (0: none)
     std::map<quint64, Connection> connections_;
     QHash<QString, BatchRecords> batchRecords_; // by client
+    RecentVersions recentVersions_;
+    QList<std::pair<QString, std::optional<Document>>> written_; // by the commit under way, for recentVersions_
     unsigned ownVersion_ = 0; // the file's version after this connection's last commit
 };
 
@@ -304,9 +325,12 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
     // What this server remembers of the batch records holds while the file
     // changed through its own connection alone (another instance may open
     // the same folder): anything else committed since, and it reads them again.
-    if (fileVersion() != ownVersion_)
+    if (fileVersion() != ownVersion_) {
         batchRecords_.clear();
+        recentVersions_.clear();
+    }
 
+    written_.clear();
     qint64 prunedBelow = 0;
     if (batch) {
         BatchRecords *known = recordsOf(batch->clientId);
@@ -356,9 +380,47 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
     }
     if (clockWritten_)
         clockOnFile_ = clockWritten_;
-    if (outcome)
+    if (outcome) {
+        for (auto &[key, version] : written_)
+            recentVersions_.put(key, std::move(version));
         notify(changes);
+    }
     return outcome;
+}
+
+Result<std::optional<Document>> ServerCore::currentVersion(const ResourcePath &path)
+{
+    if (std::optional<std::optional<Document>> known = recentVersions_.take(path.toString()))
+        return std::move(*known);
+    return store_->get(path);
+}
+
+std::optional<std::optional<Document>> ServerCore::RecentVersions::take(const QString &key)
+{
+    for (QHash<QString, std::optional<Document>> *generation : {&recent_, &older_}) {
+        if (auto it = generation->find(key); it != generation->end()) {
+            std::optional<Document> version = std::move(*it);
+            generation->erase(it);
+            return version;
+        }
+    }
+    return std::nullopt;
+}
+
+void ServerCore::RecentVersions::put(const QString &key, std::optional<Document> version)
+{
+    if (recent_.size() >= kGeneration && !recent_.contains(key)) {
+        older_ = std::move(recent_);
+        recent_.clear();
+    }
+    older_.remove(key);
+    recent_.insert(key, std::move(version));
+}
+
+void ServerCore::RecentVersions::clear()
+{
+    recent_.clear();
+    older_.clear();
 }
 
 unsigned ServerCore::fileVersion() const
@@ -423,7 +485,7 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     for (const WriteOp &op : writes) {
         qsizetype at = slots.find(working, op.path);
         if (at < 0) {
-            auto cur = store_->get(op.path);
+            auto cur = currentVersion(op.path);
             if (!cur)
                 return cur.error();
             at = working.size();
@@ -469,6 +531,10 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     // listen targets need them as well.
     const bool listened = hasTargets();
     for (DocumentChange &c : *stored) {
+        // A document written once more is likely to be written again (a
+        // conversation under its messages); one just created seldom is.
+        if (c.before)
+            written_.append({c.path.toString(), c.after});
         if (c.after)
             ack.docs.append(listened ? *c.after : std::move(*c.after));
     }

@@ -213,6 +213,52 @@ TEST_F(ServerAck, ResentBatchIsNeverAppliedTwice)
     mailbox->close();
 }
 
+// A write applies to the document as the file holds it, also when another
+// server on the same file (a second instance on the same folder) changed it
+// after this server's last write of it.
+TEST_F(ServerAck, WritesApplyToChangesMadeByAnotherServerOnTheSameFile)
+{
+    QObject receiver;
+    auto mailbox = std::make_shared<ReplyMailbox>(&receiver);
+    const quint64 conn = server->attachClient(mailbox, [](const TargetUpdate &) {});
+    auto other = EmbeddedDocumentServer::start(dir.filePath(QStringLiteral("server.db")), verifyFakeToken);
+    ASSERT_TRUE(other.ok());
+    QObject otherReceiver;
+    auto otherMailbox = std::make_shared<ReplyMailbox>(&otherReceiver);
+    const quint64 otherConn = (*other)->attachClient(otherMailbox, [](const TargetUpdate &) {});
+
+    const QString path = QStringLiteral("tenants/t1/counters/shared");
+    const auto bump = [&] { return QList<WriteOp>{WriteOp::merge(P(path), Map{{"n", Value::increment(1)}})}; };
+    qint64 here = 0, there = 0;
+    const auto onThis = [&](QList<WriteOp> writes) {
+        ++here;
+        return commitOn(*server, conn, QStringLiteral("ici"), here, here, std::move(writes));
+    };
+    const auto onOther = [&](QList<WriteOp> writes) {
+        ++there;
+        return commitOn(**other, otherConn, QStringLiteral("ailleurs"), there, there, std::move(writes));
+    };
+    // Written here, changed there, written here again.
+    ASSERT_TRUE(onThis({setOp(path, Map{{"n", 1}})}));
+    ASSERT_TRUE(onOther({setOp(path, Map{{"n", 5}, {"by", "autre"}})}));
+    ASSERT_TRUE(onThis(bump()));
+    std::optional<Document> now = serverDoc(path);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->fields.at("n").toInt(), 6);
+    EXPECT_EQ(now->fields.at("by").toString(), QStringLiteral("autre"));
+    // Deleted here, created again there, merged here.
+    ASSERT_TRUE(onThis({WriteOp::remove(P(path))}));
+    ASSERT_TRUE(onOther({setOp(path, Map{{"n", 10}})}));
+    ASSERT_TRUE(onThis(bump()));
+    now = serverDoc(path);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->fields.at("n").toInt(), 11);
+
+    otherMailbox->close();
+    server->detachClient(conn);
+    mailbox->close();
+}
+
 // The records of settled batches do not pile up: however many batches a
 // client sends, only a few past its settled mark stay in the file.
 TEST_F(ServerAck, SettledBatchRecordsAreDeleted)
