@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
+#include <future>
+#include <limits>
 #include <map>
 #include <sqlite3.h>
 
@@ -118,6 +120,15 @@ private:
         BackendError error;
         Timestamp commitTime;
     };
+    // What the file holds of one client's batch records, as far as this
+    // server wrote them.
+    struct BatchRecords
+    {
+        qint64 highest = std::numeric_limits<qint64>::min(); // no record above it
+        qint64 keptFrom = std::numeric_limits<qint64>::max(); // no record below it
+    };
+    // Settled records pile up to this many before they are deleted together.
+    static constexpr qint64 kPruneEvery = 32;
 
     std::optional<CallerIdentity> identify(const Token &token);
     std::function<std::optional<Document>(const ResourcePath &)> lookup();
@@ -132,6 +143,31 @@ private:
     Result<WriteAck> replay(const Recorded &recorded, const QList<WriteOp> &writes);
     Timestamp nextCommitTime();
     Status reserveClock(Timestamp commitTime);
+    // The file's change counter (SQLite's data version): it moves with every
+    // commit, this connection's or another's.
+    unsigned fileVersion() const;
+    void committed(); // after each commit of this connection
+    // nullptr when the file cannot be read.
+    BatchRecords *recordsOf(const QString &clientId);
+    // The stored version of a document, for a commit about to change it.
+    Result<std::optional<Document>> currentVersion(const ResourcePath &path);
+
+    // The versions of the documents this server's last commits wrote
+    // (nullopt: deleted), so that the next write of a document does not read
+    // back and decode what was just written. Exact while the file changes
+    // only through this connection; an entry goes as the commit that changes
+    // it reads it (a commit that fails leaves the document to be read again).
+    class RecentVersions
+    {
+    public:
+        std::optional<std::optional<Document>> take(const QString &key); // nullopt: not known
+        void put(const QString &key, std::optional<Document> version);
+        void clear();
+
+    private:
+        static constexpr qsizetype kGeneration = 512; // two generations of at most this many
+        QHash<QString, std::optional<Document>> recent_, older_;
+    };
 
     bool hasTargets() const
     {
@@ -155,6 +191,10 @@ private:
     qint64 clockOnFile_ = 0;   // committed: no commit time given out is above it
     qint64 clockWritten_ = 0;  // written by the current transaction, not yet committed (0: none)
     std::map<quint64, Connection> connections_;
+    QHash<QString, BatchRecords> batchRecords_; // by client
+    RecentVersions recentVersions_;
+    QList<std::pair<QString, std::optional<Document>>> written_; // by the commit under way, for recentVersions_
+    unsigned ownVersion_ = 0; // the file's version after this connection's last commit
 };
 
 Status ServerCore::init()
@@ -282,18 +322,43 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
         return txn.begun().error();
     clockWritten_ = 0;
 
+    // What this server remembers of the batch records holds while the file
+    // changed through its own connection alone (another instance may open
+    // the same folder): anything else committed since, and it reads them again.
+    if (fileVersion() != ownVersion_) {
+        batchRecords_.clear();
+        recentVersions_.clear();
+    }
+
+    written_.clear();
+    qint64 prunedBelow = 0;
     if (batch) {
-        // Records of batches the client has settled are no longer needed.
-        Statement prune(statements_, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
-        prune.bind(1, batch->clientId).bind(2, batch->ackedBelow);
-        if (auto s = prune.run(QStringLiteral("Nettoyage des lots appliqués impossible")); !s)
-            return s.error();
-        auto recorded = findRecorded(*batch);
-        if (!recorded)
-            return recorded.error();
-        if (*recorded) {
-            txn.commit();
-            return replay(**recorded, writes);
+        BatchRecords *known = recordsOf(batch->clientId);
+        if (!known)
+            return embedded::sqlError(store_->connection(), QStringLiteral("Lecture des lots appliqués impossible"));
+        // Records of batches the client has settled are no longer needed:
+        // they go by the score, in one statement, rather than one per batch.
+        if (known->keptFrom < batch->ackedBelow - kPruneEvery) {
+            Statement prune(statements_, "DELETE FROM srv_applied_batches WHERE client_id = ?1 AND batch_id < ?2");
+            prune.bind(1, batch->clientId).bind(2, batch->ackedBelow);
+            if (auto s = prune.run(QStringLiteral("Nettoyage des lots appliqués impossible")); !s)
+                return s.error();
+            prunedBelow = batch->ackedBelow;
+        }
+        // A batch above every one recorded for its client is new: only one
+        // that may have been applied already is looked for.
+        if (batch->batchId <= known->highest) {
+            auto recorded = findRecorded(*batch);
+            if (!recorded)
+                return recorded.error();
+            if (*recorded) {
+                if (auto s = txn.commit(); !s)
+                    return s.error();
+                committed();
+                if (prunedBelow)
+                    recordsOf(batch->clientId)->keptFrom = prunedBelow;
+                return replay(**recorded, writes);
+            }
         }
     }
 
@@ -307,11 +372,85 @@ Result<WriteAck> ServerCore::runCommit(const std::optional<CallerIdentity> *auth
     }
     if (auto s = txn.commit(); !s)
         return s.error();
+    committed();
+    if (batch) {
+        BatchRecords &known = batchRecords_[batch->clientId];
+        known.highest = std::max(known.highest, batch->batchId);
+        known.keptFrom = prunedBelow ? prunedBelow : std::min(known.keptFrom, batch->batchId);
+    }
     if (clockWritten_)
         clockOnFile_ = clockWritten_;
-    if (outcome)
+    if (outcome) {
+        for (auto &[key, version] : written_)
+            recentVersions_.put(key, std::move(version));
         notify(changes);
+    }
     return outcome;
+}
+
+Result<std::optional<Document>> ServerCore::currentVersion(const ResourcePath &path)
+{
+    if (std::optional<std::optional<Document>> known = recentVersions_.take(path.toString()))
+        return std::move(*known);
+    return store_->get(path);
+}
+
+std::optional<std::optional<Document>> ServerCore::RecentVersions::take(const QString &key)
+{
+    for (QHash<QString, std::optional<Document>> *generation : {&recent_, &older_}) {
+        if (auto it = generation->find(key); it != generation->end()) {
+            std::optional<Document> version = std::move(*it);
+            generation->erase(it);
+            return version;
+        }
+    }
+    return std::nullopt;
+}
+
+void ServerCore::RecentVersions::put(const QString &key, std::optional<Document> version)
+{
+    if (recent_.size() >= kGeneration && !recent_.contains(key)) {
+        older_ = std::move(recent_);
+        recent_.clear();
+    }
+    older_.remove(key);
+    recent_.insert(key, std::move(version));
+}
+
+void ServerCore::RecentVersions::clear()
+{
+    recent_.clear();
+    older_.clear();
+}
+
+unsigned ServerCore::fileVersion() const
+{
+    unsigned version = 0;
+    sqlite3_file_control(store_->connection(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+void ServerCore::committed()
+{
+    ownVersion_ = fileVersion();
+}
+
+ServerCore::BatchRecords *ServerCore::recordsOf(const QString &clientId)
+{
+    if (auto it = batchRecords_.find(clientId); it != batchRecords_.end())
+        return &*it;
+    Statement st(statements_, "SELECT min(batch_id), max(batch_id) FROM srv_applied_batches WHERE client_id = ?1");
+    if (!st.ok())
+        return nullptr;
+    st.bind(1, clientId);
+    if (st.step() != SQLITE_ROW)
+        return nullptr;
+    BatchRecords known;
+    if (!st.isNull(0)) {
+        known.keptFrom = st.int64(0);
+        known.highest = st.int64(1);
+    }
+    return &*batchRecords_.insert(clientId, known);
 }
 
 Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdentity> *auth,
@@ -346,7 +485,7 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     for (const WriteOp &op : writes) {
         qsizetype at = slots.find(working, op.path);
         if (at < 0) {
-            auto cur = store_->get(op.path);
+            auto cur = currentVersion(op.path);
             if (!cur)
                 return cur.error();
             at = working.size();
@@ -392,6 +531,10 @@ Result<WriteAck> ServerCore::applyInTransaction(const std::optional<CallerIdenti
     // listen targets need them as well.
     const bool listened = hasTargets();
     for (DocumentChange &c : *stored) {
+        // A document written once more is likely to be written again (a
+        // conversation under its messages); one just created seldom is.
+        if (c.before)
+            written_.append({c.path.toString(), c.after});
         if (c.after)
             ack.docs.append(listened ? *c.after : std::move(*c.after));
     }
@@ -652,30 +795,27 @@ Result<std::shared_ptr<EmbeddedDocumentServer>> EmbeddedDocumentServer::start(co
                                                                               IdentityVerifier verifier)
 {
     std::shared_ptr<EmbeddedDocumentServer> server(new EmbeddedDocumentServer());
-    server->thread_.setObjectName(QStringLiteral("kovra-document-server"));
-    server->worker_ = new QObject;
-    server->worker_->moveToThread(&server->thread_);
-    server->thread_.start();
-
-    std::optional<BackendError> failure;
     EmbeddedDocumentServer *raw = server.get();
-    QMetaObject::invokeMethod(
-        server->worker_,
-        [&failure, raw, &file, &verifier] {
-            auto store = DocumentStore::open(file);
-            if (!store) {
-                failure = store.error();
-                return;
-            }
-            auto core = std::make_unique<ServerCore>(std::move(*store), std::move(verifier));
-            if (auto s = core->init(); !s) {
-                failure = s.error();
-                return;
-            }
-            raw->core_ = std::move(core);
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure) {
+    std::promise<std::optional<BackendError>> opened;
+    std::future<std::optional<BackendError>> openedResult = opened.get_future();
+    server->thread_.reset(QThread::create([raw, file, verifier = std::move(verifier), &opened]() mutable {
+        auto store = DocumentStore::open(file);
+        if (!store) {
+            opened.set_value(store.error());
+            return;
+        }
+        auto core = std::make_unique<ServerCore>(std::move(*store), std::move(verifier));
+        if (auto s = core->init(); !s) {
+            opened.set_value(s.error());
+            return;
+        }
+        raw->core_ = std::move(core);
+        opened.set_value(std::nullopt);
+        raw->serve();
+    }));
+    server->thread_->setObjectName(QStringLiteral("kovra-document-server"));
+    server->thread_->start();
+    if (const std::optional<BackendError> failure = openedResult.get()) {
         log::failure(kTag, QStringLiteral("ouverture du serveur de documents impossible"), failure->toString());
         return *failure;
     }
@@ -685,16 +825,40 @@ Result<std::shared_ptr<EmbeddedDocumentServer>> EmbeddedDocumentServer::start(co
 
 EmbeddedDocumentServer::~EmbeddedDocumentServer()
 {
-    thread_.quit();
-    thread_.wait();
-    delete worker_;
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    pending_.release();
+    if (thread_)
+        thread_->wait();
+    queue_.clear();
     core_.reset();
+}
+
+void EmbeddedDocumentServer::serve()
+{
+    for (;;) {
+        pending_.acquire();
+        std::function<void(ServerCore &)> work;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (stopping_)
+                return;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work(*core_);
+    }
 }
 
 void EmbeddedDocumentServer::post(std::function<void(ServerCore &)> work)
 {
-    QMetaObject::invokeMethod(
-        worker_, [core = core_.get(), work = std::move(work)] { work(*core); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(work));
+    }
+    pending_.release();
 }
 
 quint64 EmbeddedDocumentServer::durabilityMark() const

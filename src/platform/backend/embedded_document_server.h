@@ -16,8 +16,10 @@
 #include "platform/backend/document_store.h"
 
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 namespace kovra::backend {
@@ -120,10 +122,18 @@ public:
 
 private:
     EmbeddedDocumentServer();
+    // Requests run on the server thread in the order they were posted. The
+    // thread waits on a queue of its own rather than in an event loop: a
+    // request then costs its sender one wake-up and the server no turn of
+    // an event loop.
     void post(std::function<void(ServerCore &)> work);
+    void serve(); // the server thread, until the server stops
 
-    QThread thread_;
-    QObject *worker_ = nullptr; // lives on thread_
+    std::unique_ptr<QThread> thread_;
+    std::mutex queueMutex_;
+    std::deque<std::function<void(ServerCore &)>> queue_; // under queueMutex_
+    bool stopping_ = false;                               // under queueMutex_
+    QSemaphore pending_;                                  // one per request posted, and one to stop
     std::unique_ptr<ServerCore> core_;
     std::atomic<quint64> nextConnection_{1};
 };

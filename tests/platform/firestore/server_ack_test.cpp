@@ -3,6 +3,8 @@
 // they were first written, and the documents that no longer exist.
 #include "firestore_fixture.h"
 
+#include <sqlite3.h>
+
 namespace kovra::test {
 namespace {
 
@@ -13,13 +15,19 @@ protected:
 
     std::optional<WriteAck> commit(quint64 conn, qint64 batchId, QList<WriteOp> writes)
     {
+        return commitOn(*server, conn, QStringLiteral("client-ack"), batchId, batchId, std::move(writes));
+    }
+
+    std::optional<WriteAck> commitOn(EmbeddedDocumentServer &on, quint64 conn, const QString &clientId,
+                                     qint64 batchId, qint64 ackedBelow, QList<WriteOp> writes)
+    {
         BatchRequest batch;
-        batch.clientId = QStringLiteral("client-ack");
+        batch.clientId = clientId;
         batch.batchId = batchId;
-        batch.ackedBelow = batchId;
+        batch.ackedBelow = ackedBelow;
         batch.writes = std::move(writes);
         std::optional<Result<WriteAck>> answer;
-        server->commitBatch(conn, tokenFor(QStringLiteral("u1"), QStringLiteral("t1")), batch,
+        on.commitBatch(conn, tokenFor(QStringLiteral("u1"), QStringLiteral("t1")), batch,
                             [&answer](Result<WriteAck> r) { answer = std::move(r); });
         if (!waitUntil([&] { return answer.has_value(); })) {
             ADD_FAILURE() << "pas de réponse";
@@ -135,6 +143,150 @@ TEST_F(ServerAck, LargeBatchesMatchEveryWriteToItsDocument)
     }
     server->detachClient(conn);
     mailbox->close();
+}
+
+// A batch sent again gets the answer of its first application and changes
+// nothing more, whichever way its record was kept: remembered by this
+// server, written by another server on the same file (a second instance on
+// the same folder), or standing among settled records that were pruned.
+TEST_F(ServerAck, ResentBatchIsNeverAppliedTwice)
+{
+    QObject receiver;
+    auto mailbox = std::make_shared<ReplyMailbox>(&receiver);
+    const quint64 conn = server->attachClient(mailbox, [](const TargetUpdate &) {});
+    const QString counter = QStringLiteral("tenants/t1/counters/n");
+    seed({setOp(counter, Map{{"n", 0}})});
+    const auto bump = [&] { return QList<WriteOp>{WriteOp::update(P(counter), Map{{"n", Value::increment(1)}})}; };
+
+    struct Case
+    {
+        const char *name;
+        bool recordedByAnotherServer;
+        int settledBefore; // batches sent and settled before the one sent twice
+    };
+    const Case cases[] = {
+        {"retenu par ce serveur", false, 0},
+        {"écrit par un autre serveur du même fichier", true, 0},
+        {"après le nettoyage des lots réglés", false, 100},
+    };
+    int client = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString clientId = QStringLiteral("client-%1").arg(++client);
+        qint64 id = 0;
+        for (int i = 0; i < c.settledBefore; ++i) {
+            ++id;
+            ASSERT_TRUE(commitOn(*server, conn, clientId, id, id, bump()));
+        }
+        const qint64 before = serverDoc(counter)->fields.at("n").toInt();
+        ++id;
+        std::optional<WriteAck> first;
+        if (c.recordedByAnotherServer) {
+            // This server has seen the client before, then another one
+            // applies the batch on the same file.
+            ASSERT_TRUE(commitOn(*server, conn, clientId, id, id, bump()));
+            ++id;
+            auto other = EmbeddedDocumentServer::start(dir.filePath(QStringLiteral("server.db")), verifyFakeToken);
+            ASSERT_TRUE(other.ok());
+            QObject otherReceiver;
+            auto otherMailbox = std::make_shared<ReplyMailbox>(&otherReceiver);
+            const quint64 otherConn = (*other)->attachClient(otherMailbox, [](const TargetUpdate &) {});
+            first = commitOn(**other, otherConn, clientId, id, id, bump());
+            otherMailbox->close();
+        } else {
+            first = commitOn(*server, conn, clientId, id, id, bump());
+        }
+        ASSERT_TRUE(first);
+        const qint64 applied = serverDoc(counter)->fields.at("n").toInt();
+        EXPECT_EQ(applied, before + (c.recordedByAnotherServer ? 2 : 1));
+
+        const std::optional<WriteAck> again = commitOn(*server, conn, clientId, id, id, bump());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->commitTime, first->commitTime);
+        EXPECT_EQ(serverDoc(counter)->fields.at("n").toInt(), applied);
+
+        // A batch the client has not sent yet is applied.
+        ASSERT_TRUE(commitOn(*server, conn, clientId, id + 1, id, bump()));
+        EXPECT_EQ(serverDoc(counter)->fields.at("n").toInt(), applied + 1);
+    }
+    server->detachClient(conn);
+    mailbox->close();
+}
+
+// A write applies to the document as the file holds it, also when another
+// server on the same file (a second instance on the same folder) changed it
+// after this server's last write of it.
+TEST_F(ServerAck, WritesApplyToChangesMadeByAnotherServerOnTheSameFile)
+{
+    QObject receiver;
+    auto mailbox = std::make_shared<ReplyMailbox>(&receiver);
+    const quint64 conn = server->attachClient(mailbox, [](const TargetUpdate &) {});
+    auto other = EmbeddedDocumentServer::start(dir.filePath(QStringLiteral("server.db")), verifyFakeToken);
+    ASSERT_TRUE(other.ok());
+    QObject otherReceiver;
+    auto otherMailbox = std::make_shared<ReplyMailbox>(&otherReceiver);
+    const quint64 otherConn = (*other)->attachClient(otherMailbox, [](const TargetUpdate &) {});
+
+    const QString path = QStringLiteral("tenants/t1/counters/shared");
+    const auto bump = [&] { return QList<WriteOp>{WriteOp::merge(P(path), Map{{"n", Value::increment(1)}})}; };
+    qint64 here = 0, there = 0;
+    const auto onThis = [&](QList<WriteOp> writes) {
+        ++here;
+        return commitOn(*server, conn, QStringLiteral("ici"), here, here, std::move(writes));
+    };
+    const auto onOther = [&](QList<WriteOp> writes) {
+        ++there;
+        return commitOn(**other, otherConn, QStringLiteral("ailleurs"), there, there, std::move(writes));
+    };
+    // Written here, changed there, written here again.
+    ASSERT_TRUE(onThis({setOp(path, Map{{"n", 1}})}));
+    ASSERT_TRUE(onOther({setOp(path, Map{{"n", 5}, {"by", "autre"}})}));
+    ASSERT_TRUE(onThis(bump()));
+    std::optional<Document> now = serverDoc(path);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->fields.at("n").toInt(), 6);
+    EXPECT_EQ(now->fields.at("by").toString(), QStringLiteral("autre"));
+    // Deleted here, created again there, merged here.
+    ASSERT_TRUE(onThis({WriteOp::remove(P(path))}));
+    ASSERT_TRUE(onOther({setOp(path, Map{{"n", 10}})}));
+    ASSERT_TRUE(onThis(bump()));
+    now = serverDoc(path);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->fields.at("n").toInt(), 11);
+
+    otherMailbox->close();
+    server->detachClient(conn);
+    mailbox->close();
+}
+
+// The records of settled batches do not pile up: however many batches a
+// client sends, only a few past its settled mark stay in the file.
+TEST_F(ServerAck, SettledBatchRecordsAreDeleted)
+{
+    QObject receiver;
+    auto mailbox = std::make_shared<ReplyMailbox>(&receiver);
+    const quint64 conn = server->attachClient(mailbox, [](const TargetUpdate &) {});
+    const QString clientId = QStringLiteral("client-prune");
+    for (qint64 id = 1; id <= 300; ++id)
+        ASSERT_TRUE(commitOn(*server, conn, clientId, id, id, {setOp(QStringLiteral("tenants/t1/items/x"), Map{{"n", id}})}));
+    server->detachClient(conn);
+    mailbox->close();
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.filePath(QStringLiteral("server.db")).toUtf8().constData(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), min(batch_id) FROM srv_applied_batches WHERE client_id = ?1", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    const QByteArray utf8 = clientId.toUtf8();
+    sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_LE(sqlite3_column_int64(st, 0), 40);
+    EXPECT_GE(sqlite3_column_int64(st, 1), 260);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 } // namespace
