@@ -7,24 +7,12 @@
 #include "utils/app_config.h"
 #include "utils/log.h"
 
-#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
 namespace kovra::backend::hosted {
 
 namespace {
-
-QCoro::Task<std::optional<QString>> identityToken(QPointer<HostedAuth> auth)
-{
-    if (!auth || !auth->currentUser())
-        co_return std::nullopt;
-    // A valid token at once, without a turn of the event loop.
-    if (std::optional<QString> fresh = auth->freshIdToken())
-        co_return fresh;
-    const IdTokenResult token = co_await auth->getIdToken();
-    co_return std::optional<QString>(token.token);
-}
 
 QByteArray systemRootCertificates()
 {
@@ -53,10 +41,9 @@ QCoro::Task<std::unique_ptr<HostedBackend>> HostedBackend::open(BackendConfig co
     backend->clients_ = std::make_unique<HostedClients>(config, options.secrets);
     backend->transport_ = std::make_shared<GrpcDocumentTransport>(transportOptions(config), options.timings);
 
-    QPointer<HostedAuth> auth(&backend->clients_->auth());
     EmbeddedDocumentClient::Options cache;
     cache.cacheFile = options.cacheFile;
-    cache.tokenProvider = [auth] { return identityToken(auth); };
+    cache.tokenProvider = backend->clients_->identityTokens();
     auto client = EmbeddedDocumentClient::create(backend->transport_, cache);
     if (!client) {
         BackendError error = client.error();
@@ -69,7 +56,7 @@ QCoro::Task<std::unique_ptr<HostedBackend>> HostedBackend::open(BackendConfig co
     // Writes queued before sign-in wait for an identity; listen targets start
     // again with the new one.
     EmbeddedDocumentClient *raw = backend->documents_.get();
-    QObject::connect(auth.data(), &Auth::userChanged, raw, [raw] { raw->identityChanged(); });
+    QObject::connect(&backend->clients_->auth(), &Auth::userChanged, raw, [raw] { raw->identityChanged(); });
     backend->firestore_ = std::make_unique<Firestore>(backend->documents_);
 
     co_await backend->clients_->restoreSession();
