@@ -15,6 +15,7 @@
 #include "services/network_service.h"
 #include "services/session_appareil.h"
 #include "platform/backend/embedded_document_server.h"
+#include "platform/backend/hosted/documents/hosted_backend.h"
 #include "services/regles_documents.h"
 #include "services/inscription_functions.h"
 #include "services/operation_functions.h"
@@ -62,11 +63,12 @@ Demarrage::~Demarrage()
         setOublierDiscussionsLocales({});
         SyncCoordinator::instance().useDatabase(nullptr);
     }
-    if (backend_) {
+    if (backend_ || heberge_) {
         SessionAppareil::setAdresseReprise({});
         backend::BackendServices::clear();
     }
     backend_.reset();
+    heberge_.reset();
     base_.reset();
 }
 
@@ -101,12 +103,13 @@ QCoro::Task<void> Demarrage::executer()
     co_await ouvrirLeBackend();
     etape(QStringLiteral("backend"));
 
-    if (backend_) {
-        backend::Firestore::Settings reglages = backend_->firestore().settings();
+    if (backend_ || heberge_) {
+        const backend::BackendServices &installe = backend::BackendServices::current();
+        backend::Firestore::Settings reglages = installe.firestore->settings();
         reglages.persistenceEnabled = true;
         reglages.cacheSizeBytes = kCacheBaseOctets;
-        backend_->firestore().setSettings(reglages);
-        backend_->storage().setMaxUploadRetryTime(kReessaiEnvoiMs);
+        installe.firestore->setSettings(reglages);
+        installe.storage->setMaxUploadRetryTime(kReessaiEnvoiMs);
         etape(QStringLiteral("réglages du backend"));
         BootTrace::instance().mark(kJalonBackend);
         etape(QStringLiteral("jalon"));
@@ -173,15 +176,8 @@ QCoro::Task<void> Demarrage::executer()
 QCoro::Task<void> Demarrage::ouvrirLeBackend()
 {
     auto ouvrir = options_.ouvrirBackend;
-    // The hosted backend also needs its document database's client, which
-    // the start does not open yet: rather than the embedded backend in its
-    // place (another workspace than the one chosen), no backend, said so.
     if (!ouvrir && BackendConfig::load().isHosted()) {
-        log::failure(kTag, QStringLiteral("Backend hébergé non ouvert"),
-                     QStringLiteral("client de la base de documents hébergée absent"));
-        avisDuBackend_.append(QStringLiteral(
-            "Le backend hébergé choisi dans la configuration ne peut pas encore être ouvert par cette version : "
-            "la suite démarre sans backend. Lancez-la avec « --backend embarque » pour travailler sur ce poste."));
+        co_await ouvrirLeBackendHeberge();
         co_return;
     }
     if (!ouvrir)

@@ -25,6 +25,9 @@ namespace kovra {
 
 namespace backend {
 class HttpServer;
+namespace hosted {
+class HostedBackend;
+}
 }
 namespace db {
 class AppDatabase;
@@ -76,6 +79,8 @@ public:
 
     bool backendOuvert() const { return backend_ != nullptr; }
     backend::EmbeddedBackend *backend() const { return backend_.get(); }
+    // The hosted backend, when the configuration chose it and it opened.
+    backend::hosted::HostedBackend *backendHeberge() const { return heberge_.get(); }
     db::AppDatabase *baseLocale() const { return base_.get(); }
     KovraApp *app() const { return app_.get(); }
     // The steps run, in their order (diagnostics, tests).
@@ -93,6 +98,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> ouvrirLeBackend();
     QCoro::Task<void> oublierUnProfilSansSession();
+    QCoro::Task<void> ouvrirLeBackendHeberge(); // start_sequence_hosted.cpp
     void etape(const QString &nom) { etapes_.append(nom); }
     void avertir(const QString &texte);
 
@@ -101,6 +107,7 @@ private:
     QStringList avis_;
     QStringList avisDuBackend_; // told once the window is there
     std::unique_ptr<backend::EmbeddedBackend> backend_;
+    std::unique_ptr<backend::hosted::HostedBackend> heberge_;
     std::unique_ptr<db::AppDatabase> base_;
     std::unique_ptr<KovraApp> app_;
 };

@@ -48,6 +48,8 @@ BackendConfig BackendConfig::load()
     pick(c.authEmulatorHost, "KOVRA_AUTH_EMULATOR_HOST", ini, QStringLiteral("authEmulatorHost"));
     pick(c.functionsEmulatorHost, "KOVRA_FUNCTIONS_EMULATOR_HOST", ini, QStringLiteral("functionsEmulatorHost"));
     pick(c.storageUrl, "KOVRA_STORAGE_URL", ini, QStringLiteral("storageUrl"));
+    pick(c.firestoreEmulatorHost, "KOVRA_FIRESTORE_EMULATOR_HOST", ini, QStringLiteral("firestoreEmulatorHost"));
+    pick(c.documentsHost, "KOVRA_DOCUMENTS_HOST", ini, QStringLiteral("documentsHost"));
     ini.endGroup();
 
     log::maskSecret(c.apiKey);

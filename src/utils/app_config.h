@@ -60,6 +60,12 @@ struct BackendConfig
     QString functionsEmulatorHost;
     // Base address of the file storage's REST protocol; empty: the hosted one.
     QString storageUrl;
+    // "host:port" of the document database's gRPC emulator or test peer,
+    // spoken to without TLS; empty: the hosted database (documentsHost).
+    QString firestoreEmulatorHost;
+    // "host:port" of the hosted document database's gRPC API, reached with
+    // TLS and the system's root certificates.
+    QString documentsHost = QStringLiteral("firestore.googleapis.com:443");
 
     // Reads the environment and the ini file; the API key is masked in every
     // later log line. An unknown mode falls back to "embedded" with a log line.
@@ -77,6 +83,10 @@ struct BackendConfig
     QString secureTokenUrl() const;
     // storageUrl, else "https://firebasestorage.googleapis.com".
     QString storageEndpoint() const;
+    // Where the device's document client connects, and whether without TLS
+    // (the emulator only).
+    QString documentsEndpoint() const { return firestoreEmulatorHost.isEmpty() ? documentsHost : firestoreEmulatorHost; }
+    bool documentsPlaintext() const { return !firestoreEmulatorHost.isEmpty(); }
     // functionsUrl() + "/" + name.
     QString functionUrl(const QString &name) const;
 };

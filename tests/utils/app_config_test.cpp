@@ -16,7 +16,8 @@ const char *const variables[] = {"KOVRA_BACKEND_MODE",    "KOVRA_PROJECT_ID",   
                                  "KOVRA_APP_ID",          "KOVRA_STORAGE_BUCKET",   "KOVRA_FUNCTIONS_REGION",
                                  "KOVRA_FUNCTIONS_URL",   "KOVRA_HOUSE_TENANT_ID",  "KOVRA_DATABASE_URL",
                                  "KOVRA_SITE_OPERATEUR",  "KOVRA_UPDATE_INSTALLER", "KOVRA_AUTH_EMULATOR_HOST",
-                                 "KOVRA_FUNCTIONS_EMULATOR_HOST", "KOVRA_STORAGE_URL", "KOVRA_CONFIG"};
+                                 "KOVRA_FUNCTIONS_EMULATOR_HOST", "KOVRA_STORAGE_URL", "KOVRA_CONFIG",
+                                 "KOVRA_FIRESTORE_EMULATOR_HOST", "KOVRA_DOCUMENTS_HOST"};
 
 class BackendConfigTest : public ::testing::Test
 {
@@ -185,8 +186,11 @@ TEST_F(BackendConfigTest, EmulatorHostsAndTheStorageAddressGiveTheHostedEndpoint
     EXPECT_EQ(c.identityUrl(), QStringLiteral("https://identitytoolkit.googleapis.com"));
     EXPECT_EQ(c.secureTokenUrl(), QStringLiteral("https://securetoken.googleapis.com"));
     EXPECT_EQ(c.storageEndpoint(), QStringLiteral("https://firebasestorage.googleapis.com"));
+    EXPECT_EQ(c.documentsEndpoint(), QStringLiteral("firestore.googleapis.com:443"));
+    EXPECT_FALSE(c.documentsPlaintext());
 
     writeIni({{QStringLiteral("projectId"), QStringLiteral("demo-kovra")},
+              {QStringLiteral("firestoreEmulatorHost"), QStringLiteral("127.0.0.1:8080")},
               {QStringLiteral("authEmulatorHost"), QStringLiteral("127.0.0.1:9099")},
               {QStringLiteral("functionsEmulatorHost"), QStringLiteral("127.0.0.1:5001")},
               {QStringLiteral("storageUrl"), QStringLiteral("http://127.0.0.1:9199/")}});
@@ -195,6 +199,9 @@ TEST_F(BackendConfigTest, EmulatorHostsAndTheStorageAddressGiveTheHostedEndpoint
     EXPECT_EQ(c.secureTokenUrl(), QStringLiteral("http://127.0.0.1:9099/securetoken.googleapis.com"));
     EXPECT_EQ(c.functionUrl(QStringLiteral("ping")), QStringLiteral("http://127.0.0.1:5001/demo-kovra/europe-west1/ping"));
     EXPECT_EQ(c.storageEndpoint(), QStringLiteral("http://127.0.0.1:9199"));
+    // The emulator of the document database is spoken to without TLS.
+    EXPECT_EQ(c.documentsEndpoint(), QStringLiteral("127.0.0.1:8080"));
+    EXPECT_TRUE(c.documentsPlaintext());
 
     // An explicit functions address still wins over the emulator's.
     qputenv("KOVRA_FUNCTIONS_URL", "https://fonctions.example");
@@ -202,6 +209,13 @@ TEST_F(BackendConfigTest, EmulatorHostsAndTheStorageAddressGiveTheHostedEndpoint
     c = BackendConfig::load();
     EXPECT_EQ(c.functionsUrl(), QStringLiteral("https://fonctions.example"));
     EXPECT_EQ(c.identityUrl(), QStringLiteral("http://localhost:19099/identitytoolkit.googleapis.com"));
+
+    // Without the emulator, the configured host of the hosted database, with TLS.
+    qputenv("KOVRA_DOCUMENTS_HOST", "eur3-firestore.example:443");
+    writeIni({{QStringLiteral("firestoreEmulatorHost"), QString()}});
+    c = BackendConfig::load();
+    EXPECT_EQ(c.documentsEndpoint(), QStringLiteral("eur3-firestore.example:443"));
+    EXPECT_FALSE(c.documentsPlaintext());
 }
 
 TEST_F(BackendConfigTest, KovraConfigNamesAnotherFileThanTheDefaultOne)

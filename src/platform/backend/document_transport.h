@@ -10,12 +10,18 @@
 // detached is dropped without answer.
 //
 // The plain types of these calls (ReplyMailbox, ListenTarget, TargetUpdate,
-// WriteAck, BatchRequest) are still declared with the embedded server, whose
-// files are not to change for now; they move here when the document client
-// is split into its cache and its transport.
-#include "platform/backend/embedded_document_server.h"
+// WriteAck, BatchRequest) are still declared with the embedded server, which
+// implements this interface; this header names them ahead and includes that
+// one at its end, so that either may be included first.
+#include "platform/backend/document_client.h"
 
 namespace kovra::backend {
+
+class ReplyMailbox;
+struct ListenTarget;
+struct TargetUpdate;
+struct WriteAck;
+struct BatchRequest;
 
 class DocumentTransport
 {
@@ -55,3 +61,5 @@ public:
 };
 
 } // namespace kovra::backend
+
+#include "platform/backend/embedded_document_server.h"

@@ -135,14 +135,14 @@ private:
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-EmbeddedDocumentClient::EmbeddedDocumentClient(std::shared_ptr<EmbeddedDocumentServer> server, Options options)
+EmbeddedDocumentClient::EmbeddedDocumentClient(std::shared_ptr<DocumentTransport> server, Options options)
     : server_(std::move(server)), link_(options.link), tokens_(std::move(options.tokenProvider)),
       cacheFile_(std::move(options.cacheFile)), ackCommitDelayMs_(std::max(0, options.ackCommitDelayMs))
 {
 }
 
 Result<std::shared_ptr<EmbeddedDocumentClient>> EmbeddedDocumentClient::create(
-    std::shared_ptr<EmbeddedDocumentServer> server, Options options)
+    std::shared_ptr<DocumentTransport> server, Options options)
 {
     if (!server)
         return firestoreError(code::InvalidArgument, QStringLiteral("Serveur de documents absent."));

@@ -56,7 +56,7 @@ public:
                                                   " PRAGMA cache_size=-16384;";
 
     // Opens the cache, reloads the queued writes and sends them when the link allows.
-    static Result<std::shared_ptr<EmbeddedDocumentClient>> create(std::shared_ptr<EmbeddedDocumentServer> server,
+    static Result<std::shared_ptr<EmbeddedDocumentClient>> create(std::shared_ptr<DocumentTransport> server,
                                                                   Options options);
     ~EmbeddedDocumentClient() override;
 
@@ -102,7 +102,7 @@ private:
     };
     using Token = std::optional<QString>;
 
-    EmbeddedDocumentClient(std::shared_ptr<EmbeddedDocumentServer> server, Options options);
+    EmbeddedDocumentClient(std::shared_ptr<DocumentTransport> server, Options options);
     Status open();
     struct Salvage;
     Result<std::optional<Salvage>> setDamagedCacheAside();
@@ -207,7 +207,7 @@ private:
     template <typename T>
     void settleLater(std::shared_ptr<embedded::ReplySlot<T>> slot, Result<T> result);
 
-    std::shared_ptr<EmbeddedDocumentServer> server_;
+    std::shared_ptr<DocumentTransport> server_;
     QPointer<NetworkLink> link_;
     TokenProvider tokens_;
     QString cacheFile_;

@@ -14,6 +14,7 @@
 #include "platform/backend/access_rules.h"
 #include "platform/backend/document_client.h"
 #include "platform/backend/document_store.h"
+#include "platform/backend/document_transport.h"
 
 #include <QObject>
 #include <QSemaphore>
@@ -75,7 +76,7 @@ struct BatchRequest
 
 class ServerCore;
 
-class EmbeddedDocumentServer : public QObject
+class EmbeddedDocumentServer : public QObject, public DocumentTransport
 {
     Q_OBJECT
 public:
@@ -98,17 +99,17 @@ public:
     QCoro::Task<QList<Document>> adminQuery(QuerySpec query);
 
     // Device side, thread-safe: answers come back through the mailbox.
-    quint64 attachClient(std::shared_ptr<ReplyMailbox> mailbox, PushHandler onPush);
-    void detachClient(quint64 connection);
-    void get(quint64 connection, Token token, ResourcePath path, Reply<std::optional<Document>> reply);
-    void query(quint64 connection, Token token, QuerySpec query, Reply<QList<Document>> reply);
-    void count(quint64 connection, Token token, QuerySpec query, Reply<qint64> reply);
-    void commitBatch(quint64 connection, Token token, BatchRequest batch, Reply<WriteAck> reply);
+    quint64 attachClient(std::shared_ptr<ReplyMailbox> mailbox, PushHandler onPush) override;
+    void detachClient(quint64 connection) override;
+    void get(quint64 connection, Token token, ResourcePath path, Reply<std::optional<Document>> reply) override;
+    void query(quint64 connection, Token token, QuerySpec query, Reply<QList<Document>> reply) override;
+    void count(quint64 connection, Token token, QuerySpec query, Reply<qint64> reply) override;
+    void commitBatch(quint64 connection, Token token, BatchRequest batch, Reply<WriteAck> reply) override;
     void commitTransaction(quint64 connection, Token token, QList<TransactionRead> reads, QList<WriteOp> writes,
-                           Reply<WriteAck> reply);
-    void listen(quint64 connection, Token token, qint64 targetId, ListenTarget target);
-    void unlisten(quint64 connection, qint64 targetId);
-    void dropTargets(quint64 connection); // the connection went away: its targets end
+                           Reply<WriteAck> reply) override;
+    void listen(quint64 connection, Token token, qint64 targetId, ListenTarget target) override;
+    void unlisten(quint64 connection, qint64 targetId) override;
+    void dropTargets(quint64 connection) override; // the connection went away: its targets end
 
     // Any thread. A write is answered once committed, before the log that
     // holds it reaches the disk (one flush for many writes instead of one
@@ -116,9 +117,9 @@ public:
     // can no longer take it back once the mark is durable. `done(true)` once
     // it is (at once, or on another thread after a flush), `done(false)` when
     // the server stops first.
-    quint64 durabilityMark() const;
-    bool isDurable(quint64 mark) const;
-    void whenDurable(quint64 mark, std::function<void(bool)> done);
+    quint64 durabilityMark() const override;
+    bool isDurable(quint64 mark) const override;
+    void whenDurable(quint64 mark, std::function<void(bool)> done) override;
 
 private:
     EmbeddedDocumentServer();

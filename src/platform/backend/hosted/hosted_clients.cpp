@@ -15,6 +15,9 @@ QCoro::Task<std::optional<QString>> identityToken(QPointer<HostedAuth> auth)
 {
     if (!auth || !auth->currentUser())
         co_return std::nullopt;
+    // A valid token at once, without a turn of the event loop.
+    if (std::optional<QString> fresh = auth->freshIdToken())
+        co_return fresh;
     const IdTokenResult token = co_await auth->getIdToken();
     co_return std::optional<QString>(token.token);
 }
@@ -50,6 +53,11 @@ HostedClients::~HostedClients() = default;
 QCoro::Task<void> HostedClients::restoreSession()
 {
     return auth_->restoreSession();
+}
+
+std::function<QCoro::Task<std::optional<QString>>()> HostedClients::identityTokens() const
+{
+    return tokensOf(auth_);
 }
 
 BackendServices HostedClients::services(Firestore *firestore) const

@@ -8,7 +8,9 @@
 
 #include <QObject>
 #include <QCoroTask>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kovra {
 class SecretStore;
@@ -34,6 +36,9 @@ public:
 
     // The kept session back (HostedAuth::restoreSession).
     QCoro::Task<void> restoreSession();
+    // The signed-in user's identity token, none when nobody is signed in: what
+    // the requests of the storage and of the document database carry.
+    std::function<QCoro::Task<std::optional<QString>>()> identityTokens() const;
     // The backend to install, with this document database client.
     BackendServices services(Firestore *firestore) const;
 

@@ -227,8 +227,10 @@ private:
 GrpcDocumentTransport::Worker::Worker(GrpcTransportOptions options, GrpcTransportTimings timings)
     : options_(std::move(options)), timings_(timings), names_(options_.projectId, options_.databaseId)
 {
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = options_.rootCertificates.toStdString();
     std::shared_ptr<grpc::ChannelCredentials> credentials =
-        options_.plaintext ? grpc::InsecureChannelCredentials() : grpc::SslCredentials(grpc::SslCredentialsOptions());
+        options_.plaintext ? grpc::InsecureChannelCredentials() : grpc::SslCredentials(tls);
     channel_ = grpc::CreateChannel(options_.endpoint.toStdString(), credentials);
     stub_ = v1::Firestore::NewStub(channel_);
     thread_ = std::thread([this] { run(); });

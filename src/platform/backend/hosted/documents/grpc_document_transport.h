@@ -36,6 +36,8 @@ struct GrpcTransportOptions
     bool plaintext = false; // without TLS: emulators and peers on loopback only
     QString projectId;
     QString databaseId = QStringLiteral("(default)");
+    // The certificates TLS trusts (PEM); empty: gRPC's own list.
+    QByteArray rootCertificates;
 };
 
 // Injectable delays, so that tests never wait for real ones.
