@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 
 #include "db/conversation_dao.h"
+#include "platform/backend/backend_services.h"
 #include "services/local_wipe_hook.h"
 #include "support/damaged_files.h"
 #include "utils/app_folders.h"
@@ -234,10 +235,15 @@ TEST_F(StartSequenceTest, TheHostedBackendChosenIsNotReplacedByTheEmbeddedOne)
     Demarrage &d = demarrer(std::move(o));
     qunsetenv("KOVRA_BACKEND_MODE");
 
+    // The hosted backend of the configuration is opened (nothing is sent
+    // before someone signs in), never the embedded one in its place.
     EXPECT_FALSE(d.backendOuvert());
     EXPECT_FALSE(QFileInfo::exists(AppFolders::backendDir() + QStringLiteral("/server")));
-    ASSERT_EQ(d.avis().size(), 1);
-    EXPECT_TRUE(d.avis().first().contains(QStringLiteral("backend hébergé"))) << d.avis().first().toStdString();
+    ASSERT_NE(d.backendHeberge(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(AppFolders::backendDir() + QStringLiteral("/heberge/kovra-local/cache.sqlite")));
+    EXPECT_TRUE(backend::BackendServices::current().isReady());
+    EXPECT_TRUE(d.avis().isEmpty()) << d.avis().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(d.etapes().contains(QStringLiteral("réglages du backend")));
     EXPECT_TRUE(d.etapes().endsWith(QStringLiteral("version")));
     EXPECT_TRUE(montre(RootView::kCleLogin));
 }
