@@ -118,6 +118,17 @@ struct Brut
     double cpu = 0;
 };
 
+// One document row of the server's table, as the embedded server writes it.
+void putRow(sqlite3_stmt *put, const QByteArray &collection, const QByteArray &id, const QByteArray &fields, int i)
+{
+    sqlite3_bind_text(put, 1, collection.constData(), int(collection.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(put, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(put, 3, fields.constData(), int(fields.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(put, 4, 1'700'000'000'000 + i);
+    sqlite3_bind_int64(put, 5, 1'700'000'000'000 + i);
+    kovra::bench::FichierBrut::run(put);
+}
+
 Brut rawWrites(const QString &path, int messageSize, int summarySize)
 {
     kovra::bench::FichierBrut f(path, DocumentStore::kFileSettings);
@@ -128,12 +139,7 @@ Brut rawWrites(const QString &path, int messageSize, int summarySize)
     const QByteArray message(messageSize, 'm');
     const QByteArray summary(summarySize, 's');
     const auto write = [put](const QByteArray &collection, const QByteArray &id, const QByteArray &fields, int i) {
-        sqlite3_bind_text(put, 1, collection.constData(), int(collection.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(put, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(put, 3, fields.constData(), int(fields.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(put, 4, 1'700'000'000'000 + i);
-        sqlite3_bind_int64(put, 5, 1'700'000'000'000 + i);
-        kovra::bench::FichierBrut::run(put);
+        putRow(put, collection, id, fields, i);
     };
     QElapsedTimer t;
     t.start();
@@ -170,12 +176,7 @@ Brut rawTwoCommits(const QString &folder, int messageSize, int summarySize, int 
     const QByteArray message(messageSize, 'm');
     const QByteArray summary(summarySize, 's');
     const auto write = [put](const QByteArray &collection, const QByteArray &id, const QByteArray &fields, int i) {
-        sqlite3_bind_text(put, 1, collection.constData(), int(collection.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(put, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(put, 3, fields.constData(), int(fields.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(put, 4, 1'700'000'000'000 + i);
-        sqlite3_bind_int64(put, 5, 1'700'000'000'000 + i);
-        kovra::bench::FichierBrut::run(put);
+        putRow(put, collection, id, fields, i);
     };
     QElapsedTimer t;
     t.start();
