@@ -410,9 +410,12 @@ TEST_F(RelaisReseauTest, NoPassWithoutAStoreOrAWorkspaceNorInTheBackground)
     brancher();
     ASSERT_TRUE(attendreDemandes(1));
     net().appPaused();
+    // A pass begun just before the pause still reaches the server (its call
+    // is on its way): it lands first, then no other pass starts.
+    pumpEvents(150);
     ASSERT_TRUE(waitUntil([&] { return reponsesEnvoyees == demandes.size(); }));
     const auto avant = demandes.size();
-    pumpEvents(100);
+    pumpEvents(150);
     EXPECT_EQ(demandes.size(), avant);
     EXPECT_TRUE(relais().actif());
 }
