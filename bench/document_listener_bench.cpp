@@ -3,9 +3,9 @@
 // (equality + order + limit 50) receives the snapshot.
 #include "bench_main.h"
 
-#include "platform/backend/document_store.h"
-#include "platform/backend/embedded_document_client.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/documents/document_store.h"
+#include "platform/backend/device/embedded_document_client.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "platform/backend/firestore.h"
 
 #include <QCoreApplication>

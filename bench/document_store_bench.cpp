@@ -2,7 +2,7 @@
 // first pages of indexed queries, and a batch commit of 10,000 documents
 // against the same rows inserted straight into SQLite.
 #include "bench_main.h"
-#include "platform/backend/document_store.h"
+#include "platform/backend/embedded/documents/document_store.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -23,12 +23,12 @@
 #include "raw_baseline.h"
 
 #include "platform/backend/auth.h"
-#include "platform/backend/auth_server.h"
-#include "platform/backend/document_store.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_client.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/embedded_support.h"
+#include "platform/backend/embedded/auth/auth_server.h"
+#include "platform/backend/embedded/documents/document_store.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/device/embedded_document_client.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/embedded_support.h"
 #include "platform/backend/firestore.h"
 
 #include <QElapsedTimer>

@@ -13,8 +13,8 @@
 #include "bench_main.h"
 
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "platform/secrets/secret_store.h"
 #include "services/workspace_provisioning.h"
 #include "state/auth_controller.h"

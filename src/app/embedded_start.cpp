@@ -1,6 +1,6 @@
 #include "app/embedded_start.h"
 
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/secrets/secret_store.h"
 #include "services/workspace_provisioning.h"
 #include "utils/app_config.h"

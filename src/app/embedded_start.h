@@ -4,7 +4,7 @@
 // created, a lost password replaced). The actions run on a QCoreApplication:
 // they need no display.
 #include "app/command_line.h"
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 
 namespace kovra::app {
 

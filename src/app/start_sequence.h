@@ -12,7 +12,7 @@
 // workspace and prints its credentials once, and the session functions and
 // the device-session resume endpoint are served.
 #include "app/kovra_app.h"
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 #include "state/auth_controller.h"
 
 #include <QCoroTask>

@@ -5,7 +5,7 @@
 #include "db/outbox_kinds.h"
 #include "models/map_fields.h"
 #include "models/number_fields.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 #include "services/import/modele_contacts.h"
 #include "services/network_service.h"
 #include "sync/conversation_mapper.h"

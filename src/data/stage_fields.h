@@ -5,7 +5,7 @@
 // reason and the note; otherwise the lost reason is kept when not empty and
 // the note trimmed when something is left.
 #include "db/tables.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 
 #include <QString>
 #include <optional>

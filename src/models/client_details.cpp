@@ -3,7 +3,7 @@
 #include "models/map_fields.h"
 #include "models/number_fields.h"
 #include "models/produits_suivis.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 
 #include <QDate>
 #include <cmath>

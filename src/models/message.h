@@ -5,7 +5,7 @@
 // (a shared position, shared contact cards, a forwarding mark) travel as
 // the JSON text of `extrasJson` and are read back by their getters.
 #include "models/message_extras.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 
 #include <QDateTime>
 #include <QString>

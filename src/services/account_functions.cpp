@@ -4,9 +4,9 @@
 #include "models/droits_equipe.h"
 #include "models/map_fields.h"
 #include "platform/backend/auth.h"
-#include "platform/backend/auth_server.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/auth/auth_server.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "utils/log.h"
 
 #include <QJsonArray>

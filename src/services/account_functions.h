@@ -24,7 +24,7 @@
 //
 // "provisionTenant" is not served: where a workspace's WhatsApp number and
 // access token are kept is a hosted server's; it answers "unavailable".
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 
 namespace kovra {
 

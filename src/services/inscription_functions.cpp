@@ -1,7 +1,7 @@
 #include "services/inscription_functions.h"
 
-#include "platform/backend/auth_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/auth/auth_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "platform/files/private_files.h"
 #include "services/workspace_provisioning.h"
 #include "utils/log.h"

@@ -19,7 +19,7 @@
 // only, through the courier given at registration. The application's courier
 // drops each message as a file into a private folder of the server (a local
 // mail drop: the embedded server's stand-in for an e-mail service).
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "services/operation_functions.h"
 
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "services/session_functions.h"
 
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 // cash effects) is not served here: a checked call is answered
 // "unavailable", so that the device keeps the sale queued, with its stock
 // lines and its key, until a server that records sales answers.
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 
 namespace kovra {
 

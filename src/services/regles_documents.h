@@ -27,7 +27,7 @@
 // regles_documents.rules, beside this file, writes the same rules (with the
 // defaults of AccessRules) for the hosted database: a change here goes there
 // too (regles_documents_fichier_test holds the two together).
-#include "platform/backend/access_rules.h"
+#include "platform/backend/embedded/documents/access_rules.h"
 
 namespace kovra {
 

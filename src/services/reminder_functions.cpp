@@ -2,8 +2,8 @@
 
 #include "models/app_user.h"
 #include "models/reminder.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -22,7 +22,7 @@
 // others. Closing and cancelling need a pending reminder, deleting a closed
 // one; a reminder changed meanwhile by someone else is refused, never
 // overwritten.
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 
 namespace kovra {
 

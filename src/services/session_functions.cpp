@@ -1,11 +1,11 @@
 #include "services/session_functions.h"
 
-#include "platform/backend/auth_token.h"
+#include "platform/backend/embedded/auth/auth_token.h"
 
 #include "models/house_workspace.h"
-#include "platform/backend/auth_server.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/auth/auth_server.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "services/texte_erreur.h"
 #include "utils/log.h"
 

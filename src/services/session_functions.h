@@ -19,8 +19,8 @@
 // user is for an operator: role "super_admin" in the house workspace, both
 // read from the caller's token claims (server-set), never from documents a
 // user may write.
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/http_server.h"
 
 #include <QVariantMap>
 

@@ -1,7 +1,7 @@
 #include "services/workspace_provisioning.h"
 
-#include "platform/backend/auth_server.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "utils/log.h"
 
 #include <QRandomGenerator>

@@ -4,7 +4,7 @@
 // (the user, the workspace, its user record with role and rights, a branch,
 // the currencies, the payment modes and the invoice settings). With `demo`,
 // also a few catalogue items and customer conversations.
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 
 namespace kovra {
 

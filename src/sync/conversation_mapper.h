@@ -4,7 +4,7 @@
 // document-to-row mapping reads the clock (serverUpdatedAt).
 #include "db/tables.h"
 #include "models/conversation.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 
 #include <QStringList>
 

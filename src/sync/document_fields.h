@@ -2,7 +2,7 @@
 // Typed reads of a hosted document's fields shared by the conversation and
 // message mappers. Missing and null are the same; a value of another kind
 // than asked throws RecordTypeError naming the record and the key.
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 
 #include <QDateTime>
 #include <QString>

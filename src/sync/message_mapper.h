@@ -3,7 +3,7 @@
 // row, and the model the thread shows.
 #include "db/tables.h"
 #include "models/message.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 
 namespace kovra {
 

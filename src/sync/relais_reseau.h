@@ -4,7 +4,7 @@
 // answers): while in service it polls "relaisNouveautes" for recent
 // conversation and message changes and writes them into the local store,
 // and agents' texts go through "relaisEnvoyerTexte".
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 
 #include <QCoroTask>
 #include <QDateTime>

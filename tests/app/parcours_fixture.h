@@ -7,7 +7,7 @@
 // sees, run a menu entry as a click would, and count what the server holds.
 #include "app_fixture.h"
 
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "state/theme_controller.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/conversation/ecran/conversation_screen.h"

@@ -6,11 +6,11 @@
 // "countConversations", "listTemplates"...) are not served, as on the
 // embedded host; with it they answer as the messaging server does.
 // "champs" shows the shared field box around text fields and drop-downs.
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "state/auth_controller.h"
 #include "state/tenant_controller.h"
 #include "demo_ecrans.h"

@@ -2,10 +2,10 @@
 // embedded backend seeded with a few accounts, so that they can be looked at:
 //   kovra_demo comptes [--sombre] [--etroit] [--vue liste|coupes|supprimes|creation|edition|onglets|menu]
 #include "models/app_user.h"
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "services/account_functions.h"
 #include "services/regles_documents.h"
 #include "demo_ecrans.h"

@@ -1,9 +1,9 @@
 #include "demo_support.h"
 
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "theme/kovra_theme.h"
 #include "ui/common/messager_au_premier_plan.h"
 #include "ui/common/navigateur.h"

@@ -5,7 +5,7 @@
 // account and helpers to seed its documents and answer its server
 // functions, and the window a screen shows in (its navigator inside the
 // application's messenger).
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/embedded_backend.h"
 
 #include <QJsonObject>
 #include <QSize>

@@ -4,11 +4,11 @@
 // made-up entries and workspaces.
 //   kovra_demo journal [--sombre] [--etroit] [--ecran journal|operateur|detail|entreprise|erreur|signalements|tous|vide]
 #include "models/app_user.h"
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "services/regles_documents.h"
 #include "demo_ecrans.h"
 #include "demo_support.h"

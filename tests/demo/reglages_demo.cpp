@@ -5,11 +5,11 @@
 // not serve the deletion; "code" and "confirmation" answer the request as a
 // hosted server would, for the look of the later steps only.
 #include "data/catalog_repository.h"
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "services/import/catalog_import.h"
 #include "services/regles_documents.h"
 #include "demo_ecrans.h"

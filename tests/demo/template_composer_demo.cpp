@@ -5,10 +5,10 @@
 // "copie" starts from a marketing template with a picture sample, "edition"
 // edits an approved one, "auth" is an authentication template; --apercu
 // shows the preview tab of a narrow window.
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "demo_ecrans.h"
 #include "demo_support.h"
 #include "theme/kovra_theme.h"

@@ -5,11 +5,11 @@
 //   kovra_demo ecran-modeles [--sombre] [--etroit] [--agent]
 //       [--vue liste|recherche|options|actions|configuration|erreur|vide|waba|appid|diagnostic|suppression]
 #include "models/app_user.h"
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "demo_ecrans.h"
 #include "demo_support.h"
 #include "theme/kovra_theme.h"

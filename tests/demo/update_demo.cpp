@@ -1,7 +1,7 @@
 // Shows the update banner and the update settings section alone, against a
 // loopback stand-in of the update site, so that they can be looked at:
 //   kovra_demo mise-a-jour [--sombre] [--etroit] [--phase proposition|telechargement|verification|info]
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "services/update/app_update_service.h"
 #include "state/theme_controller.h"
 #include "demo_ecrans.h"

@@ -1,7 +1,7 @@
 // The in-app browser on the real web engine, with pages served on loopback.
 #include "ui/common/in_app_browser.h"
 
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "support/test_support.h"
 
 #include <QLabel>

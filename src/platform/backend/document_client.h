@@ -4,8 +4,8 @@
 // applied locally at once and confirmed by the server later, live views of
 // documents and queries, transaction primitives and the network switch.
 // EmbeddedDocumentClient implements it over the embedded server.
-#include "platform/backend/query_spec.h"
-#include "platform/backend/write_op.h"
+#include "platform/backend/model/query_spec.h"
+#include "platform/backend/model/write_op.h"
 #include "utils/subscription.h"
 
 #include <QCoroTask>

@@ -62,4 +62,4 @@ public:
 
 } // namespace kovra::backend
 
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"

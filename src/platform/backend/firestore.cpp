@@ -1,6 +1,6 @@
 #include "platform/backend/firestore.h"
 
-#include "platform/backend/embedded_support.h"
+#include "platform/backend/embedded/embedded_support.h"
 #include "utils/log.h"
 
 namespace kovra::backend {

@@ -2,7 +2,7 @@
 #include "data/callable_client.h"
 #include "platform/backend/auth.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

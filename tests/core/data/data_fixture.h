@@ -4,11 +4,11 @@
 // put back after each test, a log recorder, and an embedded backend with a
 // signed-in user of workspace "t1" installed as the application's backend.
 #include "data/resilient_reads.h"
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "services/network_service.h"
 #include "support/test_support.h"
 #include "utils/log.h"

@@ -7,7 +7,7 @@
 #include "data/argent_en_file.h"
 #include "data/ventes_en_file.h"
 #include "db/outbox_kinds.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "services/operation_functions.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "models/map_fields.h"
 #include "models/notif_discussions.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 #include "house_scope.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "data/resilient_reads.h"
 #include "db/tables.h"
 #include "models/map_fields.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 #include "sync/conversation_mapper.h"
 
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "models/tenant.h"
 
 #include "models/map_fields.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 #include "house_scope.h"
 
 #include <gtest/gtest.h>

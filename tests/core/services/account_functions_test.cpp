@@ -7,7 +7,7 @@
 #include "data/admin_repository.h"
 #include "models/app_user.h"
 #include "models/droits_equipe.h"
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "services/account_functions.h"
 #include "services/regles_documents.h"
 

@@ -2,7 +2,7 @@
 // count and its cap, which arrivals are announced on the desktop, the list,
 // and the read marks.
 #include "../data/data_fixture.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "services/boite_notifications.h"
 #include "support/notifications_factices.h"
 

@@ -1,7 +1,7 @@
 #include "core/data/data_fixture.h"
 #include "data/callable_client.h"
 #include "platform/backend/backend_error.h"
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "services/network_service.h"
 
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 // the operation still names none). The file's conditions are not evaluated
 // here: no emulator of the hosted database runs on this machine.
 #include "models/house_workspace.h"
-#include "platform/backend/access_rules.h"
+#include "platform/backend/embedded/documents/access_rules.h"
 #include "services/regles_documents.h"
 #include "support/rules_file.h"
 

@@ -1,7 +1,7 @@
 #include "services/workspace_provisioning.h"
 
-#include "platform/backend/auth_server.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/auth/auth_server.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "platform/secrets/secret_store.h"
 #include "support/test_support.h"
 #include "utils/log.h"

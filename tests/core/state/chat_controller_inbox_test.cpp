@@ -5,7 +5,7 @@
 // counters from the counters documents and the local recount, and the
 // branches.
 #include "core/state/chat_fixture.h"
-#include "platform/backend/write_op.h"
+#include "platform/backend/model/write_op.h"
 #include "services/boot_trace.h"
 #include "sync/conversation_mapper.h"
 

@@ -1,10 +1,10 @@
 #include "state/tenant_controller.h"
 
 #include "data/resilient_reads.h"
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/backend/backend_services.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "services/network_service.h"
 #include "support/test_support.h"
 #include "utils/log.h"

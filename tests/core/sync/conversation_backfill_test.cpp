@@ -3,7 +3,7 @@
 #include "core/data/data_fixture.h"
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
-#include "platform/backend/write_op.h"
+#include "platform/backend/model/write_op.h"
 
 #include <QDate>
 #include <QElapsedTimer>

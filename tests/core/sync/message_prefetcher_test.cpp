@@ -4,7 +4,7 @@
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
-#include "platform/backend/write_op.h"
+#include "platform/backend/model/write_op.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

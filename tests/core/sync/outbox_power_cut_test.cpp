@@ -8,7 +8,7 @@
 #include "db/app_database.h"
 #include "db/outbox_dao.h"
 #include "db/outbox_kinds.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "support/coupure_courant.h"
 #include "sync/outbox_drain.h"
 #include "sync/outbox_payloads.h"

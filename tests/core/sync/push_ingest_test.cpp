@@ -6,7 +6,7 @@
 #include "db/app_database.h"
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
-#include "platform/backend/embedded_push.h"
+#include "platform/backend/embedded/embedded_push.h"
 #include "services/push_messages.h"
 #include "sync/push_ingest.h"
 #include "utils/log.h"

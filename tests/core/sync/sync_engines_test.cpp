@@ -8,7 +8,7 @@
 #include "db/chip_counter_dao.h"
 #include "db/conversation_dao.h"
 #include "db/message_dao.h"
-#include "platform/backend/write_op.h"
+#include "platform/backend/model/write_op.h"
 
 #include <QThread>
 #include <QVariantMap>

@@ -9,7 +9,7 @@
 #include "data/firestore_chat_repository.h"
 #include "db/app_database.h"
 #include "db/outbox_kinds.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "sync/relais_reseau.h"
 #include "sync/sync_coordinator.h"
 

@@ -1,4 +1,4 @@
-#include "platform/backend/auth_token.h"
+#include "platform/backend/embedded/auth/auth_token.h"
 #include "platform/auth/auth_test_fixture.h"
 
 #include <QCryptographicHash>

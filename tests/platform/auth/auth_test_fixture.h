@@ -1,8 +1,8 @@
 #pragma once
 // Shared fixture of the sign-in tests: a server and a client over files of
 // a temporary folder, a clock the test moves by hand, a link it can cut.
-#include "platform/backend/auth_embedded.h"
-#include "platform/backend/auth_server.h"
+#include "platform/backend/embedded/auth_embedded.h"
+#include "platform/backend/embedded/auth/auth_server.h"
 #include "platform/secrets/secret_store.h"
 #include "support/test_support.h"
 #include "utils/log.h"

@@ -3,10 +3,10 @@
 // message naming it and stays exactly as found (no new empty store, no new
 // signing key); a damaged session of the device is dropped and the user asked
 // to sign in again; a first start and sound files open as before.
-#include "platform/backend/auth_server.h"
-#include "platform/backend/embedded_backend.h"
+#include "platform/backend/embedded/auth/auth_server.h"
+#include "platform/backend/embedded/embedded_backend.h"
 #include "platform/secrets/secret_store.h"
-#include "platform/backend/server_files.h"
+#include "platform/backend/embedded/server_files.h"
 #include "platform/sqlite/file_health.h"
 
 #include "support/damaged_files.h"

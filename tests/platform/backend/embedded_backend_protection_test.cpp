@@ -2,9 +2,9 @@
 // modes of its folders and files, the signing key out of its file, and a
 // loopback host that never moves to another port.
 #include "platform/auth/auth_test_fixture.h"
-#include "platform/backend/embedded_backend.h"
-#include "platform/backend/http_server.h"
-#include "platform/backend/signing_key_custody.h"
+#include "platform/backend/embedded/embedded_backend.h"
+#include "platform/backend/embedded/http_server.h"
+#include "platform/backend/embedded/auth/signing_key_custody.h"
 #include "platform/secrets/secret_store.h"
 #include "support/test_support.h"
 #include "utils/log.h"

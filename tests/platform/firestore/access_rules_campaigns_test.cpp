@@ -1,6 +1,6 @@
 // Campaign documents are written by the server functions only: members read
 // them, nobody writes them from a device, administrators included.
-#include "platform/backend/access_rules.h"
+#include "platform/backend/embedded/documents/access_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Who may change a member's role, workspace and rights.
-#include "platform/backend/access_rules.h"
+#include "platform/backend/embedded/documents/access_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The stored form of queued writes: write markers survive, corrupt input is refused.
-#include "platform/backend/embedded_support.h"
+#include "platform/backend/embedded/embedded_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // A server on a temporary file and devices (client + own cache file + own
 // network link) over it, with helpers that wait for tasks and record
 // listener events without ever blocking forever.
-#include "platform/backend/embedded_document_client.h"
-#include "platform/backend/embedded_document_server.h"
+#include "platform/backend/device/embedded_document_client.h"
+#include "platform/backend/embedded/documents/embedded_document_server.h"
 #include "platform/backend/firestore.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 // Prepared statements kept per connection: one statement per SQL text however
 // often it runs, nothing carried over from one use to the next, nested uses
 // kept apart, and nothing left behind when the cache goes.
-#include "platform/backend/embedded_support.h"
+#include "platform/backend/embedded/embedded_support.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

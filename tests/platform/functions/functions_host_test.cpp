@@ -1,5 +1,5 @@
-#include "platform/backend/functions_host.h"
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/functions_host.h"
+#include "platform/backend/embedded/http_server.h"
 
 #include "platform/http/http_test_client.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "platform/backend/auth_token.h"
+#include "platform/backend/embedded/auth/auth_token.h"
 #include "platform/backend/hosted/hosted_auth.h"
 #include "platform/backend/hosted/hosted_rest.h"
 #include "platform/hosted/hosted_peer.h"

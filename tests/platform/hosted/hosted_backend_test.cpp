@@ -2,7 +2,7 @@
 // (HostedBackend): sign-in on the sign-in emulator, documents on the
 // document database's gRPC peer. Then two desktops of one firm, each its own
 // backend, cache and signed-in user, sharing a workspace live.
-#include "platform/backend/embedded_document_client.h"
+#include "platform/backend/device/embedded_document_client.h"
 #include "platform/backend/firestore.h"
 #include "platform/backend/hosted/documents/hosted_backend.h"
 #include "platform/backend/hosted/hosted_auth.h"

@@ -9,7 +9,7 @@
 #include "data/drift_chat_repository.h"
 #include "data/firestore_chat_repository.h"
 #include "db/app_database.h"
-#include "platform/backend/embedded_document_client.h"
+#include "platform/backend/device/embedded_document_client.h"
 #include "platform/backend/firestore.h"
 #include "platform/hosted/document_behaviour_fixture.h"
 #include "sync/relais_reseau.h"

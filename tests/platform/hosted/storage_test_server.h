@@ -9,7 +9,7 @@
 // are refused to everyone (403). Tests can hold the answers to upload
 // requests, make the next ones fail, or lose the answer to a chunk it has
 // stored, and read every upload command received.
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 
 #include <QDateTime>
 #include <QMap>

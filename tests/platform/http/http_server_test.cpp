@@ -1,4 +1,4 @@
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 
 #include "platform/http/http_test_client.h"
 #include "support/test_support.h"

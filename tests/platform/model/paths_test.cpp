@@ -1,4 +1,4 @@
-#include "platform/backend/paths.h"
+#include "platform/backend/model/paths.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "platform/backend/query_spec.h"
+#include "platform/backend/model/query_spec.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

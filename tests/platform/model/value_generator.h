@@ -2,7 +2,7 @@
 // Random values of every storable type, drawn from small domains so that
 // equal and near-equal values (1 and 1.0, integers around 2^53 and 2^63,
 // strings differing by a NUL or a surrogate pair) come up often.
-#include "platform/backend/value.h"
+#include "platform/backend/model/value.h"
 
 #include <QRandomGenerator>
 #include <cmath>

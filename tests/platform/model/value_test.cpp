@@ -1,5 +1,5 @@
-#include "platform/backend/paths.h"
-#include "platform/backend/value.h"
+#include "platform/backend/model/paths.h"
+#include "platform/backend/model/value.h"
 #include "platform/model/value_generator.h"
 
 #include <QJsonArray>

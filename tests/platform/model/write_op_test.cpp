@@ -1,4 +1,4 @@
-#include "platform/backend/write_op.h"
+#include "platform/backend/model/write_op.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "platform/plugins/file_cache.h"
 
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "support/test_support.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "platform/backend/embedded_file_storage.h"
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/embedded_file_storage.h"
+#include "platform/backend/embedded/http_server.h"
 #include "platform/backend/network_link.h"
-#include "platform/backend/storage_server.h"
+#include "platform/backend/embedded/storage/storage_server.h"
 
 #include "platform/http/http_test_client.h"
 #include "support/test_support.h"

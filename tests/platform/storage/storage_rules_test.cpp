@@ -1,11 +1,11 @@
 // The file storage's rules written for the hosted service
-// (src/platform/backend/storage.rules) and the checks of the embedded storage
+// (src/platform/backend/embedded/storage/storage.rules) and the checks of the embedded storage
 // server kept together: one table of calls, each made on a real embedded
 // server, and checked against the file (its block exists and matches the
 // path; the file is well formed). The file's conditions are not evaluated
 // here: no emulator of the hosted storage runs on this machine.
-#include "platform/backend/http_server.h"
-#include "platform/backend/storage_server.h"
+#include "platform/backend/embedded/http_server.h"
+#include "platform/backend/embedded/storage/storage_server.h"
 
 #include "support/rules_file.h"
 #include "support/test_support.h"
@@ -103,7 +103,7 @@ protected:
 
 QString fichierDesRegles()
 {
-    return QStringLiteral(KOVRA_SOURCE_DIR "/src/platform/backend/storage.rules");
+    return QStringLiteral(KOVRA_SOURCE_DIR "/src/platform/backend/embedded/storage/storage.rules");
 }
 
 TEST_F(StorageRules, TheServerDecidesAsTheTableSays)

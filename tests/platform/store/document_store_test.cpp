@@ -1,4 +1,4 @@
-#include "platform/backend/document_store.h"
+#include "platform/backend/embedded/documents/document_store.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

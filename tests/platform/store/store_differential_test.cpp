@@ -1,7 +1,7 @@
 // The store's query planner and indexes against the reference evaluation:
 // random documents with mixed types and missing fields, random writes, and
 // random queries whose answers must match QuerySpec::apply exactly.
-#include "platform/backend/document_store.h"
+#include "platform/backend/embedded/documents/document_store.h"
 #include "platform/model/value_generator.h"
 
 #include <QTemporaryDir>

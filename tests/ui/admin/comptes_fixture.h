@@ -6,8 +6,8 @@
 // finders for the sheets and dialogs. A second client (its own sign-in
 // session, document cache and link on the same backend) stands for another
 // device of the workspace.
-#include "platform/backend/auth_embedded.h"
-#include "platform/backend/embedded_document_client.h"
+#include "platform/backend/embedded/auth_embedded.h"
+#include "platform/backend/device/embedded_document_client.h"
 #include "services/account_functions.h"
 #include "services/regles_documents.h"
 #include "ui/common/messager_au_premier_plan.h"

@@ -1,6 +1,6 @@
 #include "data/equipe_repository.h"
-#include "platform/backend/functions_host.h"
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/functions_host.h"
+#include "platform/backend/embedded/http_server.h"
 #include "support/test_support.h"
 #include "ui/common/notre_equipe_vue.h"
 

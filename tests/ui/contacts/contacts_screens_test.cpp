@@ -7,7 +7,7 @@
 // ("clientsSansVille" and "affecterVilleEnMasse" served by test handlers).
 #include "ui/inbox/inbox_fixture.h"
 
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "ui/common/kovra_search_field.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/contacts/clients_directory_screen.h"

@@ -1,7 +1,7 @@
 // The actions on one message: which rows the sheet offers, the names of
 // saved files, and each action carried out against a loopback file server,
 // a recording share facility and recorded controller calls.
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "platform/plugins/file_cache.h"
 #include "platform/plugins/partage.h"
 #include "support/test_support.h"

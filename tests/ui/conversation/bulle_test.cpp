@@ -1,7 +1,7 @@
 // The painted message bubble: what it lays out for each kind of message,
 // what a click on its buttons does (documents, contact cards, positions,
 // sending), the call marks, and the forward picker.
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "platform/plugins/file_cache.h"
 #include "services/transferts.h"
 #include "support/test_support.h"

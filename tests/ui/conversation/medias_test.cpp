@@ -1,6 +1,6 @@
 // The media viewers of a conversation: the zoomable photo and the video
 // page, against a loopback file server and a cache folder of their own.
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "platform/plugins/file_cache.h"
 #include "platform/plugins/partage.h"
 #include "support/test_support.h"

@@ -7,7 +7,7 @@
 #include "db/outbox_kinds.h"
 #include "sync/sync_coordinator.h"
 #include "platform/backend/firestore.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "platform/plugins/external_links.h"
 #include "ui/common/contexte_session.h"
 #include "ui/common/kovra_sheet.h"

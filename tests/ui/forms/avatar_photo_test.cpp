@@ -1,6 +1,6 @@
 #include "ui/common/forms/avatar_photo.h"
 
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "support/test_support.h"
 #include "ui/conversation/image_viewer_screen.h"
 

@@ -1,6 +1,6 @@
 #include "ui/common/forms/pdf_distant.h"
 
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "platform/plugins/external_links.h"
 #include "platform/plugins/file_cache.h"
 #include "support/test_support.h"

@@ -1,6 +1,6 @@
 // The bulk follow-up sheet against stand-in template functions on the
 // embedded host, and the stage picker over the workspace's stages.
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "ui/inbox/relance_all_sheet.h"
 #include "ui/inbox/stage_picker.h"
 #include "ui/reminders/relances_fixture.h"

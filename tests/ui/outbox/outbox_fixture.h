@@ -8,7 +8,7 @@
 #include "data/firestore_chat_repository.h"
 #include "db/app_database.h"
 #include "db/outbox_dao.h"
-#include "platform/backend/functions_host.h"
+#include "platform/backend/embedded/functions_host.h"
 #include "sync/sync_coordinator.h"
 #include "ui/common/kovra_sheet.h"
 #include "ui/common/messager_au_premier_plan.h"

@@ -1,7 +1,7 @@
 #include "platform/backend/hosted/hosted_auth.h"
 
-#include "platform/backend/auth_session.h"
-#include "platform/backend/auth_token.h"
+#include "platform/backend/device/auth_session.h"
+#include "platform/backend/embedded/auth/auth_token.h"
 #include "platform/backend/hosted/hosted_rest.h"
 #include "platform/secrets/secret_store.h"
 #include "utils/app_config.h"

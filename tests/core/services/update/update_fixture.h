@@ -6,7 +6,7 @@
 // that answer as told and a process facility that records the end of the
 // process instead of ending the test program.
 #include "core/data/data_fixture.h"
-#include "platform/backend/http_server.h"
+#include "platform/backend/embedded/http_server.h"
 #include "platform/process/processus.h"
 #include "services/update/app_update_service.h"
 #include "support/test_support.h"

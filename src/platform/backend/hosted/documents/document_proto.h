@@ -7,8 +7,8 @@
 // What comes from the server is read strictly: a message that does not say
 // what it should (a value without a type, a name outside this database) is
 // an "internal" error naming it, never a guess.
-#include "platform/backend/query_spec.h"
-#include "platform/backend/write_op.h"
+#include "platform/backend/model/query_spec.h"
+#include "platform/backend/model/write_op.h"
 
 #include <google/firestore/v1/document.pb.h>
 #include <google/firestore/v1/query.pb.h>

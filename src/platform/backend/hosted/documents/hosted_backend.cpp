@@ -1,6 +1,6 @@
 #include "platform/backend/hosted/documents/hosted_backend.h"
 
-#include "platform/backend/embedded_document_client.h"
+#include "platform/backend/device/embedded_document_client.h"
 #include "platform/backend/firestore.h"
 #include "platform/backend/hosted/hosted_auth.h"
 #include "platform/backend/hosted/hosted_clients.h"
