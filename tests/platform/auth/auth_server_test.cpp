@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace kovra::test {
 namespace {
@@ -294,7 +296,14 @@ TEST_F(AuthServerTest, ATokenAlreadyCheckedVouchesForNoOther)
     const qsizetype inPayload = token.indexOf(QLatin1Char('.')) + 5;
     flippedPayload[inPayload] = flippedPayload.at(inPayload) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
 
-    for (const QString &forged : {withPayload(token, elevated), flippedSignature, flippedPayload, token.left(token.size() - 1)}) {
+    // A token of the same length differing in its very first or very last character only.
+    const auto flippedAt = [&token](qsizetype at) {
+        QString t = token;
+        t[at] = t.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        return t;
+    };
+    for (const QString &forged : {withPayload(token, elevated), flippedSignature, flippedPayload, token.left(token.size() - 1),
+                                  flippedAt(0), flippedAt(token.size() - 1)}) {
         // The genuine token was just accepted each time: its copy must not pass for the forged one.
         ASSERT_TRUE(server_->verifyIdToken(token));
         auto verified = server_->verifyIdToken(forged);
@@ -364,6 +373,15 @@ TEST_F(AuthServerTest, VerifyIdTokenReadsTheStoredAccountEveryTime)
          "UPDATE users SET custom_claims = '{\"a\":1}' WHERE uid = '%1'"},
         {"other readable claims", "UPDATE users SET custom_claims = '{\"b\":2}' WHERE uid = '%1'", nullptr,
          "UPDATE users SET custom_claims = '{}' WHERE uid = '%1'"},
+        // The log copied into the file and started again from its beginning:
+        // the change lands where earlier frames were.
+        {"revoked after the log started over",
+         "PRAGMA wal_checkpoint(TRUNCATE); UPDATE users SET tokens_valid_after = 4102444800 WHERE uid = '%1'",
+         "id-token-revoked", "UPDATE users SET tokens_valid_after = 0 WHERE uid = '%1'"},
+        {"disabled in a transaction of several statements",
+         "BEGIN; UPDATE users SET display_name = 'x' WHERE uid = '%1'; UPDATE users SET disabled = 1 WHERE uid = '%1';"
+         " COMMIT",
+         "user-disabled", "UPDATE users SET disabled = 0 WHERE uid = '%1'"},
         {"deleted", "DELETE FROM users WHERE uid = '%1'", "user-not-found", nullptr},
     };
     const QString uid = createUser(QStringLiteral("direct@kovra.test"));
@@ -388,6 +406,54 @@ TEST_F(AuthServerTest, VerifyIdTokenReadsTheStoredAccountEveryTime)
             auto back = server_->verifyIdToken(token);
             ASSERT_TRUE(back) << back.error().toString().toStdString();
             EXPECT_EQ(back->uid, uid);
+        }
+    }
+}
+
+// Another program on the same file (the command that sets a new password
+// runs in a process of its own): its change is seen on the very next check,
+// however many checks passed before it.
+TEST_F(AuthServerTest, VerifyIdTokenSeesAnotherProcessAtTheNextCheck)
+{
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite.isEmpty())
+        GTEST_SKIP() << "sqlite3 command line tool not installed";
+    const QString uid = createUser(QStringLiteral("processus@kovra.test"));
+    const QString token = signInOnServer(QStringLiteral("processus@kovra.test")).idToken;
+    clock_.advanceSecs(1);
+    const auto inOtherProcess = [&](const QString &sql) {
+        QProcess process;
+        process.start(sqlite, {QStringLiteral("-cmd"), QStringLiteral(".timeout 2000"), serverPath(), sql});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    };
+    struct Case
+    {
+        const char *name;
+        const char *change;
+        const char *code;
+    };
+    const Case cases[] = {
+        {"disabled", "UPDATE users SET disabled = 1 WHERE uid = '%1'", "user-disabled"},
+        {"enabled again", "UPDATE users SET disabled = 0 WHERE uid = '%1'", nullptr},
+        {"revoked", "UPDATE users SET tokens_valid_after = 4102444800 WHERE uid = '%1'", "id-token-revoked"},
+        {"revocation lifted", "UPDATE users SET tokens_valid_after = 0 WHERE uid = '%1'", nullptr},
+        {"revoked after the log started over",
+         "PRAGMA wal_checkpoint(TRUNCATE); UPDATE users SET tokens_valid_after = 4102444800 WHERE uid = '%1'",
+         "id-token-revoked"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        inOtherProcess(QString::fromUtf8(c.change).arg(uid));
+        for (int again = 0; again < 3; ++again) {
+            auto verified = server_->verifyIdToken(token);
+            if (c.code) {
+                ASSERT_FALSE(verified);
+                EXPECT_EQ(verified.error().code, QLatin1String(c.code));
+            } else {
+                ASSERT_TRUE(verified) << verified.error().toString().toStdString();
+                EXPECT_EQ(verified->uid, uid);
+            }
         }
     }
 }

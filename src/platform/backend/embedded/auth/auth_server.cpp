@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstring>
+#include <sqlite3.h>
 
 namespace kovra::backend {
 
@@ -137,12 +139,26 @@ BackendError unreadableHash()
 }
 
 // Compared in constant time: the other side is a valid bearer token.
+// The token of a session comes with every request: compared in constant time
+// (its length is no secret), eight bytes at a time.
 bool sameToken(const QString &a, const QString &b)
 {
-    const auto bytes = [](const QString &s) {
-        return QByteArray::fromRawData(reinterpret_cast<const char *>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
-    };
-    return authtoken::constantTimeEquals(bytes(a), bytes(b));
+    if (a.size() != b.size())
+        return false;
+    const auto *pa = reinterpret_cast<const unsigned char *>(a.utf16());
+    const auto *pb = reinterpret_cast<const unsigned char *>(b.utf16());
+    const size_t n = size_t(a.size()) * sizeof(char16_t);
+    quint64 diff = 0;
+    size_t i = 0;
+    for (; i + sizeof(quint64) <= n; i += sizeof(quint64)) {
+        quint64 x, y;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        diff |= x ^ y;
+    }
+    for (; i < n; ++i)
+        diff |= quint64(pa[i] ^ pb[i]);
+    return diff == 0;
 }
 
 BackendError invalidIdToken(const QString &why)
@@ -608,24 +624,44 @@ Result<VerifiedToken> EmbeddedAuthServer::verifyIdToken(const QString &idToken) 
     if (now().toSecsSinceEpoch() >= *t.exp)
         return authError(authcode::IdTokenExpired, QStringLiteral("Le jeton d'identité a expiré."));
     // The account as it is now, on every check: only what decides the answer.
-    auto account = db_->prepare("SELECT disabled, tokens_valid_after, custom_claims FROM users WHERE uid = ?");
-    account.bind(1, t.uid);
-    if (!account.next()) {
-        if (account.failed())
-            return account.error(QStringLiteral("Lecture du compte impossible"));
-        return userNotFound();
+    // Read again whenever anything was committed to the file since it was.
+    const std::optional<authsql::Connection::CommitMark> mark = db_->commitMark();
+    if (!mark || mark != accountsMark_) {
+        accounts_.clear();
+        accountsMark_.reset();
     }
-    const bool disabled = account.int64(0) != 0;
-    const qint64 tokensValidAfter = account.int64(1);
-    // The stored claims must stay readable, as for any read of the account;
-    // the same text as the last one that parsed needs no parse.
-    const QString claimsText = account.text(2);
-    if (!lastReadableClaims_ || claimsText != *lastReadableClaims_) {
-        if (!parseClaims(claimsText))
-            return authError(code::DataLoss,
-                             QStringLiteral("Les revendications enregistrées du compte %1 sont illisibles.").arg(t.uid));
-        lastReadableClaims_ = claimsText;
+    AccountState state;
+    if (auto known = accounts_.constFind(t.uid); known != accounts_.constEnd()) {
+        state = *known;
+    } else {
+        auto account = db_->prepare("SELECT disabled, tokens_valid_after, custom_claims FROM users WHERE uid = ?");
+        account.bind(1, t.uid);
+        if (!account.next()) {
+            if (account.failed())
+                return account.error(QStringLiteral("Lecture du compte impossible"));
+            return userNotFound();
+        }
+        state.disabled = account.int64(0) != 0;
+        state.tokensValidAfter = account.int64(1);
+        // The stored claims must stay readable, as for any read of the account;
+        // the same text as the last one that parsed needs no parse.
+        const QString claimsText = account.text(2);
+        if (!lastReadableClaims_ || claimsText != *lastReadableClaims_) {
+            if (!parseClaims(claimsText))
+                return authError(code::DataLoss,
+                                 QStringLiteral("Les revendications enregistrées du compte %1 sont illisibles.").arg(t.uid));
+            lastReadableClaims_ = claimsText;
+        }
+        // The mark was taken before the read: a commit landing in between
+        // moves the file past it, and the next check reads again. Nothing is
+        // kept from inside a transaction of this connection (not committed).
+        if (mark && sqlite3_get_autocommit(db_->handle())) {
+            accountsMark_ = mark;
+            accounts_.insert(t.uid, state);
+        }
     }
+    const bool disabled = state.disabled;
+    const qint64 tokensValidAfter = state.tokensValidAfter;
     if (disabled)
         return userDisabled();
     if (*t.iat < tokensValidAfter)

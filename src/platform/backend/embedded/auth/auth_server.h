@@ -20,10 +20,12 @@
 #include "platform/backend/backend_error.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>
 #include <QVariantMap>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -204,6 +206,18 @@ private:
     };
     mutable std::optional<CheckedToken> lastChecked_;
     mutable std::optional<QString> lastReadableClaims_; // stored claims text last found readable
+    // What the token checks read of the accounts, by uid, as the file stood
+    // at accountsMark_ (authsql::Connection::commitMark). Any commit to the
+    // file since, by this connection or another process (a password changed
+    // from the command line closes the user's sessions), moves the mark, and
+    // the next check reads the account again.
+    struct AccountState
+    {
+        bool disabled = false;
+        qint64 tokensValidAfter = 0;
+    };
+    mutable std::optional<std::array<quint32, 12>> accountsMark_;
+    mutable QHash<QString, AccountState> accounts_;
 };
 
 namespace authpassword {

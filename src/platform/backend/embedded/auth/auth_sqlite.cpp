@@ -3,6 +3,7 @@
 #include "platform/backend/auth.h"
 #include "platform/backend/embedded/embedded_support.h"
 
+#include <atomic>
 #include <sqlite3.h>
 
 namespace kovra::backend::authsql {
@@ -22,8 +23,14 @@ Result<std::unique_ptr<Connection>> Connection::open(const QString &path)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
     // A file that is not a database only shows itself on the first read.
-    if (auto s = connection->exec("PRAGMA journal_mode=WAL"); !s)
-        return s.error();
+    {
+        auto mode = connection->prepare("PRAGMA journal_mode=WAL");
+        if (mode.next())
+            connection->wal_ = mode.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        if (mode.failed())
+            return authError(code::Internal, QStringLiteral("Erreur de la base d'authentification : %1")
+                                                 .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    }
     if (auto s = connection->exec("PRAGMA foreign_keys=ON"); !s)
         return s.error();
     return connection;
@@ -71,6 +78,35 @@ BackendError Connection::error(const QString &what) const
 int Connection::changes() const
 {
     return sqlite3_changes(db_);
+}
+
+std::optional<Connection::CommitMark> Connection::commitMark() const
+{
+    if (!wal_)
+        return std::nullopt;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return std::nullopt;
+    // The first region of the index, mapped by the connection's first read;
+    // asked without extending it, so a file never read maps nothing here.
+    void volatile *region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &region) != SQLITE_OK || !region)
+        return std::nullopt;
+    // The index opens with two copies of its 48-byte head. A commit writes
+    // the second copy, then the first: both equal means no commit is half
+    // published, and any commit since an earlier mark changed them (the
+    // log's last frame and change counter, or its salt when it started over).
+    const auto *head = static_cast<const volatile quint32 *>(region);
+    CommitMark first, second;
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = head[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = head[second.size() + i];
+    if (first != second || first[3] == 0) // byte 12: the head is initialised
+        return std::nullopt;
+    return first;
 }
 
 Statement::Statement(Connection &connection, const char *sql)

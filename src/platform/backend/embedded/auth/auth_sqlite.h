@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,11 +41,21 @@ public:
     int changes() const;
     sqlite3 *handle() const { return db_; }
 
+    // Where the file stands, read without a transaction nor a lock: the head
+    // of its write-ahead log index, which every commit (of this connection,
+    // another one or another process) rewrites before it is visible to
+    // readers. Two equal marks: nothing was committed in between. Nothing
+    // when the file has no such index (not in WAL mode, never read yet) or a
+    // commit is being published right now.
+    using CommitMark = std::array<quint32, 12>;
+    std::optional<CommitMark> commitMark() const;
+
 private:
     friend class Statement;
 
     explicit Connection(sqlite3 *db);
     sqlite3 *db_ = nullptr;
+    bool wal_ = false; // the file is in WAL mode
     // Finalized before the connection closes.
     std::unique_ptr<embedded::StatementCache> statements_;
 };
