@@ -221,6 +221,16 @@ QCoro::Task<DocumentSnapshot> DocumentRef::get(Source source) const
     co_return DocumentSnapshot(client, std::move(path), std::move(read.doc), read.metadata);
 }
 
+QCoro::Task<std::optional<DocumentSnapshot>> DocumentRef::getIfCached() const
+{
+    const std::shared_ptr<DocumentClient> client = requireClient(client_);
+    QCoro::Task<std::optional<DocumentRead>> lecture = client->getCachedDocument(path_);
+    std::optional<DocumentRead> read = co_await std::move(lecture);
+    if (!read)
+        co_return std::nullopt;
+    co_return DocumentSnapshot(client, std::move(read->path), std::move(read->doc), read->metadata);
+}
+
 QCoro::Task<void> DocumentRef::set(Map data, bool merge) const
 {
     // Not a coroutine: the write is applied and queued before returning.
