@@ -210,6 +210,10 @@ CollectionReference DocumentRef::parent() const { return CollectionReference(cli
 
 CollectionReference DocumentRef::collection(const QString &id) const
 {
+    // One segment (the usual case) is checked alone, the path above it
+    // being valid already.
+    if (!id.contains(QLatin1Char('/')))
+        return CollectionReference(client_, path_.child(id).take());
     return CollectionReference(client_, parseCollectionPath(path() + QLatin1Char('/') + id));
 }
 
@@ -277,6 +281,8 @@ std::optional<DocumentRef> CollectionReference::parent() const
 
 DocumentRef CollectionReference::doc(const QString &id) const
 {
+    if (!id.contains(QLatin1Char('/')))
+        return DocumentRef(client_, query_.collection.child(id).take());
     return DocumentRef(client_, parseDocumentPath(path() + QLatin1Char('/') + id));
 }
 
