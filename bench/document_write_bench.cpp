@@ -93,13 +93,10 @@ QCoro::Task<int> writeAll(Firestore *db)
     int existing = 0;
     for (int i = 0; i < kWrites; ++i) {
         const DocumentRef message = messageRef(*db, i);
-        QCoro::Task<DocumentSnapshot> lecture = message.get(Source::Cache);
-        try {
-            const DocumentSnapshot snapshot = co_await std::move(lecture);
-            if (snapshot.exists())
-                ++existing;
-        } catch (const BackendException &) {
-        }
+        QCoro::Task<std::optional<DocumentSnapshot>> lecture = message.getIfCached();
+        const std::optional<DocumentSnapshot> snapshot = co_await std::move(lecture);
+        if (snapshot && snapshot->exists())
+            ++existing;
         WriteBatch batch = db->batch();
         batch.set(message, messageData(i));
         batch.merge(conversationRef(*db, i), summaryData(i));

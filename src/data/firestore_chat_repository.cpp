@@ -448,12 +448,14 @@ QCoro::Task<void> ecrireMessageEtResume(DocumentRef message, Map donnees, Docume
 // while its first write may already stand in the device's cache (waiting for
 // the link, which delivers it) or have come back from the server: written
 // again, it would put a status the server has moved on back to "pending".
+// A message the cache knows nothing of was never written here: the usual
+// case, told without an error.
 QCoro::Task<bool> dejaEcrit(DocumentRef message)
 {
     try {
-        QCoro::Task<DocumentSnapshot> lecture = message.get(backend::Source::Cache);
-        DocumentSnapshot snapshot = co_await std::move(lecture);
-        co_return snapshot.exists();
+        QCoro::Task<std::optional<DocumentSnapshot>> lecture = message.getIfCached();
+        const std::optional<DocumentSnapshot> snapshot = co_await std::move(lecture);
+        co_return snapshot && snapshot->exists();
     } catch (const std::exception &) {
         co_return false;
     }

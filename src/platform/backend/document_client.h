@@ -115,6 +115,11 @@ public:
         return true;
     }
     virtual QCoro::Task<bool> waitUntilDurable(quint64 mark) { co_return isDurable(mark); }
+
+    // The document as the device's cache shows it, the server not asked:
+    // nullopt when the cache holds no version of it and no queued write
+    // touches it (where a read from Source::Cache fails "unavailable").
+    virtual QCoro::Task<std::optional<DocumentRead>> getCachedDocument(ResourcePath path) = 0;
 };
 
 } // namespace kovra::backend

@@ -210,6 +210,10 @@ CollectionReference DocumentRef::parent() const { return CollectionReference(cli
 
 CollectionReference DocumentRef::collection(const QString &id) const
 {
+    // One segment (the usual case) is checked alone, the path above it
+    // being valid already.
+    if (!id.contains(QLatin1Char('/')))
+        return CollectionReference(client_, path_.child(id).take());
     return CollectionReference(client_, parseCollectionPath(path() + QLatin1Char('/') + id));
 }
 
@@ -219,6 +223,16 @@ QCoro::Task<DocumentSnapshot> DocumentRef::get(Source source) const
     ResourcePath path = path_;
     DocumentRead read = co_await client->getDocument(path, source);
     co_return DocumentSnapshot(client, std::move(path), std::move(read.doc), read.metadata);
+}
+
+QCoro::Task<std::optional<DocumentSnapshot>> DocumentRef::getIfCached() const
+{
+    const std::shared_ptr<DocumentClient> client = requireClient(client_);
+    QCoro::Task<std::optional<DocumentRead>> lecture = client->getCachedDocument(path_);
+    std::optional<DocumentRead> read = co_await std::move(lecture);
+    if (!read)
+        co_return std::nullopt;
+    co_return DocumentSnapshot(client, std::move(read->path), std::move(read->doc), read->metadata);
 }
 
 QCoro::Task<void> DocumentRef::set(Map data, bool merge) const
@@ -267,6 +281,8 @@ std::optional<DocumentRef> CollectionReference::parent() const
 
 DocumentRef CollectionReference::doc(const QString &id) const
 {
+    if (!id.contains(QLatin1Char('/')))
+        return DocumentRef(client_, query_.collection.child(id).take());
     return DocumentRef(client_, parseDocumentPath(path() + QLatin1Char('/') + id));
 }
 

@@ -163,6 +163,10 @@ public:
     Value toValue() const { return Value::reference(path_.toString()); }
 
     QCoro::Task<DocumentSnapshot> get(Source source = Source::Default) const;
+    // The snapshot the device's cache holds, the server not asked: nullopt
+    // when the cache knows nothing of the document (neither a version from
+    // the server nor a queued write), where get(Source::Cache) fails.
+    QCoro::Task<std::optional<DocumentSnapshot>> getIfCached() const;
     QCoro::Task<void> set(Map data, bool merge = false) const;
     QCoro::Task<void> update(Map dottedData) const;
     QCoro::Task<void> remove() const;

@@ -68,6 +68,95 @@ TEST_F(FirestoreRead, ErrorMessagesTellWhy)
     EXPECT_EQ(offline.error->message, QStringLiteral("Le serveur est injoignable (hors ligne)."));
 }
 
+// A look in the cache that tells "absent" as a value: what the device knows
+// of a document (a server version it has seen, its own queued writes, a
+// queued deletion), nothing for a document it knows nothing of, while a read
+// from Source::Cache still fails there.
+TEST_F(FirestoreRead, GetIfCachedTellsWhatTheCacheKnowsWithoutAnError)
+{
+    seed({setOp(QStringLiteral("tenants/t1/items/lu"), Map{{"v", 1}}),
+          setOp(QStringLiteral("tenants/t1/items/jamaisLu"), Map{{"v", 2}}),
+          setOp(QStringLiteral("tenants/t1/items/supprime"), Map{{"v", 3}})});
+    Device &d = device(QStringLiteral("d"));
+    ASSERT_TRUE(finish(d.db->doc(QStringLiteral("tenants/t1/items/lu")).get(Source::Server)).value);
+    ASSERT_TRUE(finish(d.db->doc(QStringLiteral("tenants/t1/items/supprime")).get(Source::Server)).value);
+    // Offline, so that the queued writes stay queued while they are read.
+    d.link.setState(NetworkLink::State::Offline);
+    auto ecrit = {track(d.db->doc(QStringLiteral("tenants/t1/items/lu")).update(Map{{"w", Value(9)}})),
+                  track(d.db->doc(QStringLiteral("tenants/t1/items/nouveau")).set(Map{{"v", 4}})),
+                  track(d.db->doc(QStringLiteral("tenants/t1/items/supprime")).remove())};
+
+    struct Case
+    {
+        const char *name;
+        const char *id;
+        bool known;          // a snapshot comes back
+        bool exists;
+        bool pending;
+        Map fields;
+    };
+    const Case cases[] = {
+        {"jamais vu, présent sur le serveur seulement", "jamaisLu", false, false, false, {}},
+        {"inconnu partout", "inexistant", false, false, false, {}},
+        {"version du serveur avec une écriture en attente", "lu", true, true, true, Map{{"v", 1}, {"w", 9}}},
+        {"créé par une écriture en attente seulement", "nouveau", true, true, true, Map{{"v", 4}}},
+        {"supprimé par une écriture en attente", "supprime", true, false, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentRef ref = d.db->doc(QStringLiteral("tenants/t1/items/%1").arg(QLatin1String(c.id)));
+        auto out = track(ref.getIfCached());
+        EXPECT_TRUE(out->done) << "une lecture du cache répond sans attendre le serveur";
+        ASSERT_TRUE(waitUntil([&] { return out->done; }));
+        ASSERT_TRUE(out->value) << out->errorCode().toStdString();
+        const std::optional<DocumentSnapshot> &snap = *out->value;
+        auto cacheRead = finish(ref.get(Source::Cache));
+        if (!c.known) {
+            EXPECT_FALSE(snap.has_value());
+            EXPECT_EQ(cacheRead.errorCode(), QStringLiteral("unavailable"));
+            continue;
+        }
+        ASSERT_TRUE(snap.has_value());
+        EXPECT_EQ(snap->reference().path(), ref.path());
+        EXPECT_EQ(snap->exists(), c.exists);
+        EXPECT_TRUE(snap->metadata().fromCache);
+        EXPECT_EQ(snap->metadata().hasPendingWrites, c.pending);
+        if (c.exists) {
+            EXPECT_EQ(snap->data(), c.fields);
+        }
+        ASSERT_TRUE(cacheRead.value) << "la lecture du cache dit la même chose";
+        EXPECT_EQ(cacheRead.value->exists(), c.exists);
+    }
+
+    // Once confirmed: the server's versions, and nothing for the deleted one.
+    d.link.setState(NetworkLink::State::Online);
+    ASSERT_TRUE(finish(d.db->waitForPendingWrites()).value);
+    for (const auto &w : ecrit)
+        ASSERT_TRUE(waitUntil([&] { return w->done; }) && w->value);
+    struct After
+    {
+        const char *id;
+        bool known;
+        Map fields;
+    };
+    const After after[] = {
+        {"lu", true, Map{{"v", 1}, {"w", 9}}},
+        {"nouveau", true, Map{{"v", 4}}},
+        {"supprime", false, {}},
+    };
+    for (const After &a : after) {
+        SCOPED_TRACE(a.id);
+        auto out = finish(d.db->doc(QStringLiteral("tenants/t1/items/%1").arg(QLatin1String(a.id))).getIfCached());
+        ASSERT_TRUE(out.value) << out.errorCode().toStdString();
+        ASSERT_EQ(out.value->has_value(), a.known);
+        if (a.known) {
+            EXPECT_TRUE((*out.value)->exists());
+            EXPECT_FALSE((*out.value)->metadata().hasPendingWrites);
+            EXPECT_EQ((*out.value)->data(), a.fields);
+        }
+    }
+}
+
 TEST_F(FirestoreRead, ServerReadsFillTheCacheAndNonexistentDocumentsRead)
 {
     seed({setOp(QStringLiteral("tenants/t1/items/a"), Map{{"v", 1}}),
@@ -219,6 +308,9 @@ TEST_F(FirestoreRead, InvalidPathsAndQueriesThrowInvalidArgument)
         [&] { db.doc(QStringLiteral("tenants")); },
         [&] { db.doc(QStringLiteral("tenants//x/y")); },
         [&] { items.doc(QStringLiteral("a/b")); },
+        [&] { items.doc(QString()); },
+        [&] { items.doc(QStringLiteral("..")); },
+        [&] { db.doc(QStringLiteral("tenants/t1/items/a")).collection(QStringLiteral("__x__")); },
         [&] { items.where(QStringLiteral("a..b"), FilterOp::Equal, 1); },
         [&] { items.whereGreaterThan(QStringLiteral("a"), 1).whereLessThan(QStringLiteral("b"), 2); },
         [&] { items.whereGreaterThan(QStringLiteral("a"), 1).orderBy(QStringLiteral("b")); },

@@ -944,6 +944,19 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::getDocument(ResourcePath path,
     co_return cachedDocument(path, true, true).take();
 }
 
+QCoro::Task<std::optional<DocumentRead>> EmbeddedDocumentClient::getCachedDocument(ResourcePath path)
+{
+    if (!path.isDocument())
+        throw BackendException(firestoreError(
+            code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString())));
+    Result<DocumentRead> read = cachedDocument(path, true, false);
+    if (!read)
+        throw BackendException(read.error());
+    if (!read->doc && !read->metadata.hasPendingWrites)
+        co_return std::nullopt;
+    co_return std::move(*read);
+}
+
 QCoro::Task<QueryView> EmbeddedDocumentClient::serverQuery(const QuerySpec &query)
 {
     return call<QList<Document>, QueryView>(

@@ -90,6 +90,7 @@ public:
     quint64 durabilityMark() const override;
     bool isDurable(quint64 mark) const override;
     QCoro::Task<bool> waitUntilDurable(quint64 mark) override;
+    QCoro::Task<std::optional<DocumentRead>> getCachedDocument(ResourcePath path) override;
 
 private:
     struct Batch;

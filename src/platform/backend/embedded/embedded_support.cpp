@@ -280,8 +280,18 @@ public:
             u8(quint8(Tag::MapWithMarkers));
             map(v.toMap());
         } else {
+            // The value's bytes straight after their length, which is
+            // filled in once they are written: no array of their own.
             u8(quint8(Tag::Plain));
-            blob(v.encode());
+            const qsizetype at = bytes.size();
+            u32(0);
+            v.encodeTo(bytes);
+            const quint32 n = quint32(bytes.size() - at - 4);
+            char *len = bytes.data() + at;
+            len[0] = char(n >> 24);
+            len[1] = char(n >> 16);
+            len[2] = char(n >> 8);
+            len[3] = char(n);
         }
     }
 };
