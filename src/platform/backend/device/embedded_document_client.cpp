@@ -32,6 +32,11 @@ BackendError closedError()
 }
 
 // Keeps the lowest batch id (0: none yet).
+BackendError invalidDocumentPath(const ResourcePath &path)
+{
+    return firestoreError(code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString()));
+}
+
 void lowerFloor(qint64 &floor, qint64 batchId)
 {
     if (!floor || batchId < floor)
@@ -930,8 +935,7 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::serverGet(const ResourcePath &
 QCoro::Task<DocumentRead> EmbeddedDocumentClient::getDocument(ResourcePath path, Source source)
 {
     if (!path.isDocument())
-        throw BackendException(firestoreError(
-            code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString())));
+        throw BackendException(invalidDocumentPath(path));
     const bool useCache = source == Source::Cache || (source == Source::Default && isOffline());
     if (!useCache) {
         try {
@@ -947,8 +951,7 @@ QCoro::Task<DocumentRead> EmbeddedDocumentClient::getDocument(ResourcePath path,
 QCoro::Task<std::optional<DocumentRead>> EmbeddedDocumentClient::getCachedDocument(ResourcePath path)
 {
     if (!path.isDocument())
-        throw BackendException(firestoreError(
-            code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString())));
+        throw BackendException(invalidDocumentPath(path));
     Result<DocumentRead> read = cachedDocument(path, true, false);
     if (!read)
         throw BackendException(read.error());
@@ -1367,8 +1370,7 @@ QCoro::Task<void> EmbeddedDocumentClient::waitForPendingWrites()
 QCoro::Task<std::optional<Document>> EmbeddedDocumentClient::transactionGet(ResourcePath path)
 {
     if (!path.isDocument())
-        throw BackendException(firestoreError(
-            code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString())));
+        throw BackendException(invalidDocumentPath(path));
     return call<std::optional<Document>, std::optional<Document>>(
         [this, path](Token token, EmbeddedDocumentServer::Reply<std::optional<Document>> reply) {
             server_->get(connection_, std::move(token), path, std::move(reply));
@@ -1416,43 +1418,42 @@ QCoro::Task<void> EmbeddedDocumentClient::transactionCommit(QList<TransactionRea
 Subscription EmbeddedDocumentClient::listenDocument(ResourcePath path, bool includeMetadataChanges,
                                                     DocumentViewHandler onNext, ViewErrorHandler onError)
 {
-    if (!path.isDocument()) {
-        const BackendError e = firestoreError(
-            code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString()));
-        QMetaObject::invokeMethod(this, [onError, e] { if (onError) onError(e); }, Qt::QueuedConnection);
-        return Subscription();
-    }
+    if (!path.isDocument())
+        return refuseView(std::move(onError), invalidDocumentPath(path));
     auto view = std::make_shared<View>();
-    view->id = nextViewId_++;
     view->isDocument = true;
     view->docPath = std::move(path);
     view->includeMetadata = includeMetadataChanges;
     view->onDocument = std::move(onNext);
     view->onError = std::move(onError);
-    views_[view->id] = view;
-    // The cache's first answer is queued before the server is asked, so that a
-    // quick server answer (queued from its thread) can never overtake it.
-    scheduleFlush();
-    startTarget(*view);
-    return Subscription([self = QPointer<EmbeddedDocumentClient>(this), id = view->id] {
-        if (self)
-            self->stopView(id);
-    });
+    return openView(std::move(view));
 }
 
 Subscription EmbeddedDocumentClient::listenQuery(QuerySpec query, bool includeMetadataChanges,
                                                  QueryViewHandler onNext, ViewErrorHandler onError)
 {
-    if (auto s = query.validate(); !s) {
-        QMetaObject::invokeMethod(this, [onError, e = s.error()] { if (onError) onError(e); }, Qt::QueuedConnection);
-        return Subscription();
-    }
+    if (auto s = query.validate(); !s)
+        return refuseView(std::move(onError), s.error());
     auto view = std::make_shared<View>();
-    view->id = nextViewId_++;
     view->query = std::move(query);
     view->includeMetadata = includeMetadataChanges;
     view->onQuery = std::move(onNext);
     view->onError = std::move(onError);
+    return openView(std::move(view));
+}
+
+Subscription EmbeddedDocumentClient::refuseView(ViewErrorHandler onError, BackendError error)
+{
+    // Told from the event loop, as every other answer of a listener.
+    QMetaObject::invokeMethod(
+        this, [onError = std::move(onError), error = std::move(error)] { if (onError) onError(error); },
+        Qt::QueuedConnection);
+    return Subscription();
+}
+
+Subscription EmbeddedDocumentClient::openView(std::shared_ptr<View> view)
+{
+    view->id = nextViewId_++;
     views_[view->id] = view;
     // The cache's first answer is queued before the server is asked, so that a
     // quick server answer (queued from its thread) can never overtake it.

@@ -194,6 +194,10 @@ private:
     void checkWaiters();
 
     // Views.
+    // A listener registered: its first answer from the cache, then the server's.
+    Subscription openView(std::shared_ptr<View> view);
+    // A listener refused: its error handler told from the event loop.
+    Subscription refuseView(ViewErrorHandler onError, BackendError error);
     void startTarget(View &view);
     QCoro::Task<void> listenWithToken(qint64 targetId, quint64 epoch, ListenTarget target);
     void sendListen(qint64 targetId, const Token &token, const ListenTarget &target);

@@ -12,7 +12,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <cstring>
 #include <sqlite3.h>
 
 namespace kovra::backend {
@@ -139,26 +138,12 @@ BackendError unreadableHash()
 }
 
 // Compared in constant time: the other side is a valid bearer token.
-// The token of a session comes with every request: compared in constant time
-// (its length is no secret), eight bytes at a time.
 bool sameToken(const QString &a, const QString &b)
 {
-    if (a.size() != b.size())
-        return false;
-    const auto *pa = reinterpret_cast<const unsigned char *>(a.utf16());
-    const auto *pb = reinterpret_cast<const unsigned char *>(b.utf16());
-    const size_t n = size_t(a.size()) * sizeof(char16_t);
-    quint64 diff = 0;
-    size_t i = 0;
-    for (; i + sizeof(quint64) <= n; i += sizeof(quint64)) {
-        quint64 x, y;
-        std::memcpy(&x, pa + i, sizeof x);
-        std::memcpy(&y, pb + i, sizeof y);
-        diff |= x ^ y;
-    }
-    for (; i < n; ++i)
-        diff |= quint64(pa[i] ^ pb[i]);
-    return diff == 0;
+    const auto bytes = [](const QString &s) {
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
+    };
+    return authtoken::constantTimeEquals(bytes(a), bytes(b));
 }
 
 BackendError invalidIdToken(const QString &why)
@@ -224,6 +209,22 @@ PRAGMA user_version = 1;
 
 const char *kUserColumns = "SELECT uid, email, password_hash, display_name, email_verified, disabled, custom_claims, "
                            "tokens_valid_after, created_at, last_sign_in_at FROM users ";
+
+// Where the signing key stands, in one transaction: the key itself or the
+// reference of the store that keeps it, never both.
+Status storeKeySetting(authsql::Connection &db, const char *key, const QByteArray &value)
+{
+    authsql::Transaction tx(db);
+    if (!tx.begun())
+        return tx.begun();
+    auto remove = db.prepare("DELETE FROM settings WHERE key IN ('signing_key', 'signing_key_ref')");
+    if (auto s = remove.run(); !s)
+        return s;
+    auto insert = db.prepare("INSERT INTO settings(key, value) VALUES(?, ?)");
+    if (auto s = insert.bind(1, QString::fromLatin1(key)).bindBlob(2, value).run(); !s)
+        return s;
+    return tx.commit();
+}
 
 } // namespace
 
@@ -385,19 +386,8 @@ Status EmbeddedAuthServer::placeSigningKeyOutside(const QString &reference)
     // write-ahead log that held them is emptied afterwards.
     if (auto s = db_->exec("PRAGMA secure_delete=ON"); !s)
         return s;
-    {
-        authsql::Transaction tx(*db_);
-        if (!tx.begun())
-            return tx.begun();
-        auto remove = db_->prepare("DELETE FROM settings WHERE key IN ('signing_key', 'signing_key_ref')");
-        if (auto s = remove.run(); !s)
-            return s;
-        auto insert = db_->prepare("INSERT INTO settings(key, value) VALUES('signing_key_ref', ?)");
-        if (auto s = insert.bindBlob(1, reference.toUtf8()).run(); !s)
-            return s;
-        if (auto s = tx.commit(); !s)
-            return s;
-    }
+    if (auto s = storeKeySetting(*db_, "signing_key_ref", reference.toUtf8()); !s)
+        return s;
     keyPlace_ = KeyPlace::Outside;
     keyReference_ = reference;
     return db_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -408,16 +398,7 @@ Status EmbeddedAuthServer::placeSigningKeyInFile()
     QMutexLocker lock(&mutex_);
     if (auto s = requireKey(); !s)
         return s;
-    authsql::Transaction tx(*db_);
-    if (!tx.begun())
-        return tx.begun();
-    auto remove = db_->prepare("DELETE FROM settings WHERE key IN ('signing_key', 'signing_key_ref')");
-    if (auto s = remove.run(); !s)
-        return s;
-    auto insert = db_->prepare("INSERT INTO settings(key, value) VALUES('signing_key', ?)");
-    if (auto s = insert.bindBlob(1, signingKey_).run(); !s)
-        return s;
-    if (auto s = tx.commit(); !s)
+    if (auto s = storeKeySetting(*db_, "signing_key", signingKey_); !s)
         return s;
     keyPlace_ = KeyPlace::File;
     keyReference_.clear();

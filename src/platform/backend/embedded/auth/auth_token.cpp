@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <cstring>
 
 namespace kovra::backend::authtoken {
 
@@ -51,11 +52,23 @@ std::optional<QByteArray> fromBase64Url(const QByteArray &text)
 
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 {
+    // Compared whole whatever differs (the length is no secret), eight bytes
+    // at a time: a session's token comes with every request.
     if (a.size() != b.size())
         return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    const char *pa = a.constData();
+    const char *pb = b.constData();
+    const size_t n = size_t(a.size());
+    quint64 diff = 0;
+    size_t i = 0;
+    for (; i + sizeof(quint64) <= n; i += sizeof(quint64)) {
+        quint64 x, y;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        diff |= x ^ y;
+    }
+    for (; i < n; ++i)
+        diff |= quint64(static_cast<unsigned char>(pa[i] ^ pb[i]));
     return diff == 0;
 }
 
