@@ -53,7 +53,8 @@ int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, in
 {
     auto *me = static_cast<WalCheckpointer *>(self);
     me->commits_.fetch_add(1, std::memory_order_acq_rel);
-    me->logFrames_.store(frames);
+    if (frames < me->logFrames_.exchange(frames))
+        me->roundCopied_.store(0); // the log started again from its beginning
     if (frames >= kStartFrames && frames < kInlineFrames && me->idle_.load()) {
         // The thread copied everything before this commit and sleeps: ask it
         // for a round once the writer is quiet.
@@ -68,11 +69,18 @@ int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, in
         me->signalledAt_ = 0; // the log started again from its beginning
     if (frames < kStartFrames)
         return SQLITE_OK;
-    if (frames >= kInlineFrames) {
+    // The thread's copy is far along: what it left (the pages of the commits
+    // made during its round) is copied now, once, so that the log starts
+    // again. A round of the log before it started again copied more than
+    // this one holds.
+    const int copied = me->roundCopied_.load();
+    const bool fewLeft = copied >= kInlineFrames - kStepFrames && copied <= frames;
+    if (frames >= kInlineFrames || fewLeft) {
         std::unique_lock copying(me->checkpointing_, std::try_to_lock);
         if (!copying && frames >= 2 * kInlineFrames)
             copying.lock();
         if (copying) {
+            me->roundCopied_.store(0);
             sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             return SQLITE_OK;
         }
@@ -131,6 +139,7 @@ bool WalCheckpointer::copyRound()
     // signal will.
     const bool progressed = copied != copiedBefore_;
     copiedBefore_ = copied;
+    roundCopied_.store(copied);
     stuck_ = copied < inLog && !progressed;
     leftOver_ = copied < inLog && progressed;
     return copied == inLog;

@@ -22,9 +22,10 @@ namespace kovra::sqlite {
 // written as before, and a checkpoint still flushes it before copying.
 // The log only starts again from its beginning once everything in it was
 // copied when a write begins, which a thread chasing a busy writer seldom
-// sees: at kInlineFrames the writer finishes the copy itself (the few pages
-// the thread has not done yet), and waits for the thread rather than let the
-// log grow past twice that. Once the writer goes quiet (kQuietMs without a
+// sees: the writer finishes the copy itself (the pages the thread has not
+// done yet) once a round of the thread reached kInlineFrames - kStepFrames
+// pages, so that little is left to it, or at kInlineFrames at the latest,
+// and waits for the thread rather than let the log grow past twice that. Once the writer goes quiet (kQuietMs without a
 // commit) the thread copies what the last round left, so that the file alone
 // holds everything and the next write starts the log afresh.
 //
@@ -94,6 +95,7 @@ private:
     std::atomic<quint64> commits_{0};
     std::atomic<quint64> durable_{0};
     std::atomic<int> logFrames_{0}; // the log's size after the owner's last commit
+    std::atomic<int> roundCopied_{0}; // pages of the log copied by the thread's last round
     std::atomic<bool> idle_{false}; // the thread sleeps with nothing left to copy
     bool quietWanted_ = false;      // under mutex_: pages came while the thread was idle
     // The helper's thread only.

@@ -165,5 +165,32 @@ TEST_F(FirestoreAckDurability, AcknowledgementIsCommittedByTheNextWriteTheTimerO
     }
 }
 
+TEST_F(FirestoreAckDurability, AcknowledgementArrivingWhileTheNextWriteIsAwaitedIsCommittedThen)
+{
+    const QString c = QStringLiteral("tenants/t1/counters/c");
+    const QString d = QStringLiteral("tenants/t1/counters/d");
+    seed({setOp(c, Map{{"n", 0}}), setOp(d, Map{{"n", 0}})});
+    Device &a = device(QStringLiteral("a"));
+    crash(a);
+    a.ackCommitDelayMs = kNeverMs;
+    open(a);
+
+    // Both go out before any answer: the first one's is applied while the
+    // server still works on the second, and committed then; the second's
+    // waits for a next write (the timer never comes).
+    auto first = track(a.db->doc(c).update(Map{{"n", Value::increment(1)}}));
+    auto second = track(a.db->doc(d).update(Map{{"n", Value::increment(1)}}));
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+    ASSERT_FALSE(first->error) << first->errorCode().toStdString();
+    ASSERT_FALSE(second->error) << second->errorCode().toStdString();
+
+    restartOn(a, crashImage(a, QStringLiteral("a-crash.cache.db")));
+    EXPECT_EQ(a.client->pendingWriteCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return a.client->pendingWriteCount() == 0; }));
+    pumpEvents(30);
+    EXPECT_EQ(counter(c), 1);
+    EXPECT_EQ(counter(d), 1); // sent again, not applied twice
+}
+
 } // namespace
 } // namespace kovra::test

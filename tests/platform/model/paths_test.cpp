@@ -78,6 +78,17 @@ TEST(BackendPaths, SegmentsParentChildAndPrefixes)
     EXPECT_TRUE(ResourcePath::fromSegments({"a", "b"}));
     EXPECT_TRUE(ResourcePath().isEmpty());
     EXPECT_FALSE(ResourcePath().isDocument());
+
+    // However a path was built (parsed, from segments, as a parent, as a
+    // child), the same segments give the same text and compare equal.
+    const ResourcePath built = ResourcePath::fromSegments({"tenants", "t1"}).value().child("items").value().child("x").value();
+    EXPECT_EQ(built, doc);
+    EXPECT_EQ(built.toString(), doc.toString());
+    EXPECT_EQ(sub->parent(), doc);
+    EXPECT_EQ(doc.parentString(), doc.parent().toString());
+    EXPECT_EQ(doc.parent().parent().parent().parent(), ResourcePath());
+    EXPECT_EQ(ResourcePath::parse("tenants").value().parentString(), QString());
+    EXPECT_FALSE(doc == ResourcePath::parse("tenants/t1/items/y").value());
 }
 
 TEST(BackendPaths, OrderIsSegmentBySegment)

@@ -55,7 +55,8 @@ struct EmbeddedDocumentClient::Batch
     qint64 id = 0;
     QList<WriteOp> writes;
     Timestamp localTime;
-    bool inFlight = false;
+    bool inFlight = false; // taken by the send loop
+    bool sent = false;     // handed to the server, its answer awaited
     std::shared_ptr<ReplySlot<Ok>> ack; // null for a batch reloaded from the cache file
 };
 
@@ -430,7 +431,7 @@ void EmbeddedDocumentClient::goOffline()
     heldOut_.clear();
     heldIn_.clear();
     for (auto &b : batches_)
-        b->inFlight = false;
+        b->inFlight = b->sent = false;
     const auto calls = std::exchange(calls_, {});
     for (const auto &fail : calls)
         fail(offlineError());
@@ -1188,6 +1189,7 @@ void EmbeddedDocumentClient::sendBatch(qint64 batchId, const Token &token, quint
     req.batchId = batchId;
     req.ackedBelow = ackedBelow();
     req.writes = (*it)->writes;
+    (*it)->sent = true;
     sendOut([this, req = std::move(req), token, epoch] {
         server_->commitBatch(connection_, token, req, [this, epoch, id = req.batchId](Result<WriteAck> r) {
             receive(epoch, [this, id, r = std::move(r)]() mutable { onAck(id, std::move(r)); });
@@ -1233,7 +1235,7 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
         QPointer<EmbeddedDocumentClient> self(this);
         ack->complete(std::move(answer));
         if (self)
-            self->applyAcks();
+            self->applyAcksWhileWaiting();
         return;
     }
     fromMailbox_ = fromMailbox;
@@ -1249,7 +1251,7 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
                 slot->complete(std::move(r));
                 if (scheduleApply && self) {
                     self->ackApplyScheduled_ = false;
-                    self->applyAcks();
+                    self->applyAcksWhileWaiting();
                 }
             },
             Qt::QueuedConnection);
@@ -1258,7 +1260,7 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
             this,
             [this] {
                 ackApplyScheduled_ = false;
-                applyAcks();
+                applyAcksWhileWaiting();
             },
             Qt::QueuedConnection);
     }
@@ -1274,6 +1276,23 @@ void EmbeddedDocumentClient::applyAcks()
     for (AckedBatch &a : acks)
         applyAck(a.batch->id, std::move(a.result));
     applyingAcks_ = false;
+}
+
+void EmbeddedDocumentClient::applyAcksWhileWaiting()
+{
+    applyAcks();
+    // While the server works on a write sent meanwhile the client has nothing
+    // else to do: the acknowledged batches' cache pages are committed now,
+    // rather than with the next write's queued row (which then reaches the
+    // disk alone, right before it is sent), and the next write's transaction
+    // is opened ahead (committed by the timer if no write comes).
+    if (!cacheTransactionStillOpen()
+        || std::none_of(batches_.begin(), batches_.end(), [](const auto &b) { return b->sent; }))
+        return;
+    if (commitOpenTransaction() && statements_->exec("BEGIN IMMEDIATE")) {
+        cacheTxnOpen_ = true;
+        scheduleCacheCommit();
+    }
 }
 
 void EmbeddedDocumentClient::applyAck(qint64 batchId, Result<WriteAck> result)
@@ -1571,7 +1590,7 @@ void EmbeddedDocumentClient::markDirty(const QList<ResourcePath> &paths)
         return; // a view starts dirty: it reads everything at its first turn
     for (const ResourcePath &p : paths) {
         dirtyDocs_.insert(p.toString());
-        dirtyCollections_.insert(p.parent().toString());
+        dirtyCollections_.insert(p.parentString());
     }
     if (!paths.isEmpty())
         scheduleFlush();

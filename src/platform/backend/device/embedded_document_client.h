@@ -189,6 +189,9 @@ private:
     void onAck(qint64 batchId, Result<WriteAck> result);
     // The cache work of acknowledgements, done after their callers resume.
     void applyAcks();
+    // The same once a caller resumed by an acknowledgement is done; when it
+    // sent a write meanwhile, also commits that work before the server answers.
+    void applyAcksWhileWaiting();
     bool touchedByUnappliedAck(const ResourcePath &path) const;
     void applyAck(qint64 batchId, Result<WriteAck> result);
     void checkWaiters();

@@ -61,6 +61,7 @@ Result<ResourcePath> ResourcePath::fromSegments(const QStringList &segments)
         return invalidPath(joined, QStringLiteral("plus de %1 octets").arg(kMaxPathBytes));
     ResourcePath p;
     p.segments_ = segments;
+    p.joined_ = joined;
     return p;
 }
 
@@ -70,7 +71,15 @@ ResourcePath ResourcePath::parent() const
     p.segments_ = segments_;
     if (!p.segments_.isEmpty())
         p.segments_.removeLast();
+    p.joined_ = parentString();
     return p;
+}
+
+QString ResourcePath::parentString() const
+{
+    if (segments_.size() <= 1)
+        return QString();
+    return joined_.left(joined_.size() - segments_.last().size() - 1);
 }
 
 Result<ResourcePath> ResourcePath::child(const QString &segment) const
@@ -83,6 +92,7 @@ Result<ResourcePath> ResourcePath::child(const QString &segment) const
     ResourcePath p;
     p.segments_ = segments_;
     p.segments_.append(segment);
+    p.joined_ = joined;
     return p;
 }
 

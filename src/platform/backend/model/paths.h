@@ -24,20 +24,23 @@ public:
     bool isEmpty() const { return segments_.isEmpty(); }
     bool isDocument() const { return !segments_.isEmpty() && segments_.size() % 2 == 0; }
     bool isCollection() const { return segments_.size() % 2 == 1; }
-    QString toString() const { return segments_.join(QLatin1Char('/')); }
+    QString toString() const { return joined_; }
     QString lastSegment() const { return segments_.isEmpty() ? QString() : segments_.last(); }
     ResourcePath parent() const;                      // a document's collection, a collection's document
+    QString parentString() const;                     // parent().toString(), without building the parent
     Result<ResourcePath> child(const QString &segment) const; // validated
     bool isPrefixOf(const ResourcePath &other) const;
     bool isImmediateChildOf(const ResourcePath &collection) const;
 
     // Order of document names: segment by segment.
     friend int compare(const ResourcePath &a, const ResourcePath &b);
-    bool operator==(const ResourcePath &o) const { return segments_ == o.segments_; }
+    // Segments hold no "/": the same text means the same segments.
+    bool operator==(const ResourcePath &o) const { return joined_ == o.joined_; }
     bool operator<(const ResourcePath &o) const { return compare(*this, o) < 0; }
 
 private:
     QStringList segments_;
+    QString joined_; // the segments joined by "/", kept as the path is used as a key again and again
 };
 
 // A dotted field path: "a.b.c" names field c of map b of map a. The special

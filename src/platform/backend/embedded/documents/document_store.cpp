@@ -597,7 +597,7 @@ struct DocumentStore::Impl
         if (!path.isDocument())
             return firestoreError(code::InvalidArgument,
                                   QStringLiteral("Le chemin « %1 » ne désigne pas un document.").arg(path.toString()));
-        return load(path, path.parent().toString().toUtf8(), path.lastSegment().toUtf8());
+        return load(path, path.parentString().toUtf8(), path.lastSegment().toUtf8());
     }
 
     Result<std::optional<Document>> load(const ResourcePath &path, const QByteArray &coll, const QByteArray &id)
@@ -1005,7 +1005,7 @@ struct DocumentStore::Impl
         std::vector<QByteArray> colls(n), ids(n);
         std::vector<size_t> order(n);
         for (size_t i = 0; i < n; ++i) {
-            collections[i] = changes[qsizetype(i)].path.parent().toString();
+            collections[i] = changes[qsizetype(i)].path.parentString();
             colls[i] = collections[i].toUtf8();
             ids[i] = changes[qsizetype(i)].path.lastSegment().toUtf8();
             order[i] = i;
@@ -1187,7 +1187,7 @@ Result<QList<DocumentChange>> DocumentStore::commit(const QList<WriteOp> &writes
         std::vector<QByteArray> colls(n), ids(n);
         std::vector<size_t> order(n);
         for (size_t i = 0; i < n; ++i) {
-            colls[i] = changes[qsizetype(i)].path.parent().toString().toUtf8();
+            colls[i] = changes[qsizetype(i)].path.parentString().toUtf8();
             ids[i] = changes[qsizetype(i)].path.lastSegment().toUtf8();
             order[i] = i;
         }

@@ -671,7 +671,7 @@ void ServerCore::notify(const QList<DocumentChange> &changes)
     QSet<QString> collections;
     for (const DocumentChange &c : changes) {
         byPath.insert(c.path.toString(), &c);
-        collections.insert(c.path.parent().toString());
+        collections.insert(c.path.parentString());
     }
     for (auto &[id, conn] : connections_) {
         for (auto t = conn.targets.begin(); t != conn.targets.end();) {
@@ -714,7 +714,7 @@ bool ServerCore::evaluate(Connection &conn, Target &target, const QHash<QString,
         QList<const DocumentChange *> mine;
         bool relevant = false;
         for (const DocumentChange *c : byPath) {
-            if (c->path.parent().toString() != collection)
+            if (c->path.parentString() != collection)
                 continue;
             mine.append(c);
             if (target.sent.contains(c->path.toString()) || (c->before && q.matches(*c->before))
