@@ -19,6 +19,11 @@ TEST(BackendPaths, ResourcePathValidationTable)
 {
     const QString longPath = QStringLiteral("c/") + QString(1499, QLatin1Char('x'));
     const QString atLimit = QStringLiteral("c/") + QString(1498, QLatin1Char('x'));
+    // The limit counts UTF-8 bytes: two for "é", three for "€", four for an emoji.
+    const auto repeated = [](const QString &s, int n) -> QString { return QStringLiteral("c/") + s.repeated(n); };
+    const QString accents = repeated(QStringLiteral("é"), 749), accentsOver = repeated(QStringLiteral("é"), 750);
+    const QString euros = repeated(QStringLiteral("€"), 499), eurosOver = repeated(QStringLiteral("€"), 500);
+    const QString emojis = repeated(QStringLiteral("😀"), 374), emojisOver = repeated(QStringLiteral("😀"), 375);
     const PathCase cases[] = {
         {"tenants", true, false},
         {"tenants/t1", true, true},
@@ -39,6 +44,12 @@ TEST(BackendPaths, ResourcePathValidationTable)
         {"__name__", false, false},
         {longPath, false, false},
         {atLimit, true, true},
+        {accents, true, true},
+        {accentsOver, false, false},
+        {euros, true, true},
+        {eurosOver, false, false},
+        {emojis, true, true},
+        {emojisOver, false, false},
     };
     for (const PathCase &c : cases) {
         Result<ResourcePath> p = ResourcePath::parse(c.path);

@@ -40,6 +40,18 @@ std::optional<BackendError> checkSegment(const QString &path, const QString &seg
     return std::nullopt;
 }
 
+// The length of `text` in UTF-8, without converting it (a lone surrogate
+// counts as the replacement character it becomes).
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isHighSurrogate(u) || QChar::isLowSurrogate(u) ? 2 : 3;
+    }
+    return bytes;
+}
+
 } // namespace
 
 Result<ResourcePath> ResourcePath::parse(const QString &path)
@@ -47,17 +59,21 @@ Result<ResourcePath> ResourcePath::parse(const QString &path)
     if (path.isEmpty())
         return firestoreError(code::InvalidArgument,
                               QStringLiteral("Chemin vide : un chemin de document ou de collection est attendu."));
-    return fromSegments(path.split(QLatin1Char('/')));
+    return fromJoined(path.split(QLatin1Char('/')), path);
 }
 
 Result<ResourcePath> ResourcePath::fromSegments(const QStringList &segments)
 {
-    const QString joined = segments.join(QLatin1Char('/'));
+    return fromJoined(segments, segments.join(QLatin1Char('/')));
+}
+
+Result<ResourcePath> ResourcePath::fromJoined(const QStringList &segments, const QString &joined)
+{
     for (const QString &s : segments) {
         if (auto err = checkSegment(joined, s))
             return *err;
     }
-    if (joined.toUtf8().size() > kMaxPathBytes)
+    if (utf8Size(joined) > kMaxPathBytes)
         return invalidPath(joined, QStringLiteral("plus de %1 octets").arg(kMaxPathBytes));
     ResourcePath p;
     p.segments_ = segments;
@@ -87,7 +103,7 @@ Result<ResourcePath> ResourcePath::child(const QString &segment) const
     const QString joined = segments_.isEmpty() ? segment : toString() + QLatin1Char('/') + segment;
     if (auto err = checkSegment(joined, segment))
         return *err;
-    if (joined.toUtf8().size() > kMaxPathBytes)
+    if (utf8Size(joined) > kMaxPathBytes)
         return invalidPath(joined, QStringLiteral("plus de %1 octets").arg(kMaxPathBytes));
     ResourcePath p;
     p.segments_ = segments_;

@@ -39,6 +39,8 @@ public:
     bool operator<(const ResourcePath &o) const { return compare(*this, o) < 0; }
 
 private:
+    static Result<ResourcePath> fromJoined(const QStringList &segments, const QString &joined);
+
     QStringList segments_;
     QString joined_; // the segments joined by "/", kept as the path is used as a key again and again
 };
