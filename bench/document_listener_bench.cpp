@@ -153,13 +153,13 @@ void report(benchmark::State &state, const char *name, std::vector<double> &ms)
 {
     if (ms.empty())
         return;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    const auto at = [&](double q) { return kovra::bench::centile(ms, q); };
+    const double max = *std::max_element(ms.begin(), ms.end());
     state.counters["p50_ms"] = at(0.50);
     state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = ms.back();
+    state.counters["max_ms"] = max;
     std::printf("%s : médiane %.3f ms, 95e centile %.3f ms, max %.3f ms (%zu mesures)\n", name,
-                at(0.50), at(0.95), ms.back(), ms.size());
+                at(0.50), at(0.95), max, ms.size());
 }
 
 // Another device writes a document that becomes the query's first result.

@@ -19,6 +19,9 @@
 // does) in a file of the device cache's settings. The target (within 3 times
 // a raw commit of the same rows) is measured against the first baseline;
 // the second shows how much of the rest is the second commit itself.
+// Each write's own time is kept too, on both sides: the median and the 99th
+// percentile tell a typical write from the rare long ones (a log copy the
+// writer finishes itself, the machine busy elsewhere).
 #include "bench_main.h"
 #include "raw_baseline.h"
 
@@ -88,10 +91,12 @@ DocumentRef messageRef(Firestore &db, int i)
     return conversationRef(db, i).collection(QStringLiteral("messages")).doc(QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0')));
 }
 
-QCoro::Task<int> writeAll(Firestore *db)
+QCoro::Task<int> writeAll(Firestore *db, std::vector<double> *ms)
 {
     int existing = 0;
+    QElapsedTimer each;
     for (int i = 0; i < kWrites; ++i) {
+        each.start();
         const DocumentRef message = messageRef(*db, i);
         QCoro::Task<std::optional<DocumentSnapshot>> lecture = message.getIfCached();
         const std::optional<DocumentSnapshot> snapshot = co_await std::move(lecture);
@@ -102,6 +107,7 @@ QCoro::Task<int> writeAll(Firestore *db)
         batch.merge(conversationRef(*db, i), summaryData(i));
         QCoro::Task<void> commit = batch.commit();
         co_await std::move(commit);
+        ms->push_back(double(each.nsecsElapsed()) / 1e6);
     }
     co_return existing;
 }
@@ -113,6 +119,7 @@ struct Brut
 {
     double seconds = 0;
     double cpu = 0;
+    std::vector<double> ms; // each write's time
 };
 
 // One document row of the server's table, as the embedded server writes it.
@@ -138,17 +145,23 @@ Brut rawWrites(const QString &path, int messageSize, int summarySize)
     const auto write = [put](const QByteArray &collection, const QByteArray &id, const QByteArray &fields, int i) {
         putRow(put, collection, id, fields, i);
     };
-    QElapsedTimer t;
+    Brut out;
+    out.ms.reserve(size_t(kWrites));
+    QElapsedTimer t, each;
     t.start();
     const double cpuBefore = kovra::bench::cpuSeconds();
     for (int i = 0; i < kWrites; ++i) {
+        each.start();
         const QByteArray conversation = "c" + QByteArray::number(i % kConversations);
         kovra::bench::FichierBrut::run(begin);
         write("tenants/t1/conversations/" + conversation + "/messages", "m" + QByteArray::number(i), message, i);
         write("tenants/t1/conversations", conversation, summary, i);
         kovra::bench::FichierBrut::run(commit);
+        out.ms.push_back(double(each.nsecsElapsed()) / 1e6);
     }
-    return Brut{t.elapsed() / 1000.0, kovra::bench::cpuSeconds() - cpuBefore};
+    out.seconds = t.elapsed() / 1000.0;
+    out.cpu = kovra::bench::cpuSeconds() - cpuBefore;
+    return out;
 }
 
 // The floor of the two durable commits of a confirmed write: the device's
@@ -195,7 +208,10 @@ Brut rawTwoCommits(const QString &folder, int messageSize, int summarySize, int 
         write("tenants/t1/conversations", conversation, summary, i);
         kovra::bench::FichierBrut::run(sCommit);
     }
-    return Brut{t.elapsed() / 1000.0, kovra::bench::cpuSeconds() - cpuBefore};
+    Brut out;
+    out.seconds = t.elapsed() / 1000.0;
+    out.cpu = kovra::bench::cpuSeconds() - cpuBefore;
+    return out;
 }
 
 // The size of one write of the loop as the device queues it.
@@ -227,7 +243,9 @@ void BM_ConfirmedWrites(benchmark::State &state)
         t.start();
         const double cpuBefore = kovra::bench::cpuSeconds();
         const QMap<QString, double> filsAvant = kovra::bench::cpuParFil();
-        const int existing = attendre(writeAll(&backend->firestore()));
+        std::vector<double> ms;
+        ms.reserve(size_t(kWrites));
+        const int existing = attendre(writeAll(&backend->firestore(), &ms));
         const double seconds = t.elapsed() / 1000.0;
         const double cpu = kovra::bench::cpuSeconds() - cpuBefore;
         const QByteArray parFil = kovra::bench::cpuParFilEntre(filsAvant, kovra::bench::cpuParFil());
@@ -251,6 +269,13 @@ void BM_ConfirmedWrites(benchmark::State &state)
         state.counters["ratio"] = seconds / raw.seconds;
         state.counters["cpu_ratio"] = cpu / raw.cpu;
         std::fprintf(stderr, "[bench]   CPU par fil : %s\n", parFil.constData());
+        const double median = kovra::bench::centile(ms, 0.5), rawMedian = kovra::bench::centile(raw.ms, 0.5);
+        std::fprintf(stderr,
+                     "[bench]   une écriture : médiane %.3f ms, 99e centile %.3f ms ; directe : médiane %.3f ms, 99e "
+                     "centile %.3f ms ; rapport des médianes %.1f\n",
+                     median, kovra::bench::centile(ms, 0.99), rawMedian, kovra::bench::centile(raw.ms, 0.99),
+                     rawMedian > 0 ? median / rawMedian : 0);
+        state.counters["median_ratio"] = rawMedian > 0 ? median / rawMedian : 0;
         const Brut floor = rawTwoCommits(dir.path(), kovra::bench::tailleMoyenne(serverFile, "%/messages", 300),
                                          kovra::bench::tailleMoyenne(serverFile, "tenants/t1/conversations", 200),
                                          queuedSize());

@@ -166,28 +166,12 @@ std::unique_ptr<QWidget> premiereImageBrute(int largeur)
     return fenetre;
 }
 
-double mediane(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double centile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
-}
-
 void rapporter(benchmark::State &state, const std::vector<double> &mesures, const std::vector<double> &brutes)
 {
-    const double m = mediane(mesures);
-    const double b = mediane(brutes);
+    const double m = kovra::bench::centile(mesures, 0.5);
+    const double b = kovra::bench::centile(brutes, 0.5);
     state.counters["median_ms"] = m;
-    state.counters["p95_ms"] = centile(mesures, 0.95);
+    state.counters["p95_ms"] = kovra::bench::centile(mesures, 0.95);
     state.counters["baseline_ms"] = b;
     state.counters["ratio"] = b > 0 ? m / b : 0;
 }
