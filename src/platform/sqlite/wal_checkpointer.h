@@ -25,9 +25,10 @@ namespace kovra::sqlite {
 // sees: the writer finishes the copy itself (the pages the thread has not
 // done yet) once a round of the thread reached kInlineFrames - kStepFrames
 // pages, so that little is left to it, or at kInlineFrames at the latest,
-// and waits for the thread rather than let the log grow past twice that. Once the writer goes quiet (kQuietMs without a
-// commit) the thread copies what the last round left, so that the file alone
-// holds everything and the next write starts the log afresh.
+// and waits for the thread rather than let the log grow past twice that.
+// Once the writer goes quiet (kQuietMs without a commit) the thread copies
+// what the last round left, so that the file alone holds everything and the
+// next write starts the log afresh.
 //
 // Durability: at synchronous=NORMAL a commit is in the log, not yet on the
 // disk, when it returns; a power cut may take it back. The helper counts the
