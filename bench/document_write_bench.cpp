@@ -145,8 +145,8 @@ Brut rawWrites(const QString &path, int messageSize, int summarySize)
     const auto write = [put](const QByteArray &collection, const QByteArray &id, const QByteArray &fields, int i) {
         putRow(put, collection, id, fields, i);
     };
-    Brut out;
-    out.ms.reserve(size_t(kWrites));
+    std::vector<double> ms;
+    ms.reserve(size_t(kWrites));
     QElapsedTimer t, each;
     t.start();
     const double cpuBefore = kovra::bench::cpuSeconds();
@@ -157,11 +157,9 @@ Brut rawWrites(const QString &path, int messageSize, int summarySize)
         write("tenants/t1/conversations/" + conversation + "/messages", "m" + QByteArray::number(i), message, i);
         write("tenants/t1/conversations", conversation, summary, i);
         kovra::bench::FichierBrut::run(commit);
-        out.ms.push_back(double(each.nsecsElapsed()) / 1e6);
+        ms.push_back(double(each.nsecsElapsed()) / 1e6);
     }
-    out.seconds = t.elapsed() / 1000.0;
-    out.cpu = kovra::bench::cpuSeconds() - cpuBefore;
-    return out;
+    return Brut{t.elapsed() / 1000.0, kovra::bench::cpuSeconds() - cpuBefore, std::move(ms)};
 }
 
 // The floor of the two durable commits of a confirmed write: the device's
@@ -208,10 +206,7 @@ Brut rawTwoCommits(const QString &folder, int messageSize, int summarySize, int 
         write("tenants/t1/conversations", conversation, summary, i);
         kovra::bench::FichierBrut::run(sCommit);
     }
-    Brut out;
-    out.seconds = t.elapsed() / 1000.0;
-    out.cpu = kovra::bench::cpuSeconds() - cpuBefore;
-    return out;
+    return Brut{t.elapsed() / 1000.0, kovra::bench::cpuSeconds() - cpuBefore, {}};
 }
 
 // The size of one write of the loop as the device queues it.

@@ -53,8 +53,11 @@ int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, in
 {
     auto *me = static_cast<WalCheckpointer *>(self);
     me->commits_.fetch_add(1, std::memory_order_acq_rel);
-    if (frames < me->logFrames_.exchange(frames))
-        me->roundCopied_.store(0); // the log started again from its beginning
+    if (frames < me->logFrames_.exchange(frames)) {
+        // The log started again from its beginning.
+        me->signalledAt_ = 0;
+        me->roundCopied_.store(0);
+    }
     if (frames >= kStartFrames && frames < kInlineFrames && me->idle_.load()) {
         // The thread copied everything before this commit and sleeps: ask it
         // for a round once the writer is quiet.
@@ -65,8 +68,6 @@ int WalCheckpointer::afterCommit(void *self, sqlite3 *db, const char *schema, in
         }
         me->wake_.notify_one();
     }
-    if (frames < me->signalledAt_)
-        me->signalledAt_ = 0; // the log started again from its beginning
     if (frames < kStartFrames)
         return SQLITE_OK;
     // The thread's copy is far along: what it left (the pages of the commits

@@ -31,12 +31,12 @@ BackendError closedError()
     return firestoreError(code::Cancelled, QStringLiteral("Le client de documents a été fermé."));
 }
 
-// Keeps the lowest batch id (0: none yet).
 BackendError invalidDocumentPath(const ResourcePath &path)
 {
     return firestoreError(code::InvalidArgument, QStringLiteral("Chemin de document invalide : %1").arg(path.toString()));
 }
 
+// Keeps the lowest batch id (0: none yet).
 void lowerFloor(qint64 &floor, qint64 batchId)
 {
     if (!floor || batchId < floor)
@@ -90,10 +90,8 @@ class EmbeddedDocumentClient::CacheWork
 public:
     explicit CacheWork(EmbeddedDocumentClient &client) : c_(client), joined_(client.readyForCacheWork())
     {
-        begun_ = c_.statements_->exec(joined_ ? "SAVEPOINT kovra_cache_work" : "BEGIN IMMEDIATE");
+        begun_ = joined_ ? c_.statements_->exec("SAVEPOINT kovra_cache_work") : c_.beginCacheTransaction();
         active_ = begun_.ok();
-        if (active_)
-            c_.cacheTxnOpen_ = true;
     }
     ~CacheWork()
     {
@@ -563,6 +561,14 @@ bool EmbeddedDocumentClient::readyForCacheWork()
 {
     applyAcks();
     return cacheTransactionStillOpen();
+}
+
+Status EmbeddedDocumentClient::beginCacheTransaction()
+{
+    Status s = statements_->exec("BEGIN IMMEDIATE");
+    if (s)
+        cacheTxnOpen_ = true;
+    return s;
 }
 
 Status EmbeddedDocumentClient::commitCache()
@@ -1055,9 +1061,8 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     // cache work is done while the server works on this write.
     const bool joined = cacheTransactionStillOpen();
     if (!joined) {
-        if (auto s = statements_->exec("BEGIN IMMEDIATE"); !s)
+        if (auto s = beginCacheTransaction(); !s)
             return s;
-        cacheTxnOpen_ = true;
     }
     const auto abandon = [this, joined](Status s) {
         if (!joined) {
@@ -1289,10 +1294,8 @@ void EmbeddedDocumentClient::applyAcksWhileWaiting()
     if (!cacheTransactionStillOpen()
         || std::none_of(batches_.begin(), batches_.end(), [](const auto &b) { return b->sent; }))
         return;
-    if (commitOpenTransaction() && statements_->exec("BEGIN IMMEDIATE")) {
-        cacheTxnOpen_ = true;
+    if (commitOpenTransaction() && beginCacheTransaction())
         scheduleCacheCommit();
-    }
 }
 
 void EmbeddedDocumentClient::applyAck(qint64 batchId, Result<WriteAck> result)

@@ -132,6 +132,7 @@ private:
     // The cache's write transaction may stay open after an acknowledgement
     // or a push (their bookkeeping only: nothing a crash must keep), to be
     // committed with the next change that must be durable, or soon after.
+    Status beginCacheTransaction(); // the cache's write transaction, left open
     Status commitCache(); // applies what waits, then commits
     Status commitOpenTransaction();
     void scheduleCacheCommit();

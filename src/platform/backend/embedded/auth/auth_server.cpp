@@ -641,11 +641,9 @@ Result<VerifiedToken> EmbeddedAuthServer::verifyIdToken(const QString &idToken) 
             accounts_.insert(t.uid, state);
         }
     }
-    const bool disabled = state.disabled;
-    const qint64 tokensValidAfter = state.tokensValidAfter;
-    if (disabled)
+    if (state.disabled)
         return userDisabled();
-    if (*t.iat < tokensValidAfter)
+    if (*t.iat < state.tokensValidAfter)
         return authError(authcode::IdTokenRevoked, QStringLiteral("Le jeton d'identité a été révoqué."));
     VerifiedToken verified;
     verified.uid = t.uid;

@@ -18,6 +18,7 @@
 // worker thread. The injected clock may be called from any of those threads.
 #include "platform/backend/auth.h"
 #include "platform/backend/backend_error.h"
+#include "platform/backend/embedded/auth/auth_sqlite.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -25,15 +26,10 @@
 #include <QMutex>
 #include <QString>
 #include <QVariantMap>
-#include <array>
 #include <memory>
 #include <optional>
 
 namespace kovra::backend {
-
-namespace authsql {
-class Connection;
-}
 
 struct AuthUserRecord
 {
@@ -216,7 +212,7 @@ private:
         bool disabled = false;
         qint64 tokensValidAfter = 0;
     };
-    mutable std::optional<std::array<quint32, 12>> accountsMark_;
+    mutable std::optional<authsql::Connection::CommitMark> accountsMark_;
     mutable QHash<QString, AccountState> accounts_;
 };
 
