@@ -5,7 +5,8 @@
 // back in that state, as a machine losing its power would find them, and
 // from then on drops whatever the program still writes (its connections may
 // close as they like: nothing they write lands). retablir() lets writes land
-// again, for the "restarted machine" to open the files.
+// again, for the "restarted machine" to open the files. disquePlein() makes
+// the writes to some files fail as on a full disk.
 //
 // Only the files SQLite flushes (databases, their logs and journals) are
 // followed; the shared memory index is rebuilt from the log at the next
@@ -33,6 +34,7 @@ public:
         e.reel = sqlite3_vfs_find(nullptr);
         e.fichiers.clear();
         e.coupe = false;
+        e.plein.clear();
         sqlite3_vfs &v = e.vfs;
         v = sqlite3_vfs{};
         v.iVersion = 2;
@@ -98,6 +100,15 @@ public:
         e.fichiers.clear();
     }
 
+    // From now on, writes to followed files whose path ends with `fin` fail
+    // as on a full disk; an empty `fin` lets them land again.
+    void disquePlein(std::string fin)
+    {
+        Etat &e = etat();
+        std::lock_guard lock(e.mutex);
+        e.plein = std::move(fin);
+    }
+
     // How many times a followed file whose path ends with `fin` was flushed.
     int flushes(const std::string &fin) const
     {
@@ -134,6 +145,7 @@ private:
         sqlite3_vfs *reel = nullptr;
         std::map<std::string, Suivi> fichiers;
         bool coupe = false;
+        std::string plein; // see disquePlein()
     };
 
     static Etat &etat()
@@ -222,6 +234,8 @@ private:
             std::lock_guard lock(e.mutex);
             if (e.coupe)
                 return SQLITE_OK;
+            if (!e.plein.empty() && f->chemin.ends_with(e.plein))
+                return SQLITE_FULL;
             garderAvant(f, e.fichiers[f->chemin], o, n);
         }
         return f->reel->pMethods->xWrite(f->reel, b, n, o);

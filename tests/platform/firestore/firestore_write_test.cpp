@@ -1,5 +1,6 @@
 // Writes: local first, queued, confirmed or refused by the server.
 #include "firestore_fixture.h"
+#include "support/coupure_courant.h"
 
 namespace kovra::test {
 namespace {
@@ -128,6 +129,58 @@ TEST_F(FirestoreWrite, WritesAfterARestartAreNotTakenForEarlierOnes)
     auto cached = finish(a.db->doc(QStringLiteral("tenants/t1/counters/c")).get(Source::Cache));
     ASSERT_TRUE(cached.value);
     EXPECT_EQ(cached.value->get("n").toInt(), expected);
+}
+
+// A write whose queued row the disk refuses: its caller is told while it is
+// not sent yet; once sent, the server's answer holds, and the write is
+// applied once whatever the device sends again after a restart.
+TEST_F(FirestoreWrite, AQueuedRowTheDiskRefusesIsToldOrLeftToTheServersAnswer)
+{
+    CoupureDeCourant disque;
+    const QString c = QStringLiteral("tenants/t1/counters/c");
+    seed({setOp(c, Map{{"n", 0}})});
+    Device &a = device(QStringLiteral("a"));
+    crash(a);
+    open(a); // on the layer that can refuse its writes
+    const std::string log = QString(a.cacheFile + QStringLiteral("-wal")).toStdString();
+    const auto increment = [&] { return finish(a.db->doc(c).update(Map{{"n", Value::increment(1)}})); };
+    const auto counter = [&] { return serverDoc(c)->fields.at("n").toInt(); };
+
+    // The first write also sets its block of ids aside: it goes out only
+    // once that is on disk.
+    disque.disquePlein(log);
+    auto refused = increment();
+    ASSERT_TRUE(refused.done);
+    EXPECT_TRUE(refused.error);
+    EXPECT_EQ(a.client->pendingWriteCount(), 0);
+    pumpEvents(30);
+    EXPECT_EQ(counter(), 0);
+
+    disque.disquePlein({});
+    auto first = increment();
+    ASSERT_TRUE(first.done && first.value) << first.errorCode().toStdString();
+
+    // Within the block the write is already with the server when its
+    // commit fails.
+    disque.disquePlein(log);
+    auto second = increment();
+    ASSERT_TRUE(second.done && second.value) << second.errorCode().toStdString();
+    EXPECT_EQ(counter(), 2);
+
+    disque.disquePlein({});
+    auto third = increment();
+    ASSERT_TRUE(third.done && third.value) << third.errorCode().toStdString();
+    EXPECT_EQ(counter(), 3);
+
+    crash(a);
+    open(a);
+    ASSERT_TRUE(waitUntil([&] { return a.client->pendingWriteCount() == 0; }));
+    pumpEvents(30);
+    EXPECT_EQ(counter(), 3);
+    auto cached = finish(a.db->doc(c).get(Source::Cache));
+    ASSERT_TRUE(cached.value);
+    EXPECT_EQ(cached.value->get("n").toInt(), 3);
+    EXPECT_FALSE(cached.value->metadata().hasPendingWrites);
 }
 
 TEST_F(FirestoreWrite, QueuedWritesWaitForAnIdentity)

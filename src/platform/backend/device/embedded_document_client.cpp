@@ -1055,10 +1055,8 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
     // The queued row is all this write stores: the local view lays it over
     // the server versions as they are read. It is committed with whatever
     // the cache's open transaction already holds, without a savepoint: each
-    // statement fails whole, the queued row is the last one written, and a
-    // failed commit undoes everything (the acknowledgements it held are
-    // then counted as lost). Acknowledgements not applied yet wait: their
-    // cache work is done while the server works on this write.
+    // statement fails whole and a failed commit undoes everything (the
+    // acknowledgements it held are then counted as lost).
     const bool joined = cacheTransactionStillOpen();
     if (!joined) {
         if (auto s = beginCacheTransaction(); !s)
@@ -1088,32 +1086,57 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
         if (auto s = ins.run(QStringLiteral("Mise en file de l'écriture impossible")); !s)
             return abandon(s);
     }
-    if (auto s = commitOpenTransaction(); !s)
-        return s;
-    nextBatchId_ = id + 1;
-    reservedBatchIds_ = reserved;
     auto batch = std::make_unique<Batch>();
     batch->id = id;
     batch->writes = writes;
     batch->localTime = localTime;
     batch->ack = std::move(ack);
+    batches_.push_back(std::move(batch));
     QList<ResourcePath> paths;
     paths.reserve(writes.size());
+    for (const WriteOp &op : writes) {
+        addPending(op.path, op.path.toString());
+        paths.append(op.path);
+    }
+    // With its id in a block already on disk, the write goes to the server
+    // before its row is committed: the commit then runs while the server
+    // works, together with the cache work of the acknowledgements still
+    // waiting (one commit per write). A crash in between leaves no row: the
+    // server then holds the write once, or not at all, and the id is never
+    // given out again. A block still to set aside is committed first.
+    if (id < reservedBatchIds_)
+        pumpSend();
+    applyAcks();
+    if (const Status committed = commitOpenTransaction(); !committed) {
+        const auto queued =
+            std::find_if(batches_.begin(), batches_.end(), [id](const auto &b) { return b->id == id; });
+        if (queued == batches_.end() || (*queued)->sent) {
+            // Already with the server, whose answer reaches the caller: only
+            // this session still holds the write.
+            log::failure(kTag, QStringLiteral("écriture envoyée sans être gardée dans le cache"),
+                         committed.error().toString());
+        } else {
+            batches_.erase(queued);
+            for (const WriteOp &op : writes)
+                removePending(op.path.toString());
+            return committed;
+        }
+    } else {
+        reservedBatchIds_ = reserved;
+    }
+    nextBatchId_ = id + 1;
+    // A local version already worked out (read since the document was first
+    // queued) gets this write too; the others are worked out when read.
     const ApplyContext ctx{true, localTime};
     for (const WriteOp &op : writes) {
         const QString key = op.path.toString();
-        // A local version already worked out (read since the document was
-        // first queued) gets this write too; the others are worked out when read.
         if (auto known = localMemo_.take(key)) {
             std::optional<Document> doc = std::move(*known);
             if (auto next = applyWrite(op, doc, ctx))
                 doc = std::move(*next);
             localMemo_.remember(key, std::move(doc));
         }
-        addPending(op.path, key);
-        paths.append(op.path);
     }
-    batches_.push_back(std::move(batch));
     markDirty(paths);
     pumpSend();
     return Ok{};
@@ -1287,14 +1310,15 @@ void EmbeddedDocumentClient::applyAcksWhileWaiting()
 {
     applyAcks();
     // While the server works on a write sent meanwhile the client has nothing
-    // else to do: the acknowledged batches' cache pages are committed now,
-    // rather than with the next write's queued row (which then reaches the
-    // disk alone, right before it is sent), and the next write's transaction
-    // is opened ahead (committed by the timer if no write comes).
-    if (!cacheTransactionStillOpen()
-        || std::none_of(batches_.begin(), batches_.end(), [](const auto &b) { return b->sent; }))
+    // else to do: the acknowledged batches' cache pages are committed now
+    // (a write sent since has already committed them with its queued row),
+    // and the next write's transaction is opened ahead (committed by the
+    // timer if no write comes).
+    if (std::none_of(batches_.begin(), batches_.end(), [](const auto &b) { return b->sent; }))
         return;
-    if (commitOpenTransaction() && beginCacheTransaction())
+    if (cacheTransactionStillOpen() && !commitOpenTransaction())
+        return;
+    if (beginCacheTransaction())
         scheduleCacheCommit();
 }
 
