@@ -4,6 +4,7 @@
 #include "utils/async.h"
 #include "utils/log.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -346,6 +347,8 @@ Status EmbeddedDocumentClient::open()
 
     mailbox_ = std::make_shared<ReplyMailbox>(this);
     connection_ = server_->attachClient(mailbox_, [this](const TargetUpdate &u) { onPush(u); });
+    if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { awaitQuickAnswer(); });
     if (link_)
         connect(link_, &NetworkLink::stateChanged, this, [this] { onLinkMaybeChanged(); });
     lastState_ = state();
@@ -1218,6 +1221,9 @@ void EmbeddedDocumentClient::sendBatch(qint64 batchId, const Token &token, quint
     req.ackedBelow = ackedBelow();
     req.writes = (*it)->writes;
     (*it)->sent = true;
+    sentAt_ = spin::Clock::now();
+    postedBeforeSend_ = mailbox_->posted();
+    awaitAnswerAwake_ = quickAnswers_;
     sendOut([this, req = std::move(req), token, epoch] {
         server_->commitBatch(connection_, token, req, [this, epoch, id = req.batchId](Result<WriteAck> r) {
             receive(epoch, [this, id, r = std::move(r)]() mutable { onAck(id, std::move(r)); });
@@ -1232,6 +1238,8 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
         return;
     std::unique_ptr<Batch> batch = std::move(*it);
     batches_.erase(it);
+    quickAnswers_ = spin::Clock::now() - sentAt_ < kQuickAnswer;
+    awaitAnswerAwake_ = false;
     QList<ResourcePath> paths;
     for (const WriteOp &op : batch->writes) {
         const QString key = op.path.toString();
@@ -1293,6 +1301,14 @@ void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
             Qt::QueuedConnection);
     }
     checkWaiters();
+}
+
+void EmbeddedDocumentClient::awaitQuickAnswer()
+{
+    if (!std::exchange(awaitAnswerAwake_, false))
+        return;
+    const quint64 before = postedBeforeSend_;
+    spin::until(sentAt_ + kQuickAnswer, [this, before] { return mailbox_->posted() != before; });
 }
 
 void EmbeddedDocumentClient::applyAcks()

@@ -17,6 +17,7 @@
 #include "platform/backend/embedded/embedded_support.h"
 #include "platform/backend/network_link.h"
 #include "platform/sqlite/wal_checkpointer.h"
+#include "utils/spin_wait.h"
 
 #include <QHash>
 #include <QObject>
@@ -188,6 +189,10 @@ private:
     void sendBatch(qint64 batchId, const Token &token, quint64 epoch);
     void markUnsent(qint64 batchId);
     void onAck(qint64 batchId, Result<WriteAck> result);
+    // The event loop is about to sleep: while the server's answers come back
+    // quicker than the thread would wake, the answer to the last write sent
+    // is waited for awake (once per write, kQuickAnswer at most).
+    void awaitQuickAnswer();
     // The cache work of acknowledgements, done after their callers resume.
     void applyAcks();
     // The same once a caller resumed by an acknowledgement is done; when it
@@ -248,6 +253,11 @@ private:
     Memo remoteMemo_;
 
     std::shared_ptr<ReplyMailbox> mailbox_;
+    static constexpr std::chrono::microseconds kQuickAnswer{200};
+    spin::Clock::time_point sentAt_;  // the last write sent
+    quint64 postedBeforeSend_ = 0;    // what the mailbox had received then
+    bool quickAnswers_ = false;       // the last write's answer came within kQuickAnswer
+    bool awaitAnswerAwake_ = false;   // for the last write sent, not done yet
     quint64 connection_ = 0;
     bool networkEnabled_ = true;
     NetworkLink::State lastState_ = NetworkLink::State::Online;

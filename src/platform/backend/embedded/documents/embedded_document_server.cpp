@@ -3,6 +3,7 @@
 #include "platform/backend/embedded/embedded_support.h"
 #include "platform/sqlite/wal_checkpointer.h"
 #include "utils/log.h"
+#include "utils/spin_wait.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -41,6 +42,7 @@ void ReplyMailbox::post(std::function<void()> fn)
     std::lock_guard lock(mutex_);
     if (receiver_)
         QMetaObject::invokeMethod(receiver_, std::move(fn), Qt::QueuedConnection);
+    posted_.fetch_add(1, std::memory_order_release);
 }
 
 void ReplyMailbox::close()
@@ -839,7 +841,11 @@ EmbeddedDocumentServer::~EmbeddedDocumentServer()
 void EmbeddedDocumentServer::serve()
 {
     for (;;) {
-        pending_.acquire();
+        // A client that sends one request after another (an outbox, a
+        // series of confirmed writes) sends the next one within a few dozen
+        // microseconds of the last answer: waited for awake, it starts at once.
+        if (!spin::until(spin::Clock::now() + kAwakeWait, [this] { return pending_.tryAcquire(); }))
+            pending_.acquire();
         std::function<void(ServerCore &)> work;
         {
             std::lock_guard lock(queueMutex_);

@@ -20,6 +20,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 
@@ -33,10 +34,14 @@ public:
     explicit ReplyMailbox(QObject *receiver) : receiver_(receiver) {}
     void post(std::function<void()> fn);
     void close();
+    // Any thread: how many closures were posted so far (a receiver waiting
+    // awake for one watches it change).
+    quint64 posted() const { return posted_.load(std::memory_order_acquire); }
 
 private:
     std::mutex mutex_;
     QObject *receiver_;
+    std::atomic<quint64> posted_{0};
 };
 
 // What a listen follows: one document or one query.
@@ -129,6 +134,8 @@ private:
     // an event loop.
     void post(std::function<void(ServerCore &)> work);
     void serve(); // the server thread, until the server stops
+    // How long the thread stays awake for a next request before it sleeps.
+    static constexpr std::chrono::microseconds kAwakeWait{50};
 
     std::unique_ptr<QThread> thread_;
     std::mutex queueMutex_;
