@@ -12,8 +12,9 @@
 // store's shape growing as the server's does, rows of the sizes the server
 // stored, the log copied by a helper thread as the server's is.
 // A confirmed write must commit twice, durably each: the device keeps the
-// write in its queue before sending it (a crash must not lose it) and the
-// server commits it. A second baseline is that floor: per write, the same
+// write in its queue (a crash must not lose it; the row is committed while
+// the server works) and the server commits it. A second baseline is the cost
+// of those two commits made one after the other: per write, the same
 // server transaction and one device transaction (the queued write's row
 // inserted, the row of the write before it removed, as its acknowledgement
 // does) in a file of the device cache's settings. The target (within 3 times

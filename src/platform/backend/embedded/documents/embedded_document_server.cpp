@@ -840,12 +840,16 @@ EmbeddedDocumentServer::~EmbeddedDocumentServer()
 
 void EmbeddedDocumentServer::serve()
 {
+    bool quickNext = false; // the last request came within kAwakeWait of the end of the one before
     for (;;) {
-        // A client that sends one request after another (an outbox, a
-        // series of confirmed writes) sends the next one within a few dozen
-        // microseconds of the last answer: waited for awake, it starts at once.
-        if (!spin::until(spin::Clock::now() + kAwakeWait, [this] { return pending_.tryAcquire(); }))
+        // A client that sends one request after another (a series of
+        // confirmed writes) sends the next one within a few dozen
+        // microseconds of the last answer: while requests come that fast,
+        // the next one is waited for awake and starts at once.
+        const spin::Clock::time_point idleFrom = spin::Clock::now();
+        if (!quickNext || !spin::until(idleFrom + kAwakeWait, [this] { return pending_.tryAcquire(); }))
             pending_.acquire();
+        quickNext = spin::Clock::now() - idleFrom < kAwakeWait;
         std::function<void(ServerCore &)> work;
         {
             std::lock_guard lock(queueMutex_);

@@ -134,8 +134,9 @@ private:
     // an event loop.
     void post(std::function<void(ServerCore &)> work);
     void serve(); // the server thread, until the server stops
-    // How long the thread stays awake for a next request before it sleeps.
-    static constexpr std::chrono::microseconds kAwakeWait{50};
+    // How long the thread stays awake for a next request before it sleeps,
+    // while the requests come that close to one another.
+    static constexpr std::chrono::microseconds kAwakeWait{100};
 
     std::unique_ptr<QThread> thread_;
     std::mutex queueMutex_;
