@@ -149,7 +149,7 @@ Env *env()
     return instance;
 }
 
-void report(benchmark::State &state, const char *name, std::vector<double> &ms)
+void report(benchmark::State &state, const char *name, const std::vector<double> &ms)
 {
     if (ms.empty())
         return;

@@ -1111,8 +1111,7 @@ Status EmbeddedDocumentClient::enqueue(const QList<WriteOp> &writes, std::shared
         pumpSend();
     applyAcks();
     if (const Status committed = commitOpenTransaction(); !committed) {
-        const auto queued =
-            std::find_if(batches_.begin(), batches_.end(), [id](const auto &b) { return b->id == id; });
+        const auto queued = findBatch(id);
         if (queued == batches_.end() || (*queued)->sent) {
             // Already with the server, whose answer reaches the caller: only
             // this session still holds the write.
@@ -1190,10 +1189,13 @@ QCoro::Task<void> EmbeddedDocumentClient::sendLoop()
 
 void EmbeddedDocumentClient::markUnsent(qint64 batchId)
 {
-    for (auto &b : batches_) {
-        if (b->id == batchId)
-            b->inFlight = false;
-    }
+    if (auto it = findBatch(batchId); it != batches_.end())
+        (*it)->inFlight = false;
+}
+
+std::vector<std::unique_ptr<EmbeddedDocumentClient::Batch>>::iterator EmbeddedDocumentClient::findBatch(qint64 id)
+{
+    return std::find_if(batches_.begin(), batches_.end(), [id](const auto &b) { return b->id == id; });
 }
 
 void EmbeddedDocumentClient::identityChanged()
@@ -1212,7 +1214,7 @@ void EmbeddedDocumentClient::identityChanged()
 
 void EmbeddedDocumentClient::sendBatch(qint64 batchId, const Token &token, quint64 epoch)
 {
-    auto it = std::find_if(batches_.begin(), batches_.end(), [batchId](const auto &b) { return b->id == batchId; });
+    auto it = findBatch(batchId);
     if (it == batches_.end())
         return;
     BatchRequest req;
@@ -1233,7 +1235,7 @@ void EmbeddedDocumentClient::sendBatch(qint64 batchId, const Token &token, quint
 
 void EmbeddedDocumentClient::onAck(qint64 batchId, Result<WriteAck> result)
 {
-    auto it = std::find_if(batches_.begin(), batches_.end(), [batchId](const auto &b) { return b->id == batchId; });
+    auto it = findBatch(batchId);
     if (it == batches_.end())
         return;
     std::unique_ptr<Batch> batch = std::move(*it);
@@ -1307,8 +1309,7 @@ void EmbeddedDocumentClient::awaitQuickAnswer()
 {
     if (!std::exchange(awaitAnswerAwake_, false))
         return;
-    const quint64 before = postedBeforeSend_;
-    spin::until(sentAt_ + kQuickAnswer, [this, before] { return mailbox_->posted() != before; });
+    spin::until(sentAt_ + kQuickAnswer, [this] { return mailbox_->posted() != postedBeforeSend_; });
 }
 
 void EmbeddedDocumentClient::applyAcks()

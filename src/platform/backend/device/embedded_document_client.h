@@ -188,6 +188,7 @@ private:
     QCoro::Task<void> sendLoop();
     void sendBatch(qint64 batchId, const Token &token, quint64 epoch);
     void markUnsent(qint64 batchId);
+    std::vector<std::unique_ptr<Batch>>::iterator findBatch(qint64 id); // end(): no longer queued
     void onAck(qint64 batchId, Result<WriteAck> result);
     // The event loop is about to sleep: while the server's answers come back
     // quicker than the thread would wake, the answer to the last write sent
